@@ -1,0 +1,2 @@
+// Placeholder until the demo window lands.
+int main() { return 0; }

@@ -1,0 +1,47 @@
+// Routines over code page 932 byte text: decoding at the edges, the lead-byte test,
+// file-name parts, ASCII case, number formatting and the date and time text.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "Types.h"
+
+// Lead bytes of code page 932: 0x81..0x9F and 0xE0..0xFC.
+constexpr bool IsCp932LeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+enum class TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
+
+// Classifies the byte at 0-based offset `index` of the NUL-ended text `text`, which begins
+// on a character boundary. Walks back over the lead-byte values directly before it: an odd
+// count makes it a trail byte. The NUL is never a lead byte. A null text is single-byte.
+TMbcsByteType StrByteType(const char* text, int index);
+
+// Decoding and encoding. Invalid or cut-off bytes become U+FFFD, one byte each,
+// so no input stops a draw. Unencodable characters become "?" when encoding.
+std::u16string Cp932ToUtf16(std::string_view bytes);
+std::string Cp932ToUtf8(std::string_view bytes);
+AnsiString Utf8ToCp932(std::string_view utf8);
+
+// The part after the last folder or drive separator ("/", "\" or ":"); a separator
+// value that is the trail byte of a double-byte character does not count.
+AnsiString ExtractFileName(const AnsiString& path);
+// From the last "." of the file-name part to the end, dot included; empty when none.
+AnsiString ExtractFileExt(const AnsiString& path);
+// Only A..Z change; double-byte characters are left as they stand.
+AnsiString LowerCaseAscii(const AnsiString& text);
+
+AnsiString IntToStr(int value);
+
+// One argument of Format.
+using TFormatArg = std::variant<int, double, AnsiString>;
+
+// Formats with "%d" (optionally with a field width, "%4d"), "%s", "%f" (two decimals
+// with the decimal separator of the user's locale) and "%%". Arguments are taken in order.
+// A directive without a matching argument, or of another type, throws Exception.
+AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> args);
+
+// The local date and time of now as text: the locale's short date, a space, its long time.
+AnsiString DateTimeNowText();

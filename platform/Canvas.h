@@ -1,0 +1,76 @@
+// Drawing surfaces. Units are the pixels of the device behind the surface.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "Font.h"
+#include "Metafile.h"
+#include "TextDevice.h"
+#include "Types.h"
+
+class TPrinter;
+
+class TCanvas {
+public:
+    TCanvas() = default;
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+    virtual ~TCanvas() = default;
+
+    // The surface's current font, brush (default solid white) and pen (solid black, 1 pixel).
+    TFont& Font() { return font_; }
+    TBrush& Brush() { return brush_; }
+    TPen& Pen() { return pen_; }
+
+    // Measured as one string in the current font.
+    TSize TextExtent(std::string_view text) { return MeasureText(text); }
+    int TextWidth(std::string_view text) { return MeasureText(text).cx; }
+    int TextHeight(std::string_view text) { return MeasureText(text).cy; }
+
+    virtual void TextOut(int x, int y, std::string_view text) = 0;
+    virtual void FillRect(const TRect& rect) = 0;
+    virtual void Rectangle(int left, int top, int right, int bottom) = 0;
+    virtual void Draw(int x, int y, std::shared_ptr<const TMetafile> picture) = 0;
+    void Draw(int x, int y, const TMetafile& picture) { Draw(x, y, std::make_shared<const TMetafile>(picture)); }
+
+protected:
+    virtual TSize MeasureText(std::string_view text) = 0;
+
+private:
+    TFont font_;
+    TBrush brush_;
+    TPen pen_;
+};
+
+// Records into a picture, measuring through the reference device's text device.
+// Constructing it starts the recording (fixes the picture's frame from the reference device's
+// HORZSIZE, VERTSIZE, HORZRES and VERTRES); Close, or the destructor, ends it.
+class TMetafileCanvas final : public TCanvas {
+public:
+    TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice);
+    ~TMetafileCanvas() override;
+
+    void Close();
+
+    void TextOut(int x, int y, std::string_view text) override;
+    void FillRect(const TRect& rect) override;
+    void Rectangle(int left, int top, int right, int bottom) override;
+    using TCanvas::Draw;
+    void Draw(int x, int y, std::shared_ptr<const TMetafile> picture) override;
+
+protected:
+    TSize MeasureText(std::string_view text) override;
+
+private:
+    void RecordStateChanges();
+
+    TMetafile* picture_;
+    const TTextDevice& textDevice_;
+    bool fontRecorded_ = false;
+    bool brushRecorded_ = false;
+    bool penRecorded_ = false;
+    TFont recordedFont_;
+    TBrush recordedBrush_;
+    TPen recordedPen_;
+};

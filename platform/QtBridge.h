@@ -1,0 +1,30 @@
+// The Qt side of the platform layer, for the platform's own sources, the demo window and
+// tests. The preview component never includes this header.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include <string_view>
+
+#include "Font.h"
+#include "Metafile.h"
+
+QString Cp932ToQString(std::string_view bytes);
+AnsiString QStringToCp932(const QString& text);
+
+// The Qt font that renders and measures `font` at its pixel height (its em in pixels),
+// the face name decoded from code page 932 (substitutions then map Windows names).
+QFont ToQFont(const TFont& font);
+// A font description for a Qt font chosen by a person (the font dialog), at `pixelsPerInch`.
+TFont FromQFont(const QFont& font, int pixelsPerInch);
+
+// Plays the picture back in its reference pixels onto the painter's current transform.
+void PlayMetafile(QPainter& painter, const TMetafile& picture);
+// Plays the picture scaled so that its reference area fills `target`.
+void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target);
+// Renders the picture into a new image of the given size (white background).
+QImage RenderMetafile(const TMetafile& picture, int widthPixels, int heightPixels);

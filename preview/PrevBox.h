@@ -1,0 +1,210 @@
+// TPreviewBox: a scroll box that lays a code page 932 text out into printed pages for the
+// selected printer and shows a grid of scaled pictures of the paper sheets.
+//
+// Units: printer pixels for layout and composition, screen pixels for sheet images,
+// hundredths of an inch for the four margins, percent for Ratio and the printer's scale.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "../platform/ByteText.h"
+#include "../platform/Canvas.h"
+#include "../platform/Controls.h"
+#include "../platform/Errors.h"
+#include "../platform/Font.h"
+#include "../platform/Metafile.h"
+#include "../platform/Printer.h"
+#include "../platform/Types.h"
+
+// Hundredths of an inch, declared 0..100.
+using TPercent = std::uint8_t;
+
+// Header and footer items of a sheet (PrintOption bits).
+constexpr int poFileName = 1;
+constexpr int poTimeStamp = 2;
+constexpr int poPageNumber = 4;
+
+class TPreviewBox : public TScrollBox {
+public:
+    explicit TPreviewBox(TComponent* AOwner);
+    ~TPreviewBox() override;
+
+    // Redisplay: redraws the grid from the sheet that holds StartPage; keeps the page index.
+    virtual void RefreshPreview();
+    // Text and FileName emptied, each with its rebuild.
+    virtual void Clear();
+
+    // Re-layout: measures the whole text into the page index and shows the grid's sheets
+    // as soon as their pages are known.
+    void Paginate();
+    // Every sheet, in order, as one job on the selected printer.
+    void Print();
+    // The paper information report becomes the Text.
+    void ShowPaperInfo();
+
+    AnsiString GetPageText(int PageNo) const;
+    int GetPageLine(int PageNo) const;
+
+    // Published properties.
+    AnsiString GetText() const { return FText; }
+    void SetText(const AnsiString& Value);
+    int GetPageCount() const { return FPageCount; }
+    int GetColumn() const { return FColumn; }
+    void SetColumn(int Value);
+    int GetRow() const { return FRow; }
+    void SetRow(int Value);
+    int GetStartPage() const { return FStartPage; }
+    void SetStartPage(int Value);
+    int GetImageCount() const { return FImageCount; }
+    int GetRatio() const { return FRatio; }
+    void SetRatio(int Value);
+    // The component's own font object; writing copies the given font into it.
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(const TFont* Value);
+    int GetPrintOption() const { return FPrintOption; }
+    void SetPrintOption(int Value);
+    AnsiString GetFileName() const { return FFileName; }
+    void SetFileName(const AnsiString& Value);
+    int GetTabSize() const { return FTabSize; }
+    void SetTabSize(int Value);
+    bool GetDefaultExt() const { return FDefaultExt; }
+    void SetDefaultExt(bool Value);
+    int GetLineNumber() const { return FLineNumber; }
+    void SetLineNumber(int Value);
+    int GetLineCount() const;
+    TPercent GetPILeftMargin() const { return FPILeftMargin; }
+    void SetPILeftMargin(TPercent Value);
+    TPercent GetPITopMargin() const { return FPITopMargin; }
+    void SetPITopMargin(TPercent Value);
+    TPercent GetPIRightMargin() const { return FPIRightMargin; }
+    void SetPIRightMargin(TPercent Value);
+    TPercent GetPIBottomMargin() const { return FPIBottomMargin; }
+    void SetPIBottomMargin(TPercent Value);
+    int GetPartition() const { return FPartition; }
+    void SetPartition(int Value);
+    int GetPartitionGap() const { return FPartitionGap; }
+    void SetPartitionGap(int Value);
+    int GetPartitionWidth() const;
+    int GetPartitionHeight() const;
+    int GetPaperCount() const;
+    int GetPageSize() const { return FPageSize; }
+    int GetImageWidth();
+    int GetImageHeight();
+    int GetPreviewWidth();
+    int GetPreviewHeight();
+    const TNotifyEvent& GetOnPreview() const { return FOnPreview; }
+    void SetOnPreview(TNotifyEvent Value) { FOnPreview = std::move(Value); }
+    const TNotifyEvent& GetOnPreviewed() const { return FOnPreviewed; }
+    void SetOnPreviewed(TNotifyEvent Value) { FOnPreviewed = std::move(Value); }
+
+    // Row and page layout. One code path measures (MeasureOnly) and draws, so preview and
+    // print break rows at the same bytes. Text is a position in a NUL-ended byte sequence;
+    // Rect's Right and Bottom count as inside. Result: (bytes used, rows used).
+    std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly);
+    // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
+    // `FitHint`, when given, carries the previous row's byte count of the same line in, and
+    // this row's count out: it only speeds up the fit search and never changes its result.
+    int LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber,
+                  bool MeasureOnly, int* FitHint = nullptr);
+
+    // One sheet recorded in printer pixels, origin at the printable area's top left corner;
+    // none when FirstPage lies outside 1..PageCount. The caller owns it.
+    std::unique_ptr<TMetafile> MakeSheet(int FirstPage);
+    // Draws sheet image ImageNo (from 1) showing MakeSheet(FirstPage).
+    void DrawSheetImage(int FirstPage, int ImageNo);
+    // Refreshes the printer metrics fields from the selected printer.
+    void ReadPrinterInfo();
+
+    // The sheet image n (from 1), or null; for hosts and tests that look at the grid.
+    const TImage* SheetImage(int n) const;
+
+protected:
+    // Forwarders of the sheet images' events: the box's own handling, in box coordinates,
+    // with the box as sender.
+    virtual void ImageClick(TObject* Sender);
+    virtual void ImageDblClick(TObject* Sender);
+    virtual void ImageDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+    virtual void ImageDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void ImageEndDock(TObject* Sender, TObject* Target, int X, int Y);
+    virtual void ImageEndDrag(TObject* Sender, TObject* Target, int X, int Y);
+    virtual void ImageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void ImageMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    virtual void ImageMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void ImageStartDock(TObject* Sender, TDragObject*& DragObject);
+    virtual void ImageStartDrag(TObject* Sender, TDragObject*& DragObject);
+    virtual void DoPreview();
+    virtual void DoPreviewed();
+
+private:
+    friend struct TPreviewBoxProbe; // tests read the fields through it
+
+    // Margins in printer pixels: margin × pixels per inch of its direction / 100, truncated.
+    int LeftMarginPixels() const;
+    int TopMarginPixels() const;
+    int RightMarginPixels() const;
+    int BottomMarginPixels() const;
+    // Prepares a recording surface's font as pagination, composition and the report need it:
+    // pixels per inch of the printer's LOGPIXELSY, then Font assigned.
+    void PrepareSurfaceFont(TCanvas& Canvas);
+    // Margin setters share one rule: raised to the printer's smallest margin.
+    void SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value);
+    // Removes sheet images beyond FImageCount, the last first.
+    void RemoveSurplusImages();
+    // The tab size FileName's extension chooses.
+    static int TabSizeForFileName(const AnsiString& FileName);
+
+    int FPrintableWidth = 0;
+    int FPrintableHeight = 0;
+    double FPrintableWidthMM = 0;
+    double FPrintableHeightMM = 0;
+    int FPaperWidth = 0;
+    int FPaperHeight = 0;
+    double FPaperWidthMM = 0;
+    double FPaperHeightMM = 0;
+    int FPrinterDpiX = 0;
+    int FPrinterDpiY = 0;
+    int FOffsetLeft = 0;
+    int FOffsetTop = 0;
+    int FOffsetRight = 0;
+    int FOffsetBottom = 0;
+    std::uint8_t FMinLeftMargin = 0;
+    std::uint8_t FMinTopMargin = 0;
+    std::uint8_t FMinRightMargin = 0;
+    std::uint8_t FMinBottomMargin = 0;
+    int FScale = 100;
+    double FScaledPrintableWidthMM = 0;
+    double FScaledPrintableHeightMM = 0;
+    double FScaledPaperWidthMM = 0;
+    double FScaledPaperHeightMM = 0;
+    int FScreenDpiX = -1;
+    int FScreenDpiY = -1;
+    AnsiString FText;
+    int FPageCount = 0;
+    int FImageCount = 0;
+    int FColumn = 2;
+    int FRow = 1;
+    int FStartPage = 1;
+    int FRatio = 20;
+    std::unique_ptr<TFont> FFont;
+    int FPrintOption = poPageNumber;
+    AnsiString FFileName;
+    int FTabSize = 8;
+    bool FDefaultExt = true;
+    int FLineNumber = 0;
+    TPercent FPILeftMargin = 76;
+    TPercent FPITopMargin = 76;
+    TPercent FPIRightMargin = 76;
+    TPercent FPIBottomMargin = 92;
+    int FPartition = 1;
+    int FPartitionGap = 32;
+    int FPageSize = 0;
+    std::vector<std::int32_t> FPageStarts;
+    std::vector<std::int32_t> FPageLines;
+    std::vector<std::unique_ptr<TImage>> FImages;
+    AnsiString FTimeStamp;
+    TNotifyEvent FOnPreview;
+    TNotifyEvent FOnPreviewed;
+};
