@@ -1,0 +1,109 @@
+// Pagination: the whole text measured into pages on a printer-referenced surface, the page
+// index rebuilt, and every shown sheet drawn as soon as its pages are known.
+#include "BusyCursor.h"
+#include "PrevBox.h"
+
+namespace {
+
+// The text ends at its first NUL byte: nothing after it is laid out or shown.
+int LaidOutLength(const AnsiString& text)
+{
+    const auto nul = text.find('\0');
+    return static_cast<int>(nul == AnsiString::npos ? text.size() : nul);
+}
+
+} // namespace
+
+void TPreviewBox::Paginate()
+{
+    DoPreview();
+    {
+        const TBusyCursor busy(*this);
+        try {
+            FTimeStamp = DateTimeNowText();
+            ReadPrinterInfo();
+            const TRect layoutRect{0, 0, GetPartitionWidth(), GetPartitionHeight()};
+
+            // Measuring only: nothing is drawn, but widths come out in printer pixels.
+            TMetafile measuringPicture;
+            TMetafileCanvas measuringSurface(measuringPicture, Printer());
+            PrepareSurfaceFont(measuringSurface);
+
+            FPageCount = 0;
+            FPageSize = 0;
+            FPageStarts.clear();
+            FPageLines.clear();
+            FStartPage = 1;
+            FImageCount = 0;
+            SetVertScrollPosition(0);
+            SetHorzScrollPosition(0);
+
+            const int textLength = LaidOutLength(FText);
+            const int shownSheets = FRow * FColumn;
+            int bytesLaidOut = 0;
+            int nextRowNumber = 1;
+            int lastPageBytes = 0;
+            while (bytesLaidOut < textLength) {
+                ++FPageCount;
+                FPageStarts.push_back(bytesLaidOut);
+                FPageLines.push_back(nextRowNumber);
+
+                // A new sheet begins with this page, so the sheet before it is complete: draw it
+                // if it is shown. The sheet just after the grid gets an image of its own only
+                // to complete the grid's last one.
+                if (FPartition == 1 || FPageCount % FPartition == 1) {
+                    if (FImageCount < shownSheets) {
+                        ++FImageCount;
+                        if (FImageCount > 1) {
+                            DrawSheetImage(FPageCount - FPartition, FImageCount - 1);
+                            Update();
+                        }
+                    } else if (FImageCount * FPartition + 1 == FPageCount) {
+                        DrawSheetImage(FPageCount - FPartition, FImageCount);
+                        Update();
+                    }
+                }
+
+                const auto [pageBytes, pageRows] =
+                    LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber, true);
+                nextRowNumber += pageRows;
+                lastPageBytes = pageBytes;
+                if (pageBytes == 0) {
+                    break;
+                }
+                bytesLaidOut += pageBytes;
+                if (pageBytes > FPageSize) {
+                    FPageSize = pageBytes;
+                }
+            }
+
+            if (lastPageBytes > 0) {
+                // bytesLaidOut is now the text's length, or the offset of its first NUL.
+                FPageStarts.push_back(bytesLaidOut);
+                FPageLines.push_back(nextRowNumber);
+                if (FImageCount * FPartition >= FPageCount) {
+                    DrawSheetImage((FImageCount - 1) * FPartition + 1, FImageCount);
+                    Update();
+                }
+            } else {
+                FPageStarts = {0, 0};
+                FPageLines = {1, 1};
+                FPageCount = 0;
+                FImageCount = 0;
+            }
+            measuringSurface.Close();
+            RemoveSurplusImages();
+        } catch (...) {
+            // A half-built index would name pages without a closing entry: fall back to no
+            // pages and no images, so every query stays inside the index.
+            FPageStarts = {0, 0};
+            FPageLines = {1, 1};
+            FPageCount = 0;
+            FImageCount = 0;
+            FStartPage = 1;
+            RemoveSurplusImages();
+            throw;
+        }
+    }
+    DoPreviewed();
+}

@@ -1,0 +1,89 @@
+// Sheet composition: one sheet of paper recorded in printer pixels, with its origin at the
+// corner of the printer's printable area, so that the preview and the printed page draw the
+// same recording.
+#include <algorithm>
+
+#include "Cp932Texts.h"
+#include "PrevBox.h"
+
+std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)
+{
+    if (FirstPage < 1 || FirstPage > FPageCount) {
+        return nullptr;
+    }
+
+    // The column of FirstPage on its sheet, the sheet's first page and the last page drawn.
+    const int firstColumn = (FirstPage - 1) % FPartition;
+    const int sheetFirstPage = FirstPage - firstColumn;
+    const int lastPage = std::min(sheetFirstPage + FPartition - 1, FPageCount);
+
+    const int columnWidthPixels = GetPartitionWidth();
+    const int columnHeightPixels = GetPartitionHeight();
+    const int columnStepPixels = columnWidthPixels + FPartitionGap;
+
+    // Margin lines in recording coordinates: paper positions less the unprintable strips.
+    const int leftMarginLine = LeftMarginPixels() - FOffsetLeft;
+    const int rightMarginLine = FPaperWidth - FOffsetLeft - RightMarginPixels();
+    const int topMarginLine = TopMarginPixels() - FOffsetTop;
+    const int bottomMarginLine = FPaperHeight - FOffsetTop - BottomMarginPixels();
+
+    TRect pageRect;
+    pageRect.Left = leftMarginLine + firstColumn * columnStepPixels;
+    pageRect.Top = topMarginLine;
+    pageRect.Right = pageRect.Left + columnWidthPixels;
+    pageRect.Bottom = pageRect.Top + columnHeightPixels;
+    const int firstLabelColumnLeft = pageRect.Left;
+
+    // No size is set: the frame becomes the reference printer's whole printable area.
+    auto sheet = std::make_unique<TMetafile>();
+    TMetafileCanvas canvas(*sheet, Printer());
+    PrepareSurfaceFont(canvas);
+
+    for (int page = FirstPage; page <= lastPage; ++page) {
+        const AnsiString pageText = GetPageText(page);
+        LayoutPage(canvas, pageText.c_str(), pageRect, GetPageLine(page), false);
+        pageRect.Left += columnStepPixels;
+        pageRect.Right += columnStepPixels;
+    }
+
+    if ((FPrintOption & (poFileName | poTimeStamp | poPageNumber)) != 0) {
+        // Header and footer are set in 12-point Gothic at the printer's resolution; colour,
+        // character set and pitch stay those of the text's font.
+        canvas.Font().SetName(AnsiString(kGothicFaceName));
+        canvas.Font().SetSize(12);
+        canvas.Font().SetStyle(0);
+    }
+
+    // The header items are centred in the strip above the top margin line; a strip one pixel
+    // lower than the text still gives y = 0 by the truncating division.
+    if ((FPrintOption & poFileName) != 0) {
+        const int textHeight = canvas.TextHeight(kRowHeightSample);
+        const int y = (TopMarginPixels() - FOffsetTop - textHeight) / 2;
+        if (y >= 0) {
+            canvas.TextOut(leftMarginLine, y, ExtractFileName(FFileName));
+        }
+    }
+    if ((FPrintOption & poTimeStamp) != 0) {
+        const int textHeight = canvas.TextHeight(kRowHeightSample);
+        const int y = (TopMarginPixels() - FOffsetTop - textHeight) / 2;
+        if (y >= 0) {
+            canvas.TextOut(rightMarginLine - canvas.TextWidth(FTimeStamp), y, FTimeStamp);
+        }
+    }
+    if ((FPrintOption & poPageNumber) != 0) {
+        const int textHeight = canvas.TextHeight(kRowHeightSample);
+        const int yInFooterStrip = (BottomMarginPixels() - FOffsetBottom - textHeight) / 2;
+        if (yInFooterStrip >= 0) {
+            const int y = yInFooterStrip + bottomMarginLine;
+            int columnLeft = firstLabelColumnLeft;
+            for (int page = FirstPage; page <= lastPage; ++page) {
+                const AnsiString label = "-" + IntToStr(page) + "-";
+                canvas.TextOut(columnLeft + (columnWidthPixels - canvas.TextWidth(label)) / 2, y, label);
+                columnLeft += columnStepPixels;
+            }
+        }
+    }
+
+    canvas.Close();
+    return sheet;
+}
