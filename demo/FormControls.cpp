@@ -1,0 +1,172 @@
+#include "demo/FormControls.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <algorithm>
+
+TShiftState ShiftStateOf(const QMouseEvent& event)
+{
+    TShiftState shift = 0;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers & Qt::ShiftModifier) {
+        shift |= ssShift;
+    }
+    if (modifiers & Qt::AltModifier) {
+        shift |= ssAlt;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        shift |= ssCtrl;
+    }
+    const Qt::MouseButtons held = event.buttons();
+    if (held & Qt::LeftButton) {
+        shift |= ssLeft;
+    }
+    if (held & Qt::RightButton) {
+        shift |= ssRight;
+    }
+    if (held & Qt::MiddleButton) {
+        shift |= ssMiddle;
+    }
+    return shift;
+}
+
+TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
+{
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (onClick_) {
+            onClick_(this);
+        }
+    });
+}
+
+TPressPanel::TPressPanel(const QString& caption, QWidget* parent) : QLabel(caption, parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAlignment(Qt::AlignCenter);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TPressPanel::mousePressEvent(QMouseEvent* event)
+{
+    RaiseMouseDown(event, 0);
+}
+
+void TPressPanel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    RaiseMouseDown(event, ssDouble);
+}
+
+void TPressPanel::RaiseMouseDown(QMouseEvent* event, TShiftState extraShift)
+{
+    TMouseButton button;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        button = TMouseButton::mbLeft;
+        break;
+    case Qt::RightButton:
+        button = TMouseButton::mbRight;
+        break;
+    case Qt::MiddleButton:
+        button = TMouseButton::mbMiddle;
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (onMouseDown_) {
+        const QPoint at = event->position().toPoint();
+        onMouseDown_(this, button, ShiftStateOf(*event) | extraShift, at.x(), at.y());
+    }
+}
+
+TUpDown::TUpDown(int minimum, int maximum, int position, QWidget* parent)
+    : QWidget(parent),
+      min_(minimum),
+      max_(std::max(minimum, maximum)),
+      position_(std::clamp(position, min_, max_)),
+      up_(std::make_unique<QToolButton>(this)),
+      down_(std::make_unique<QToolButton>(this))
+{
+    for (QToolButton* arrow : {up_.get(), down_.get()}) {
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRepeat(true);
+        arrow->setIconSize(QSize(7, 4));
+    }
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    connect(up_.get(), &QToolButton::clicked, this, [this] { Step(TUDBtnType::btNext); });
+    connect(down_.get(), &QToolButton::clicked, this, [this] { Step(TUDBtnType::btPrev); });
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TUpDown::~TUpDown()
+{
+    SetAssociate(nullptr);
+}
+
+void TUpDown::SetPosition(int position)
+{
+    position_ = std::clamp(position, min_, max_);
+    WritePosition();
+}
+
+void TUpDown::SetAssociate(QLineEdit* edit)
+{
+    if (associate_) {
+        associate_->removeEventFilter(this);
+    }
+    associate_ = edit;
+    if (associate_) {
+        associate_->installEventFilter(this);
+        WritePosition();
+    }
+}
+
+void TUpDown::Step(TUDBtnType direction)
+{
+    const int wanted = direction == TUDBtnType::btNext ? position_ + 1 : position_ - 1;
+    if (wanted < min_ || wanted > max_) {
+        return;
+    }
+    position_ = wanted;
+    WritePosition();
+    if (onClick_) {
+        onClick_(this, direction);
+    }
+}
+
+bool TUpDown::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == associate_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up) {
+            Step(TUDBtnType::btNext);
+            return true;
+        }
+        if (key->key() == Qt::Key_Down) {
+            Step(TUDBtnType::btPrev);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TUpDown::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int upperHeight = height() / 2;
+    up_->setGeometry(0, 0, width(), upperHeight);
+    down_->setGeometry(0, upperHeight, width(), height() - upperHeight);
+}
+
+void TUpDown::WritePosition()
+{
+    if (associate_) {
+        associate_->setText(QString::number(position_));
+    }
+}

@@ -1,0 +1,539 @@
+#include "demo/Frame.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
+#include "demo/TextFile.h"
+#include "platform/ByteText.h"
+#include "platform/Printer.h"
+#include "platform/QtBridge.h"
+#include "preview/Cp932Texts.h"
+
+namespace {
+
+// "紙情報" (paper information) in code page 932: the report's file name in the sheet header.
+constexpr std::string_view kPaperInfoCp932 = "\x8E\x86\x8F\xEE\x95\xF1";
+
+QString PaperInfoCaption()
+{
+    return QString::fromUtf8("紙情報");
+}
+
+constexpr int kToolPanelHeight = 54;
+constexpr int kDesignedClientWidth = 608;
+constexpr int kDesignedClientHeight = 310;
+// The window fits a grid of 4 × 2 sheet images plus a border of 5 pixels, whatever
+// Column and Row are later.
+constexpr int kFittedColumns = 4;
+constexpr int kFittedRows = 2;
+constexpr int kFitBorder = 5;
+
+constexpr int kControlFontPixels = 12;
+constexpr int kLabelFontPixels = 11;
+// The preview's font: "ＭＳ ゴシック", a character height of 16 pixels at 96 pixels per
+// inch, that is 12 points.
+constexpr int kPreviewFontPixelsPerInch = 96;
+constexpr int kPreviewFontHeight = -16;
+
+QFont PGothicFont(int pixelHeight)
+{
+    QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+TFont PreviewStartFont()
+{
+    TFont font;
+    font.SetName(AnsiString(kGothicFaceName));
+    font.SetPixelsPerInch(kPreviewFontPixelsPerInch);
+    font.SetHeight(kPreviewFontHeight);
+    font.SetCharset(SHIFTJIS_CHARSET);
+    font.SetColor(clWindowText);
+    font.SetStyle(0);
+    font.SetPitch(TFontPitch::fpDefault);
+    return font;
+}
+
+// The window title shows "[*]" as a modification mark; doubling shows it literally.
+QString LiteralWindowTitle(QString caption)
+{
+    return caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+// The file-name part of a path: after the last "/", "\" or ":". In UTF-8 these bytes never
+// occur inside a multi-byte character.
+std::string FileNamePart(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("/\\:");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+} // namespace
+
+TOpenDialog::TOpenDialog()
+    : filters_{QString::fromUtf8("ﾃｷｽﾄ文書 (*.txt)"), QString::fromUtf8("すべてのﾌｧｲﾙ (*)")},
+      choice_(ChooseFileWithDialog)
+{
+}
+
+bool TOpenDialog::Execute(QWidget* parent)
+{
+    const std::optional<std::string> chosen = choice_(parent, filters_);
+    if (!chosen) {
+        return false;
+    }
+    fileName_ = *chosen;
+    return true;
+}
+
+TFontDialog::TFontDialog() : font_(PreviewStartFont()), choice_(ChooseFontWithDialog) {}
+
+bool TFontDialog::Execute(QWidget* parent)
+{
+    const std::optional<TFont> chosen = choice_(parent, font_);
+    if (!chosen) {
+        return false;
+    }
+    font_ = *chosen;
+    return true;
+}
+
+std::optional<std::string> ChooseFileWithDialog(QWidget* parent, const QStringList& filters)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) {
+        dialog.selectNameFilter(filters.front());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+}
+
+std::optional<TFont> ChooseFontWithDialog(QWidget* parent, const TFont& start)
+{
+    bool confirmed = false;
+    const QFont chosen = QFontDialog::getFont(&confirmed, ToQFont(start), parent);
+    if (!confirmed) {
+        return std::nullopt;
+    }
+    return FromQFont(chosen, start.PixelsPerInch());
+}
+
+void ShowErrorBox(QWidget* parent, const QString& message)
+{
+    QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
+}
+
+TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr), reportError_(ShowErrorBox)
+{
+    setFont(PGothicFont(kControlFontPixels));
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    resize(kDesignedClientWidth, kDesignedClientHeight);
+    SetCaption(PaperInfoCaption());
+
+    CreateToolPanel();
+    CreatePreview();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateToolPanel()
+{
+    Panel1 = std::make_unique<QFrame>(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setGeometry(0, 0, kDesignedClientWidth, kToolPanelHeight);
+    QWidget* const panel = Panel1.get();
+
+    const QString pressHint = QString::fromUtf8("ﾏｳｽの右ｸﾘｯｸで + 左ｸﾘｯｸで -");
+    const auto makePressPanel = [&](const char* caption, int left, int top,
+                                    void (TForm1::*handler)(TObject*, TMouseButton, TShiftState, int, int)) {
+        auto pressPanel = std::make_unique<TPressPanel>(QString::fromUtf8(caption), panel);
+        pressPanel->setGeometry(left, top, 57, 19);
+        pressPanel->setToolTip(pressHint);
+        pressPanel->SetOnMouseDown([this, handler](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+            (this->*handler)(Sender, Button, Shift, X, Y);
+        });
+        return pressPanel;
+    };
+    const auto makeButton = [&](const char* caption, int left, int top, void (TForm1::*handler)(TObject*)) {
+        auto button = std::make_unique<TButton>(QString::fromUtf8(caption), panel);
+        button->setGeometry(left, top, 57, 19);
+        button->SetOnClick([this, handler](TObject* Sender) { (this->*handler)(Sender); });
+        return button;
+    };
+    const auto makeEdit = [&](int left, int top) {
+        auto edit = std::make_unique<QLineEdit>(panel);
+        edit->setGeometry(left, top, 33, 20);
+        return edit;
+    };
+    const auto makeUpDown = [&](QLineEdit* edit, int minimum, int maximum, int position,
+                                void (TForm1::*handler)(TObject*, TUDBtnType)) {
+        auto upDown = std::make_unique<TUpDown>(minimum, maximum, position, panel);
+        upDown->setGeometry(edit->x() + edit->width(), edit->y(), 15, 20);
+        upDown->SetAssociate(edit);
+        upDown->SetOnClick([this, handler](TObject* Sender, TUDBtnType Button) { (this->*handler)(Sender, Button); });
+        return upDown;
+    };
+    const QFont labelFont = PGothicFont(kLabelFontPixels);
+    const auto makeLabel = [&](const char* caption, int left, int top, int width) {
+        auto label = std::make_unique<QLabel>(QString::fromUtf8(caption), panel);
+        label->setFont(labelFont);
+        label->setGeometry(left, top, width, 11);
+        return label;
+    };
+
+    // Created in tab order; the panels and the up-down arrows take no focus.
+    Panel4 = makePressPanel("先頭ﾍﾟｰｼﾞ", 72, 30, &TForm1::Panel4MouseDown);
+    Panel5 = makePressPanel("列の数", 136, 6, &TForm1::Panel5MouseDown);
+    Panel6 = makePressPanel("行の数", 136, 30, &TForm1::Panel6MouseDown);
+    Button2 = makeButton("開く", 8, 6, &TForm1::Button2Click);
+    OpenDialog1 = std::make_unique<TOpenDialog>();
+    Button1 = makeButton("印刷", 8, 30, &TForm1::Button1Click);
+    Button3 = makeButton("紙情報", 200, 6, &TForm1::Button3Click);
+    Button4 = makeButton("ﾌｫﾝﾄ", 72, 6, &TForm1::Button4Click);
+    FontDialog1 = std::make_unique<TFontDialog>();
+    Button5 = makeButton("ﾘﾌﾚｯｼｭ", 200, 30, &TForm1::Button5Click);
+
+    Edit1 = makeEdit(266, 7);
+    UpDown1 = makeUpDown(Edit1.get(), -8, 8, 0, &TForm1::UpDown1Click);
+    Label1 = makeLabel(": 行番号の桁", 320, 9, 60);
+    Edit2 = makeEdit(266, 30);
+    UpDown2 = makeUpDown(Edit2.get(), 1, 256, 1, &TForm1::UpDown2Click);
+    Label2 = makeLabel(": 段組印刷の段", 320, 32, 71);
+    Edit3 = makeEdit(400, 8);
+    UpDown3 = makeUpDown(Edit3.get(), 0, 100, 76, &TForm1::UpDown3Click);
+    Edit4 = makeEdit(400, 32);
+    UpDown4 = makeUpDown(Edit4.get(), 0, 100, 92, &TForm1::UpDown4Click);
+    Label3 = makeLabel(": 上余白", 456, 9, 38);
+    Label4 = makeLabel(": 下余白", 456, 32, 38);
+    Edit5 = makeEdit(504, 8);
+    UpDown5 = makeUpDown(Edit5.get(), 0, 100, 76, &TForm1::UpDown5Click);
+    Edit6 = makeEdit(504, 32);
+    UpDown6 = makeUpDown(Edit6.get(), 0, 100, 76, &TForm1::UpDown6Click);
+    Label5 = makeLabel(": 左余白", 560, 9, 38);
+    Label6 = makeLabel(": 右余白", 560, 32, 38);
+
+    QWidget* const tabOrder[] = {Button2.get(), Button1.get(), Button3.get(), Button4.get(),
+                                 Button5.get(), Edit1.get(),   Edit2.get(),   Edit3.get(),
+                                 Edit4.get(),   Edit5.get(),   Edit6.get()};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+}
+
+void TForm1::CreatePreview()
+{
+    PreviewBox1 = std::make_unique<TPreviewBox>(this);
+    QWidget* const box = PreviewBox1->NativeWidget();
+    box->setParent(this);
+    PreviewBox1->SetBounds(0, kToolPanelHeight, kDesignedClientWidth, kDesignedClientHeight - kToolPanelHeight);
+    box->show();
+    PreviewBox1->SetHint("ﾏｳｽの右ｸﾘｯｸで拡大、左ｸﾘｯｸで縮小");
+    PreviewBox1->SetOnMouseDown([this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        PreviewBox1MouseDown(Sender, Button, Shift, X, Y);
+    });
+
+    // Stored font attributes go into the component's font object directly, which starts
+    // nothing; the other values go through their setters, which find no pages yet.
+    TFont& font = *PreviewBox1->GetFont();
+    const TFont start = PreviewStartFont();
+    font.SetName(start.Name());
+    font.SetPixelsPerInch(start.PixelsPerInch());
+    font.SetHeight(start.Height());
+    font.SetCharset(start.Charset());
+    font.SetColor(start.Color());
+    font.SetStyle(start.Style());
+    PreviewBox1->SetColumn(4);
+    PreviewBox1->SetRow(2);
+    PreviewBox1->SetPrintOption(poFileName | poTimeStamp | poPageNumber);
+    PreviewBox1->SetFileName(AnsiString(kPaperInfoCp932));
+}
+
+void TForm1::SetCaption(const QString& caption)
+{
+    caption_ = caption;
+    setWindowTitle(LiteralWindowTitle(caption));
+}
+
+void TForm1::Guarded(const std::function<void()>& body)
+{
+    QString failure;
+    try {
+        body();
+        return;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QString::fromUtf8("予期しない種類の失敗で処理を中断しました");
+    }
+    if (reportError_) {
+        reportError_(this, failure);
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    // Spontaneous show events come from the window system (a restore from minimised); only
+    // the program's own show fits the window.
+    if (!event->spontaneous()) {
+        FormShow(this);
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The report relays the preview and repaints its images: run it after this paint, not
+    // inside it.
+    if (!paperInfoShownOnFirstPaint_ && !firstPaintPending_) {
+        firstPaintPending_ = true;
+        QMetaObject::invokeMethod(this, [this] { FormPaint(this); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Panel1->setGeometry(0, 0, width(), kToolPanelHeight);
+    PreviewBox1->SetBounds(0, kToolPanelHeight, width(), std::max(0, height() - kToolPanelHeight));
+}
+
+void TForm1::FormShow(TObject*)
+{
+    Guarded([this] {
+        const int clientWidth = PreviewBox1->GetImageWidth() * kFittedColumns + kFitBorder;
+        resize(clientWidth, height());
+        const int clientHeight = PreviewBox1->GetImageHeight() * kFittedRows + kToolPanelHeight + kFitBorder;
+        resize(clientWidth, clientHeight);
+        if (const QScreen* const shownOn = screen()) {
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), shownOn->availableGeometry()).topLeft());
+        }
+    });
+}
+
+void TForm1::FormPaint(TObject* Sender)
+{
+    if (paperInfoShownOnFirstPaint_) {
+        return;
+    }
+    paperInfoShownOnFirstPaint_ = true;
+    Button3Click(Sender);
+}
+
+void TForm1::Button3Click(TObject*)
+{
+    Guarded([this] {
+        SetCaption(PaperInfoCaption());
+        PreviewBox1->SetFileName(AnsiString(kPaperInfoCp932));
+        PreviewBox1->ShowPaperInfo();
+    });
+}
+
+void TForm1::Button2Click(TObject*)
+{
+    Guarded([this] {
+        if (!OpenDialog1->Execute(this)) {
+            return;
+        }
+        const std::string& path = OpenDialog1->FileName();
+        const AnsiString text = LoadTextFile(path);
+        PreviewBox1->SetFileName(Utf8ToCp932(path));
+        PreviewBox1->SetText(text);
+        SetCaption(QString());
+        UpdateCaption();
+    });
+}
+
+void TForm1::Button1Click(TObject*)
+{
+    Guarded([this] {
+        printNotice_.clear();
+        const std::string earlierOutput = Printer().LastOutputPath();
+        PreviewBox1->Print();
+        const std::string output = Printer().LastOutputPath();
+        if (output.empty() || output == earlierOutput) {
+            return;
+        }
+        printNotice_ = QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました").arg(QFile::decodeName(output.c_str()));
+        if (!printNoticeBox_) {
+            printNoticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QString::fromUtf8("印刷"),
+                                                            QString(), QMessageBox::Ok, this);
+            printNoticeBox_->setWindowModality(Qt::NonModal);
+        }
+        printNoticeBox_->setText(printNotice_);
+        printNoticeBox_->show();
+    });
+}
+
+void TForm1::Button4Click(TObject*)
+{
+    Guarded([this] {
+        if (!FontDialog1->Execute(this)) {
+            return;
+        }
+        PreviewBox1->SetFont(&FontDialog1->Font());
+        UpdateCaption();
+    });
+}
+
+void TForm1::Button5Click(TObject*)
+{
+    Guarded([this] { PreviewBox1->SetFont(&FontDialog1->Font()); });
+}
+
+void TForm1::Panel4MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    Guarded([this, Button] {
+        TPreviewBox& box = *PreviewBox1;
+        if (Button == TMouseButton::mbRight) {
+            // A page exists after the shown ones.
+            if (box.GetImageCount() * box.GetPartition() + box.GetStartPage() <= box.GetPageCount()) {
+                box.SetStartPage(box.GetStartPage() + box.GetPartition());
+            }
+        } else if (Button == TMouseButton::mbLeft) {
+            if (box.GetStartPage() > box.GetPartition()) {
+                box.SetStartPage(box.GetStartPage() - box.GetPartition());
+            }
+        }
+    });
+}
+
+namespace {
+
+// A right press adds one, a left press takes one away, within 1..16 sheets.
+constexpr int kFewestSheets = 1;
+constexpr int kMostSheets = 16;
+
+int SheetsAfterPress(int sheets, TMouseButton button)
+{
+    if (button == TMouseButton::mbRight && sheets < kMostSheets) {
+        return sheets + 1;
+    }
+    if (button == TMouseButton::mbLeft && sheets > kFewestSheets) {
+        return sheets - 1;
+    }
+    return sheets;
+}
+
+// Zoom in steps of 10 percent within 10..100.
+constexpr int kRatioStepPercent = 10;
+constexpr int kSmallestRatioPercent = 10;
+constexpr int kLargestRatioPercent = 100;
+
+} // namespace
+
+void TForm1::Panel5MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    Guarded([this, Button] {
+        const int columns = PreviewBox1->GetColumn();
+        const int wanted = SheetsAfterPress(columns, Button);
+        if (wanted != columns) {
+            PreviewBox1->SetColumn(wanted);
+        }
+    });
+}
+
+void TForm1::Panel6MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    Guarded([this, Button] {
+        const int rows = PreviewBox1->GetRow();
+        const int wanted = SheetsAfterPress(rows, Button);
+        if (wanted != rows) {
+            PreviewBox1->SetRow(wanted);
+        }
+    });
+}
+
+void TForm1::PreviewBox1MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    Guarded([this, Button] {
+        const int ratio = PreviewBox1->GetRatio();
+        if (Button == TMouseButton::mbRight && ratio < kLargestRatioPercent) {
+            PreviewBox1->SetRatio(ratio + kRatioStepPercent);
+        } else if (Button == TMouseButton::mbLeft && ratio > kSmallestRatioPercent) {
+            PreviewBox1->SetRatio(ratio - kRatioStepPercent);
+        }
+    });
+}
+
+void TForm1::UpDown1Click(TObject*, TUDBtnType Button)
+{
+    Guarded([this, Button] {
+        const int step = Button == TUDBtnType::btNext ? 1 : -1;
+        PreviewBox1->SetLineNumber(PreviewBox1->GetLineNumber() + step);
+        UpdateCaption();
+    });
+}
+
+void TForm1::UpDown2Click(TObject*, TUDBtnType Button)
+{
+    Guarded([this, Button] {
+        const int step = Button == TUDBtnType::btNext ? 1 : -1;
+        PreviewBox1->SetPartition(PreviewBox1->GetPartition() + step);
+        UpdateCaption();
+    });
+}
+
+void TForm1::UpDown3Click(TObject*, TUDBtnType)
+{
+    Guarded([this] {
+        PreviewBox1->SetPITopMargin(static_cast<TPercent>(UpDown3->Position()));
+        UpdateCaption();
+    });
+}
+
+void TForm1::UpDown4Click(TObject*, TUDBtnType)
+{
+    Guarded([this] {
+        PreviewBox1->SetPIBottomMargin(static_cast<TPercent>(UpDown4->Position()));
+        UpdateCaption();
+    });
+}
+
+void TForm1::UpDown5Click(TObject*, TUDBtnType)
+{
+    Guarded([this] {
+        PreviewBox1->SetPILeftMargin(static_cast<TPercent>(UpDown5->Position()));
+        UpdateCaption();
+    });
+}
+
+void TForm1::UpDown6Click(TObject*, TUDBtnType)
+{
+    Guarded([this] {
+        PreviewBox1->SetPIRightMargin(static_cast<TPercent>(UpDown6->Position()));
+        UpdateCaption();
+    });
+}
+
+void TForm1::UpdateCaption()
+{
+    if (caption_ == PaperInfoCaption()) {
+        return;
+    }
+    const QString fileName = QFile::decodeName(FileNamePart(OpenDialog1->FileName()).c_str());
+    SetCaption(QString::fromUtf8("%1 - %2 Pages  ( %3 枚 )")
+                   .arg(fileName, QString::number(PreviewBox1->GetPageCount()),
+                        QString::number(PreviewBox1->GetPaperCount())));
+}
