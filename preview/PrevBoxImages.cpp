@@ -28,14 +28,6 @@ TPoint ControlOrigin(const TObject* Sender)
 
 } // namespace
 
-const TImage* TPreviewBox::SheetImage(int n) const
-{
-    if (n < 1 || n > static_cast<int>(FImages.size())) {
-        return nullptr;
-    }
-    return FImages[n - 1].get();
-}
-
 void TPreviewBox::DrawSheetImage(int FirstPage, int ImageNo)
 {
     if (FirstPage < 1 || FirstPage > FPageCount || ImageNo < 1 || ImageNo > FImageCount) {
