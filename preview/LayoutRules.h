@@ -14,6 +14,9 @@ AnsiString LineNumberPrefix(int lineNumberWidth, int rowNumber);
 // Bytes of the source line that begins at `text`: up to the NUL or a CR directly followed by
 // LF, which is not counted. A null text gives 0.
 int LineLength(const char* text);
+// min(LineLength(text), limit), reading no further than the line's first limit + 1 bytes, so
+// that a row of a very long line looks only at the bytes it may take.
+int LineLengthUpTo(const char* text, int limit);
 
 // Tabs replaced by spaces up to the next multiple of `tabSize` bytes from the start of
 // `bytes`; a tab that is the last byte becomes one space; with `tabSize` 0 tabs are dropped.
@@ -26,6 +29,10 @@ AnsiString ExpandTabs(std::string_view bytes, int tabSize);
 // for example the previous row's length of the same line), so its cost follows the row,
 // not the rest of the line; the whole line is measured only when nothing shorter refutes it.
 int FitSearch(int lineLength, int startGuess, const std::function<bool(int)>& fits);
+// The same search over a line whose length is looked up only as far as the probes reach:
+// `lineLengthUpTo(n)` gives min(line length, n).
+int FitSearchBounded(const std::function<int(int)>& lineLengthUpTo, int startGuess,
+                     const std::function<bool(int)>& fits);
 
 // The lead-byte step for a row of `k` bytes taken from a line of `lineLength` bytes at `row`:
 // k − 1 when the row's last byte is a lead byte whose trail byte is the next byte of the same

@@ -106,7 +106,8 @@ public:
     std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly);
     // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
     // `FitHint`, when given, carries the previous row's byte count of the same line in, and
-    // this row's count out: it only speeds up the fit search and never changes its result.
+    // this row's count out (0 when the row ends its line): it only speeds up the fit search
+    // and never changes its result.
     int LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber,
                   bool MeasureOnly, int* FitHint = nullptr);
 
