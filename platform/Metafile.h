@@ -87,6 +87,8 @@ public:
 
     const std::vector<TMetafileRecord>& Records() const { return records_; }
     void Append(TMetafileRecord record) { records_.push_back(std::move(record)); }
+    // Drops the recorded contents; size and frame stay.
+    void ClearRecords() { records_.clear(); }
     bool Empty() const { return records_.empty(); }
 
 private:

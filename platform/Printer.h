@@ -165,6 +165,9 @@ private:
     std::vector<TMetafile> pages_;
     std::vector<AnsiString> jobTitles_;
     std::unique_ptr<TMetafileCanvas> pageCanvas_;
+    // Set while the printer opens a page's recording surface on itself: those metric reads
+    // are the printer's own, not the caller's, and are neither logged nor failed.
+    bool openingPage_ = false;
     bool printing_ = false;
     int finishedJobs_ = 0;
 };

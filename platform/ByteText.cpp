@@ -1,0 +1,315 @@
+#include "ByteText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cstring>
+#include <iconv.h>
+
+#include "Errors.h"
+
+namespace {
+
+constexpr char16_t kReplacementCharacter = u'\uFFFD';
+
+// One iconv conversion direction, opened on first use in each thread and closed with it.
+class IconvHandle {
+public:
+    IconvHandle(const char* toCode, const char* fromCode) : handle_(iconv_open(toCode, fromCode)) {
+        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+            throw Exception(std::string("cannot open the iconv converter from ") + fromCode + " to " + toCode + ": " +
+                            std::strerror(errno));
+        }
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    ~IconvHandle() { iconv_close(handle_); }
+
+    iconv_t Get() const { return handle_; }
+    void Reset() const { iconv(handle_, nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    iconv_t handle_;
+};
+
+const IconvHandle& Cp932Decoder() {
+    thread_local const IconvHandle decoder("UTF-16LE", "CP932");
+    return decoder;
+}
+
+const IconvHandle& Cp932Encoder() {
+    thread_local const IconvHandle encoder("CP932", "UTF-8");
+    return encoder;
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+// Length of the UTF-8 sequence that begins with `byte`; 1 for a byte that begins none,
+// so that a bad byte is skipped alone.
+std::size_t Utf8SequenceLength(unsigned char byte) {
+    if (byte >= 0xF0 && byte <= 0xF4) {
+        return 4;
+    }
+    if (byte >= 0xE0 && byte <= 0xEF) {
+        return 3;
+    }
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        return 2;
+    }
+    return 1;
+}
+
+// Offsets of the characters of `text`: calls `visit(offset, isDoubleByte)` for each, in order.
+// A lead byte at the very end is a single byte.
+template <typename Visit>
+void ForEachCharacter(const AnsiString& text, Visit visit) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const bool isDoubleByte =
+            IsCp932LeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size();
+        visit(offset, isDoubleByte);
+        offset += isDoubleByte ? 2 : 1;
+    }
+}
+
+// Offset of the last single-byte character of `text` that is one of `separators`, or npos.
+std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators) {
+    std::size_t found = AnsiString::npos;
+    ForEachCharacter(text, [&](std::size_t offset, bool isDoubleByte) {
+        if (!isDoubleByte && separators.find(text[offset]) != std::string_view::npos) {
+            found = offset;
+        }
+    });
+    return found;
+}
+
+constexpr std::string_view kPathSeparators = "/\\:";
+
+}  // namespace
+
+TMbcsByteType StrByteType(const char* text, int index) {
+    if (text == nullptr || index < 0) {
+        return TMbcsByteType::mbSingleByte;
+    }
+    int leadBytesBefore = 0;
+    for (int i = index - 1; i >= 0 && IsCp932LeadByte(static_cast<unsigned char>(text[i])); --i) {
+        ++leadBytesBefore;
+    }
+    if (leadBytesBefore % 2 == 1) {
+        return TMbcsByteType::mbTrailByte;
+    }
+    return IsCp932LeadByte(static_cast<unsigned char>(text[index])) ? TMbcsByteType::mbLeadByte
+                                                                     : TMbcsByteType::mbSingleByte;
+}
+
+std::u16string Cp932ToUtf16(std::string_view bytes) {
+    const IconvHandle& decoder = Cp932Decoder();
+    decoder.Reset();
+    // Code page 932 has no character outside the basic plane, so every input byte gives at
+    // most one UTF-16 unit of two bytes.
+    std::string utf16Bytes(bytes.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* out = utf16Bytes.data();
+    std::size_t outLeft = utf16Bytes.size();
+    auto emitReplacement = [&] {
+        out[0] = static_cast<char>(kReplacementCharacter & 0xFF);
+        out[1] = static_cast<char>(kReplacementCharacter >> 8);
+        out += 2;
+        outLeft -= 2;
+    };
+    while (inLeft > 0) {
+        if (iconv(decoder.Get(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
+            break;
+        }
+        if (errno == EILSEQ || errno == EINVAL) {
+            emitReplacement();
+            ++in;
+            --inLeft;
+            decoder.Reset();
+        } else {
+            throw Exception("decoding code page 932 text failed: " + std::string(std::strerror(errno)));
+        }
+    }
+    const std::size_t unitCount = static_cast<std::size_t>(out - utf16Bytes.data()) / 2;
+    std::u16string text(unitCount, u'\0');
+    for (std::size_t i = 0; i < unitCount; ++i) {
+        const auto low = static_cast<unsigned char>(utf16Bytes[2 * i]);
+        const auto high = static_cast<unsigned char>(utf16Bytes[2 * i + 1]);
+        text[i] = static_cast<char16_t>(low | (high << 8));
+    }
+    return text;
+}
+
+std::string Cp932ToUtf8(std::string_view bytes) {
+    const std::u16string utf16 = Cp932ToUtf16(bytes);
+    std::string utf8;
+    utf8.reserve(utf16.size() * 3);
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            unit = kReplacementCharacter;
+        }
+        AppendUtf8(utf8, unit);
+    }
+    return utf8;
+}
+
+AnsiString Utf8ToCp932(std::string_view utf8) {
+    const IconvHandle& encoder = Cp932Encoder();
+    encoder.Reset();
+    // A code page 932 character never takes more bytes than its UTF-8 form, and "?" replaces
+    // at least one byte.
+    AnsiString encoded(utf8.size() + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* out = encoded.data();
+    std::size_t outLeft = encoded.size();
+    while (inLeft > 0) {
+        if (iconv(encoder.Get(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) {
+            break;
+        }
+        if (errno == EILSEQ || errno == EINVAL) {
+            const std::size_t skipped =
+                std::min(inLeft, errno == EINVAL ? inLeft : Utf8SequenceLength(static_cast<unsigned char>(*in)));
+            *out++ = '?';
+            --outLeft;
+            in += skipped;
+            inLeft -= skipped;
+            encoder.Reset();
+        } else {
+            throw Exception("encoding text to code page 932 failed: " + std::string(std::strerror(errno)));
+        }
+    }
+    encoded.resize(static_cast<std::size_t>(out - encoded.data()));
+    return encoded;
+}
+
+AnsiString ExtractFileName(const AnsiString& path) {
+    const std::size_t separator = LastSingleByteOf(path, kPathSeparators);
+    return separator == AnsiString::npos ? path : path.substr(separator + 1);
+}
+
+AnsiString ExtractFileExt(const AnsiString& path) {
+    const AnsiString fileName = ExtractFileName(path);
+    const std::size_t dot = LastSingleByteOf(fileName, ".");
+    return dot == AnsiString::npos ? AnsiString() : fileName.substr(dot);
+}
+
+AnsiString LowerCaseAscii(const AnsiString& text) {
+    AnsiString lowered = text;
+    ForEachCharacter(lowered, [&](std::size_t offset, bool isDoubleByte) {
+        if (!isDoubleByte && lowered[offset] >= 'A' && lowered[offset] <= 'Z') {
+            lowered[offset] = static_cast<char>(lowered[offset] - 'A' + 'a');
+        }
+    });
+    return lowered;
+}
+
+AnsiString IntToStr(int value) { return std::to_string(value); }
+
+AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> args) {
+    auto fail = [&](const std::string& what) {
+        throw Exception("Format(\"" + Cp932ToUtf8(format) + "\"): " + what);
+    };
+    AnsiString result;
+    auto nextArg = args.begin();
+    int argNumber = 0;
+    auto takeArg = [&](char directive) -> const TFormatArg& {
+        ++argNumber;
+        if (nextArg == args.end()) {
+            fail(std::string("no argument for directive ") + std::to_string(argNumber) + " (%" + directive + ")");
+        }
+        return *nextArg++;
+    };
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            result.push_back(format[i]);
+            continue;
+        }
+        ++i;
+        std::size_t width = 0;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
+            width = width * 10 + static_cast<std::size_t>(format[i] - '0');
+            ++i;
+        }
+        if (i >= format.size()) {
+            fail("the format ends inside a directive");
+        }
+        const char directive = format[i];
+        AnsiString field;
+        switch (directive) {
+        case '%':
+            field = "%";
+            break;
+        case 'd': {
+            const TFormatArg& arg = takeArg(directive);
+            if (!std::holds_alternative<int>(arg)) {
+                fail("argument " + std::to_string(argNumber) + " is not an integer (%d)");
+            }
+            field = std::to_string(std::get<int>(arg));
+            break;
+        }
+        case 's': {
+            const TFormatArg& arg = takeArg(directive);
+            if (!std::holds_alternative<AnsiString>(arg)) {
+                fail("argument " + std::to_string(argNumber) + " is not a string (%s)");
+            }
+            field = std::get<AnsiString>(arg);
+            break;
+        }
+        case 'f': {
+            const TFormatArg& arg = takeArg(directive);
+            if (!std::holds_alternative<double>(arg)) {
+                fail("argument " + std::to_string(argNumber) + " is not a floating-point number (%f)");
+            }
+            char digits[400];
+            const auto converted =
+                std::to_chars(digits, digits + sizeof digits, std::get<double>(arg), std::chars_format::fixed, 2);
+            if (converted.ec != std::errc()) {
+                fail("argument " + std::to_string(argNumber) + " cannot be written (%f)");
+            }
+            const std::string_view fixed(digits, static_cast<std::size_t>(converted.ptr - digits));
+            const std::lconv* numberLocale = std::localeconv();
+            const std::string_view decimalSeparator =
+                numberLocale != nullptr && numberLocale->decimal_point != nullptr && *numberLocale->decimal_point
+                    ? numberLocale->decimal_point
+                    : ".";
+            const std::size_t point = fixed.find('.');
+            field = point == std::string_view::npos
+                        ? AnsiString(fixed)
+                        : AnsiString(fixed.substr(0, point)) + AnsiString(decimalSeparator) +
+                              AnsiString(fixed.substr(point + 1));
+            break;
+        }
+        default:
+            fail(std::string("unknown directive %") + directive);
+        }
+        if (field.size() < width) {
+            field.insert(0, width - field.size(), ' ');
+        }
+        result += field;
+    }
+    return result;
+}

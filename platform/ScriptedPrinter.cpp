@@ -1,0 +1,164 @@
+#include <algorithm>
+
+#include "ByteText.h"
+#include "Errors.h"
+#include "Printer.h"
+
+namespace {
+
+// The spooler names a job by at most this many bytes of its title.
+constexpr std::size_t kJobNameBytes = 31;
+
+}  // namespace
+
+std::string JobName(const AnsiString& title) {
+    AnsiString name;
+    std::size_t offset = 0;
+    while (offset < title.size() && offset < kJobNameBytes) {
+        const auto byte = static_cast<unsigned char>(title[offset]);
+        if (IsCp932LeadByte(byte) && offset + 1 < title.size()) {
+            if (offset + 2 > kJobNameBytes) {
+                break;
+            }
+            name.append(title, offset, 2);
+            offset += 2;
+            continue;
+        }
+        name.push_back(byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte));
+        ++offset;
+    }
+    return Cp932ToUtf8(name);
+}
+
+TScriptedPrinter::TScriptedPrinter(TScriptedPrinterMetrics metrics, std::unique_ptr<TTextDevice> textDevice)
+    : metrics_(std::move(metrics)),
+      textDevice_(textDevice ? std::move(textDevice) : std::make_unique<TFixedPitchTextDevice>()) {}
+
+TScriptedPrinter::~TScriptedPrinter() = default;
+
+void TScriptedPrinter::FailOn(const std::string& call, int nth, const std::string& message) {
+    if (nth < 1) {
+        throw Exception(Name() + ": a failure must be set for the first call or a later one, not call " +
+                        std::to_string(nth) + " of " + call);
+    }
+    failures_.push_back(Failure{call, nth, message});
+}
+
+void TScriptedPrinter::Enter(const std::string& call) {
+    if (openingPage_) {
+        return;
+    }
+    calls_.push_back(call);
+    auto failure = failures_.end();
+    for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+        if (it->call == call && --it->remaining == 0 && failure == failures_.end()) {
+            failure = it;
+        }
+    }
+    if (failure != failures_.end()) {
+        const std::string message = failure->message;
+        failures_.erase(failure);
+        throw EPrinterError(message);
+    }
+}
+
+int TScriptedPrinter::GetDeviceCaps(TDeviceCap capability) {
+    Enter("GetDeviceCaps");
+    switch (capability) {
+    case HORZSIZE:
+        return metrics_.PrintableWidthMm;
+    case VERTSIZE:
+        return metrics_.PrintableHeightMm;
+    case HORZRES:
+        return metrics_.PrintableWidth;
+    case VERTRES:
+        return metrics_.PrintableHeight;
+    case LOGPIXELSX:
+        return metrics_.PixelsPerInchX;
+    case LOGPIXELSY:
+        return metrics_.PixelsPerInchY;
+    case PHYSICALWIDTH:
+        return metrics_.PaperWidth;
+    case PHYSICALHEIGHT:
+        return metrics_.PaperHeight;
+    case PHYSICALOFFSETX:
+        return metrics_.OffsetLeft;
+    case PHYSICALOFFSETY:
+        return metrics_.OffsetTop;
+    }
+    return 0;
+}
+
+std::optional<TDevMode> TScriptedPrinter::DevMode() {
+    Enter("DevMode");
+    return metrics_.DevMode;
+}
+
+void TScriptedPrinter::BeginDoc() {
+    Enter("BeginDoc");
+    if (printing_) {
+        throw EPrinterError(Name() + ": cannot begin a print job while another one is being printed");
+    }
+    pages_.clear();
+    jobTitles_.push_back(Title());
+    pages_.emplace_back();
+    openingPage_ = true;
+    try {
+        pageCanvas_ = std::make_unique<TMetafileCanvas>(pages_.back(), *this);
+    } catch (...) {
+        openingPage_ = false;
+        throw;
+    }
+    openingPage_ = false;
+    printing_ = true;
+}
+
+TCanvas& TScriptedPrinter::Canvas() {
+    Enter("Canvas");
+    if (!printing_) {
+        throw EPrinterError(Name() + ": there is no page to draw on, no print job is being printed");
+    }
+    return *pageCanvas_;
+}
+
+void TScriptedPrinter::ClosePage() {
+    if (pageCanvas_) {
+        pageCanvas_->Close();
+        pageCanvas_.reset();
+    }
+}
+
+void TScriptedPrinter::NewPage() {
+    Enter("NewPage");
+    if (!printing_) {
+        throw EPrinterError(Name() + ": cannot start a new page, no print job is being printed");
+    }
+    ClosePage();
+    pages_.emplace_back();
+    openingPage_ = true;
+    try {
+        pageCanvas_ = std::make_unique<TMetafileCanvas>(pages_.back(), *this);
+    } catch (...) {
+        openingPage_ = false;
+        throw;
+    }
+    openingPage_ = false;
+}
+
+void TScriptedPrinter::EndDoc() {
+    Enter("EndDoc");
+    if (!printing_) {
+        throw EPrinterError(Name() + ": cannot end a print job, none is being printed");
+    }
+    ClosePage();
+    printing_ = false;
+    ++finishedJobs_;
+}
+
+// Aborting with no job in progress does nothing: it is called while another failure is
+// being handled, and must not replace that failure.
+void TScriptedPrinter::Abort() {
+    Enter("Abort");
+    ClosePage();
+    printing_ = false;
+}
