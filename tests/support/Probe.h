@@ -60,6 +60,7 @@ struct TPreviewBoxProbe {
     static int RightMarginPixels(const TPreviewBox& box) { return box.RightMarginPixels(); }
     static int BottomMarginPixels(const TPreviewBox& box) { return box.BottomMarginPixels(); }
     static int TabSizeForFileName(const AnsiString& name) { return TPreviewBox::TabSizeForFileName(name); }
+    static void PrepareSurfaceFont(TPreviewBox& box, TCanvas& canvas) { box.PrepareSurfaceFont(canvas); }
     static void DoPreview(TPreviewBox& box) { box.DoPreview(); }
     static void DoPreviewed(TPreviewBox& box) { box.DoPreviewed(); }
 };
