@@ -69,6 +69,9 @@ public:
 protected:
     // Takes ownership of the widget; the derived control creates it.
     void AttachWidget(std::unique_ptr<QWidget> widget);
+    // Mouse events arriving at `source` become this control's events, in the coordinates
+    // of `coordinateWidget`.
+    void RouteMouseEvents(QWidget& source, QWidget& coordinateWidget);
 
     virtual void Click();
     virtual void DblClick();

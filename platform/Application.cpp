@@ -1,0 +1,24 @@
+#include "Application.h"
+
+#include <QFont>
+#include <QString>
+
+void InstallFontSubstitutions()
+{
+    // The Windows face names in both their full-width (as stored in code page 932 by the
+    // component) and ASCII spellings.
+    struct Substitution {
+        const char* windowsName;
+        const char* installedFamily;
+    };
+    static constexpr Substitution substitutions[] = {
+        {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"},
+        {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
+        {"ＭＳ 明朝", "IPAMincho"}, {"MS Mincho", "IPAMincho"},
+        {"ＭＳ Ｐ明朝", "IPAPMincho"}, {"MS PMincho", "IPAPMincho"},
+    };
+    for (const Substitution& substitution : substitutions) {
+        QFont::insertSubstitution(QString::fromUtf8(substitution.windowsName),
+                                  QString::fromUtf8(substitution.installedFamily));
+    }
+}

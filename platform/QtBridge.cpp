@@ -1,0 +1,191 @@
+#include "QtBridge.h"
+
+#include <QFontMetricsF>
+#include <QPen>
+
+#include <cmath>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "ByteText.h"
+#include "QtPainting.h"
+
+QString Cp932ToQString(std::string_view bytes)
+{
+    const std::u16string utf16 = Cp932ToUtf16(bytes);
+    return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
+}
+
+AnsiString QStringToCp932(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return Utf8ToCp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+QFont ToQFont(const TFont& font)
+{
+    QFont qfont(Cp932ToQString(font.Name()));
+    // A pixel size of 0 is refused by Qt; such a font draws nothing visible anyway.
+    qfont.setPixelSize(font.EmPixels() > 0 ? font.EmPixels() : 1);
+    const TFontStyles style = font.Style();
+    qfont.setBold((style & fsBold) != 0);
+    qfont.setItalic((style & fsItalic) != 0);
+    qfont.setUnderline((style & fsUnderline) != 0);
+    qfont.setStrikeOut((style & fsStrikeOut) != 0);
+    if (font.Pitch() == TFontPitch::fpFixed) {
+        qfont.setFixedPitch(true);
+    }
+    // Hinted advances depend on the device; unhinted ones make measuring and PDF output agree.
+    qfont.setHintingPreference(QFont::PreferNoHinting);
+    return qfont;
+}
+
+TFont FromQFont(const QFont& font, int pixelsPerInch)
+{
+    TFont result;
+    result.SetPixelsPerInch(pixelsPerInch);
+    result.SetName(QStringToCp932(font.family()));
+    if (font.pointSizeF() > 0) {
+        result.SetSize(static_cast<int>(std::lround(font.pointSizeF())));
+    } else if (font.pixelSize() > 0) {
+        result.SetHeight(-font.pixelSize());
+    }
+    TFontStyles style = 0;
+    if (font.bold()) {
+        style |= fsBold;
+    }
+    if (font.italic()) {
+        style |= fsItalic;
+    }
+    if (font.underline()) {
+        style |= fsUnderline;
+    }
+    if (font.strikeOut()) {
+        style |= fsStrikeOut;
+    }
+    result.SetStyle(style);
+    result.SetCharset(SHIFTJIS_CHARSET);
+    return result;
+}
+
+QColor ToQColor(TColor color)
+{
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+void PaintTextOut(QPainter& painter, const TFont& font, const TBrush& brush, int x, int y, std::string_view text)
+{
+    const QFont qfont = ToQFont(font);
+    const QString decoded = Cp932ToQString(text);
+    const QFontMetricsF metrics(qfont);
+    if (brush.Style == TBrushStyle::bsSolid) {
+        const QRectF cell(x, y, metrics.horizontalAdvance(decoded), metrics.ascent() + metrics.descent());
+        painter.fillRect(cell, ToQColor(brush.Color));
+    }
+    painter.setFont(qfont);
+    painter.setPen(ToQColor(font.Color()));
+    painter.drawText(QPointF(x, y + metrics.ascent()), decoded);
+}
+
+void PaintFillRect(QPainter& painter, const TBrush& brush, const TRect& rect)
+{
+    if (brush.Style != TBrushStyle::bsSolid || rect.Right <= rect.Left || rect.Bottom <= rect.Top) {
+        return;
+    }
+    painter.fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top), ToQColor(brush.Color));
+}
+
+void PaintRectangle(QPainter& painter, const TBrush& brush, const TPen& pen, const TRect& rect)
+{
+    const int width = rect.Right - rect.Left;
+    const int height = rect.Bottom - rect.Top;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    if (pen.Style == TPenStyle::psClear) {
+        // Without an outline the fill stops one pixel short on the right and at the bottom.
+        if (brush.Style == TBrushStyle::bsSolid && width > 1 && height > 1) {
+            painter.fillRect(QRect(rect.Left, rect.Top, width - 1, height - 1), ToQColor(brush.Color));
+        }
+        return;
+    }
+    if (brush.Style == TBrushStyle::bsSolid) {
+        painter.fillRect(QRect(rect.Left, rect.Top, width, height), ToQColor(brush.Color));
+    }
+    QPen qpen(ToQColor(pen.Color));
+    qpen.setStyle(pen.Style == TPenStyle::psDot ? Qt::DotLine : Qt::SolidLine);
+    if (pen.Width <= 1) {
+        // A cosmetic hairline stays one device pixel wide when a sheet is scaled down.
+        qpen.setWidth(0);
+        qpen.setCosmetic(true);
+    } else {
+        qpen.setWidth(pen.Width);
+    }
+    painter.save();
+    painter.setPen(qpen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(rect.Left, rect.Top, width - 1, height - 1));
+    painter.restore();
+}
+
+void PlayMetafile(QPainter& painter, const TMetafile& picture)
+{
+    // Playback starts from the defaults of a fresh surface, as the picture was recorded.
+    TFont font;
+    TBrush brush;
+    TPen pen;
+    for (const TMetafileRecord& record : picture.Records()) {
+        std::visit(
+            [&](const auto& item) {
+                using Record = std::decay_t<decltype(item)>;
+                if constexpr (std::is_same_v<Record, TSetFontRecord>) {
+                    font = item.Font;
+                } else if constexpr (std::is_same_v<Record, TSetBrushRecord>) {
+                    brush = item.Brush;
+                } else if constexpr (std::is_same_v<Record, TSetPenRecord>) {
+                    pen = item.Pen;
+                } else if constexpr (std::is_same_v<Record, TTextOutRecord>) {
+                    PaintTextOut(painter, font, brush, item.X, item.Y, item.Text);
+                } else if constexpr (std::is_same_v<Record, TFillRectRecord>) {
+                    PaintFillRect(painter, brush, item.Rect);
+                } else if constexpr (std::is_same_v<Record, TRectangleRecord>) {
+                    PaintRectangle(painter, brush, pen, item.Rect);
+                } else if constexpr (std::is_same_v<Record, TDrawMetafileRecord>) {
+                    if (item.Picture) {
+                        painter.save();
+                        painter.translate(item.X, item.Y);
+                        PlayMetafile(painter, *item.Picture);
+                        painter.restore();
+                    }
+                }
+            },
+            record);
+    }
+}
+
+void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target)
+{
+    if (picture.ReferenceWidth() <= 0 || picture.ReferenceHeight() <= 0 || target.isEmpty()) {
+        return;
+    }
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / picture.ReferenceWidth(), target.height() / picture.ReferenceHeight());
+    PlayMetafile(painter, picture);
+    painter.restore();
+}
+
+QImage RenderMetafile(const TMetafile& picture, int widthPixels, int heightPixels)
+{
+    if (widthPixels <= 0 || heightPixels <= 0) {
+        return QImage();
+    }
+    QImage image(widthPixels, heightPixels, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PlayMetafileScaled(painter, picture, QRectF(0, 0, widthPixels, heightPixels));
+    painter.end();
+    return image;
+}

@@ -1,0 +1,30 @@
+#include "QtPageCanvas.h"
+
+#include "QtBridge.h"
+#include "QtPainting.h"
+
+void TQtPageCanvas::TextOut(int x, int y, std::string_view text)
+{
+    PaintTextOut(painter_, Font(), Brush(), x, y, text);
+}
+
+void TQtPageCanvas::FillRect(const TRect& rect)
+{
+    PaintFillRect(painter_, Brush(), rect);
+}
+
+void TQtPageCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    PaintRectangle(painter_, Brush(), Pen(), TRect{left, top, right, bottom});
+}
+
+void TQtPageCanvas::Draw(int x, int y, std::shared_ptr<const TMetafile> picture)
+{
+    if (!picture) {
+        return;
+    }
+    painter_.save();
+    painter_.translate(x, y);
+    PlayMetafile(painter_, *picture);
+    painter_.restore();
+}

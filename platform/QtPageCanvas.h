@@ -1,0 +1,26 @@
+// The printed page's surface over a Qt painter: each operation paints at once through the
+// same painting as picture playback, and text is measured through the printer's text device.
+#pragma once
+
+#include <QPainter>
+
+#include "Canvas.h"
+#include "TextDevice.h"
+
+class TQtPageCanvas final : public TCanvas {
+public:
+    TQtPageCanvas(QPainter& painter, const TTextDevice& textDevice) : painter_(painter), textDevice_(textDevice) {}
+
+    void TextOut(int x, int y, std::string_view text) override;
+    void FillRect(const TRect& rect) override;
+    void Rectangle(int left, int top, int right, int bottom) override;
+    using TCanvas::Draw;
+    void Draw(int x, int y, std::shared_ptr<const TMetafile> picture) override;
+
+protected:
+    TSize MeasureText(std::string_view text) override { return textDevice_.TextExtent(Font(), text); }
+
+private:
+    QPainter& painter_;
+    const TTextDevice& textDevice_;
+};

@@ -1,0 +1,236 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "Errors.h"
+#include "Printer.h"
+#include "QtPageCanvas.h"
+
+namespace {
+
+// A job's file name from its UTF-8 job name: no folder separators, no control characters,
+// not hidden; "print" when nothing is left.
+std::string SanitisedFileStem(const std::string& jobName)
+{
+    std::string stem;
+    stem.reserve(jobName.size());
+    for (const char character : jobName) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (character == '/' || byte < 0x20 || byte == 0x7F) {
+            stem += '_';
+        } else {
+            stem += character;
+        }
+    }
+    const std::size_t firstShown = stem.find_first_not_of(". ");
+    stem = firstShown == std::string::npos ? std::string() : stem.substr(firstShown);
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.pop_back();
+    }
+    return stem.empty() ? std::string("print") : stem;
+}
+
+constexpr int PrintableMillimetres(int printablePixels)
+{
+    // round(pixels / pixels per inch × 25.4), in integers: pixels × 254 / (ppi × 10).
+    const long long scaled = static_cast<long long>(printablePixels) * 254;
+    const long long divisor = static_cast<long long>(TEmbeddedPdfMetrics::kPixelsPerInch) * 10;
+    return static_cast<int>((scaled + divisor / 2) / divisor);
+}
+
+class TEmbeddedPdfPrinter final : public TPrinter {
+public:
+    explicit TEmbeddedPdfPrinter(std::string outputFolder)
+        : outputFolder_(std::move(outputFolder)), textDevice_(MakeQtTextDevice())
+    {
+    }
+
+    ~TEmbeddedPdfPrinter() override { Discard(); }
+
+    std::string Name() const override { return "PDF file printer (" + outputFolder_ + ")"; }
+
+    int GetDeviceCaps(TDeviceCap capability) override
+    {
+        using M = TEmbeddedPdfMetrics;
+        constexpr int printableWidth = M::kPaperWidth - 2 * M::kStrip;
+        constexpr int printableHeight = M::kPaperHeight - 2 * M::kStrip;
+        switch (capability) {
+        case HORZSIZE:
+            return PrintableMillimetres(printableWidth);
+        case VERTSIZE:
+            return PrintableMillimetres(printableHeight);
+        case HORZRES:
+            return printableWidth;
+        case VERTRES:
+            return printableHeight;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return M::kPixelsPerInch;
+        case PHYSICALWIDTH:
+            return M::kPaperWidth;
+        case PHYSICALHEIGHT:
+            return M::kPaperHeight;
+        case PHYSICALOFFSETX:
+        case PHYSICALOFFSETY:
+            return M::kStrip;
+        }
+        return 0;
+    }
+
+    std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
+
+    const TTextDevice& TextDevice() const override { return *textDevice_; }
+
+    void BeginDoc() override
+    {
+        if (Printing()) {
+            throw EPrinterError("The " + Name() + " is already printing a job");
+        }
+        const QString folder = QString::fromStdString(outputFolder_);
+        if (!QDir().mkpath(folder)) {
+            throw EPrinterError("Cannot create the folder \"" + outputFolder_ + "\" for the PDF file printer");
+        }
+        jobStem_ = SanitisedFileStem(JobName(Title()));
+        // Hidden while it is written; it gets its name only when the job is complete.
+        auto temporary = std::make_unique<QTemporaryFile>(QDir(folder).filePath(".print-job-XXXXXX.pdf.part"));
+        if (!temporary->open()) {
+            throw EPrinterError("Cannot create a file in \"" + outputFolder_ +
+                                "\" for the PDF file printer: " + temporary->errorString().toStdString());
+        }
+        auto writer = std::make_unique<QPdfWriter>(temporary.get());
+        writer->setTitle(QString::fromStdString(JobName(Title())));
+        writer->setPageSize(QPageSize(QPageSize::A4));
+        writer->setResolution(TEmbeddedPdfMetrics::kPixelsPerInch);
+        writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+        temporary_ = std::move(temporary);
+        writer_ = std::move(writer);
+        if (!painter_.begin(writer_.get())) {
+            Discard();
+            throw EPrinterError("Cannot start a job on the " + Name());
+        }
+        // The canvas origin is the corner of the printable area.
+        painter_.translate(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip);
+        canvas_ = std::make_unique<TQtPageCanvas>(painter_, *textDevice_);
+    }
+
+    TCanvas& Canvas() override
+    {
+        RequirePrinting("draw on a page");
+        return *canvas_;
+    }
+
+    void NewPage() override
+    {
+        RequirePrinting("start a new page");
+        if (!writer_->newPage()) {
+            throw EPrinterError("Cannot start a new page on the " + Name());
+        }
+    }
+
+    void EndDoc() override
+    {
+        RequirePrinting("finish the job");
+        canvas_.reset();
+        const bool ended = painter_.end();
+        writer_.reset();
+        if (!ended || !temporary_->flush()) {
+            const std::string reason = temporary_->errorString().toStdString();
+            Discard();
+            throw EPrinterError("Cannot write the PDF file of the " + Name() + ": " + reason);
+        }
+        temporary_->close();
+        lastOutputPath_ = PublishTemporaryFile();
+        Discard();
+    }
+
+    void Abort() override { Discard(); }
+
+    bool Printing() const override { return painter_.isActive(); }
+
+    std::string LastOutputPath() const override { return lastOutputPath_; }
+
+private:
+    void RequirePrinting(const std::string& action) const
+    {
+        if (!painter_.isActive()) {
+            throw EPrinterError("Cannot " + action + " on the " + Name() + ": no job is being printed");
+        }
+    }
+
+    // Gives the finished file the job's name, never replacing a file that exists: a hard
+    // link fails when the name is taken, so a file made meanwhile by someone else is safe.
+    std::string PublishTemporaryFile()
+    {
+        const QDir folder(QString::fromStdString(outputFolder_));
+        const std::string temporaryPath = QFile::encodeName(temporary_->fileName()).toStdString();
+        for (int attempt = 1; attempt < 10000; ++attempt) {
+            const std::string fileName =
+                attempt == 1 ? jobStem_ + ".pdf" : jobStem_ + " (" + std::to_string(attempt) + ").pdf";
+            const std::string path =
+                QFile::encodeName(folder.filePath(QString::fromStdString(fileName))).toStdString();
+            if (::link(temporaryPath.c_str(), path.c_str()) == 0) {
+                return path;
+            }
+            if (errno != EEXIST) {
+                const std::string reason = std::strerror(errno);
+                throw EPrinterError("Cannot write the PDF file \"" + path + "\" of the " + Name() + ": " + reason);
+            }
+        }
+        throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + outputFolder_ + "\"");
+    }
+
+    // Ends any job and removes its unfinished file.
+    void Discard()
+    {
+        canvas_.reset();
+        if (painter_.isActive()) {
+            painter_.end();
+        }
+        writer_.reset();
+        temporary_.reset();
+    }
+
+    std::string outputFolder_;
+    std::unique_ptr<TTextDevice> textDevice_;
+    std::unique_ptr<QTemporaryFile> temporary_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    std::unique_ptr<TQtPageCanvas> canvas_;
+    std::string jobStem_;
+    std::string lastOutputPath_;
+};
+
+} // namespace
+
+std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder)
+{
+    return std::make_unique<TEmbeddedPdfPrinter>(outputFolder);
+}
+
+std::string DefaultPdfOutputFolder()
+{
+    const char* configured = std::getenv("PRINTPREVIEW_PDF_DIR");
+    if (configured != nullptr && configured[0] != '\0') {
+        return configured;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
+        return QFile::encodeName(documents).toStdString();
+    }
+    return QFile::encodeName(QDir::homePath()).toStdString();
+}
