@@ -189,17 +189,18 @@ TEST(PropertySetters, StartPageHasNoValidValueWithoutPages)
 
 TEST(PropertySetters, ARealChangeMovesTheBreaks)
 {
-    // The setters store and lay out with the new value: more digits leave fewer bytes per row,
-    // a wider bottom margin fewer rows per page.
+    // The setters store and lay out with the new value: a line-number field leaves fewer bytes
+    // per row (80 single-byte cells fit a row, 70 beside an 8-digit field), a wider bottom
+    // margin fewer rows per page.
     PreviewBoxUnderTest fixture;
     AnsiString longLines;
     for (int i = 0; i < 60; ++i) {
-        longLines += AnsiString(90, 'x') + "\r\n";
+        longLines += AnsiString(78, 'x') + "\r\n";
     }
     fixture.Box().SetText(longLines);
-    const int rows = fixture.Box().GetLineCount();
+    EXPECT_EQ(fixture.Box().GetLineCount(), 60);
     fixture.Box().SetLineNumber(8);
-    EXPECT_GT(fixture.Box().GetLineCount(), rows);
+    EXPECT_EQ(fixture.Box().GetLineCount(), 120);
 
     fixture.Box().SetLineNumber(0);
     const int pages = fixture.Box().GetPageCount();

@@ -1,0 +1,297 @@
+// Printing on the scripted printer: one job, one printed page per sheet composed from the
+// sheet's first page, the recording drawn at the printable area's origin; aborted on a
+// failure while sheets are sent, with the failure passed on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tests/support/Probe.h"
+
+namespace {
+
+using Probe = TPreviewBoxProbe;
+
+AnsiString Lines(int count)
+{
+    AnsiString text;
+    for (int i = 1; i <= count; ++i) {
+        text += "text row " + std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+// The sheet recording a printed page carries, drawn at (0, 0).
+const TMetafile* DrawnSheet(const TMetafile& page)
+{
+    for (const TMetafileRecord& record : page.Records()) {
+        if (const auto* draw = std::get_if<TDrawMetafileRecord>(&record)) {
+            EXPECT_EQ(draw->X, 0);
+            EXPECT_EQ(draw->Y, 0);
+            return draw->Picture.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<AnsiString> PageLabels(const TMetafile& sheet)
+{
+    std::vector<AnsiString> labels;
+    for (const TRecordedText& text : RecordedTexts(sheet)) {
+        if (text.Text.size() >= 3 && text.Text.front() == '-' && text.Text.back() == '-') {
+            labels.push_back(text.Text);
+        }
+    }
+    return labels;
+}
+
+std::vector<std::string> JobCalls(const TScriptedPrinter& printer)
+{
+    std::vector<std::string> calls;
+    for (const std::string& call : printer.Calls()) {
+        if (call == "BeginDoc" || call == "NewPage" || call == "EndDoc" || call == "Abort") {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+class Printing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto printer = std::make_unique<TScriptedPrinter>();
+        printer_ = printer.get();
+        SetPrinter(std::move(printer));
+        box_ = std::make_unique<TPreviewBox>(nullptr);
+        box_->SetOnPreview([this](TObject*) { ++events_; });
+        box_->SetOnPreviewed([this](TObject*) { ++events_; });
+    }
+
+    // A text of exactly `pages` pages: full pages and a half-full last one.
+    void LayOutPages(int pages)
+    {
+        box_->SetText(Lines(400));
+        ASSERT_GE(box_->GetPageCount(), 2);
+        const int rowsPerPage = box_->GetPageLine(2) - 1;
+        box_->SetText(Lines((pages - 1) * rowsPerPage + rowsPerPage / 2));
+        ASSERT_EQ(box_->GetPageCount(), pages);
+    }
+
+    void PrintExpectingFailure(const std::string& message)
+    {
+        try {
+            box_->Print();
+            ADD_FAILURE() << "Print did not fail";
+        } catch (const EPrinterError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+
+    TScriptedPrinter* printer_ = nullptr;
+    std::unique_ptr<TPreviewBox> box_;
+    int events_ = 0;
+};
+
+TEST_F(Printing, OnePrintedPagePerSheetFromEachSheetsFirstPage)
+{
+    struct Case {
+        int partition;
+        int pages;
+        std::vector<std::vector<AnsiString>> labelsPerPrintedPage;
+        int newPages;
+    };
+    const Case cases[] = {
+        {3, 7, {{"-1-", "-2-", "-3-"}, {"-4-", "-5-", "-6-"}, {"-7-"}}, 2},
+        {1, 3, {{"-1-"}, {"-2-"}, {"-3-"}}, 2},
+        {2, 2, {{"-1-", "-2-"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Partition " + std::to_string(c.partition) + ", " + std::to_string(c.pages) + " pages");
+        SetUp();
+        box_->SetPartition(c.partition);
+        LayOutPages(c.pages);
+        ASSERT_EQ(box_->GetPaperCount(), static_cast<int>(c.labelsPerPrintedPage.size()));
+
+        box_->Print();
+
+        std::vector<std::string> expectedCalls{"BeginDoc"};
+        expectedCalls.insert(expectedCalls.end(), c.newPages, "NewPage");
+        expectedCalls.push_back("EndDoc");
+        EXPECT_EQ(JobCalls(*printer_), expectedCalls);
+        EXPECT_EQ(printer_->FinishedJobs(), 1);
+        ASSERT_EQ(printer_->Pages().size(), c.labelsPerPrintedPage.size());
+        for (std::size_t i = 0; i < printer_->Pages().size(); ++i) {
+            SCOPED_TRACE("printed page " + std::to_string(i + 1));
+            const TMetafile* sheet = DrawnSheet(printer_->Pages()[i]);
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(PageLabels(*sheet), c.labelsPerPrintedPage[i]);
+
+            // The same composition the preview shows for that sheet, text for text.
+            const auto composed = box_->MakeSheet(static_cast<int>(i) * c.partition + 1);
+            const std::vector<TRecordedText> printed = RecordedTexts(*sheet);
+            const std::vector<TRecordedText> expected = RecordedTexts(*composed);
+            ASSERT_EQ(printed.size(), expected.size());
+            for (std::size_t t = 0; t < printed.size(); ++t) {
+                EXPECT_EQ(printed[t].Text, expected[t].Text);
+                EXPECT_EQ(printed[t].X, expected[t].X);
+                EXPECT_EQ(printed[t].Y, expected[t].Y);
+            }
+        }
+    }
+}
+
+TEST_F(Printing, BeginsWithPageOneWhateverThePreviewShowsAndChangesOnlyTheTimeStamp)
+{
+    LayOutPages(6);
+    box_->SetStartPage(5);
+    box_->SetPrintOption(poFileName | poTimeStamp | poPageNumber);
+    box_->SetFileName("/home/someone/report.txt");
+    Probe::FTimeStamp(*box_) = "stale";
+    const int images = box_->GetImageCount();
+    const TImage* firstImage = box_->SheetImage(1);
+    events_ = 0;
+
+    const AnsiString before = DateTimeNowText();
+    box_->Print();
+    const AnsiString after = DateTimeNowText();
+
+    const AnsiString stamp = Probe::FTimeStamp(*box_);
+    EXPECT_TRUE(stamp == before || stamp == after) << stamp;
+    ASSERT_EQ(printer_->Pages().size(), 6u);
+    EXPECT_EQ(PageLabels(*DrawnSheet(printer_->Pages()[0])), std::vector<AnsiString>{"-1-"});
+    for (const TMetafile& page : printer_->Pages()) {
+        const std::vector<TRecordedText> texts = RecordedTexts(*DrawnSheet(page));
+        const auto has = [&texts](const AnsiString& wanted) {
+            return std::any_of(texts.begin(), texts.end(), [&](const TRecordedText& t) { return t.Text == wanted; });
+        };
+        EXPECT_TRUE(has(stamp)) << "every sheet shows the moment printing began";
+        EXPECT_TRUE(has("report.txt"));
+    }
+    EXPECT_EQ(box_->GetStartPage(), 5);
+    EXPECT_EQ(box_->GetImageCount(), images);
+    EXPECT_EQ(box_->SheetImage(1), firstImage);
+    EXPECT_EQ(events_, 0) << "printing fires neither OnPreview nor OnPreviewed";
+}
+
+TEST_F(Printing, AnEmptyDocumentMakesNoJob)
+{
+    box_->SetText("");
+    Probe::FTimeStamp(*box_) = "kept";
+    box_->Print();
+    EXPECT_TRUE(JobCalls(*printer_).empty());
+    EXPECT_TRUE(printer_->JobTitles().empty());
+    EXPECT_EQ(Probe::FTimeStamp(*box_), "kept");
+}
+
+TEST_F(Printing, AFailureWhileSheetsAreSentAbortsTheJobAndReachesTheCaller)
+{
+    // Sheet composition reads the printer: count its readings for one sheet, to make the
+    // second sheet's composition fail.
+    LayOutPages(3);
+    box_->Print();
+    const auto& calls = printer_->Calls();
+    const auto begin = std::find(calls.begin(), calls.end(), "BeginDoc");
+    const auto firstDraw = std::find(begin, calls.end(), "Canvas");
+    const int readingsPerSheet = static_cast<int>(std::count(begin, firstDraw, "GetDeviceCaps"));
+
+    struct Case {
+        const char* call;
+        int nth;
+    };
+    const Case cases[] = {
+        {"Canvas", 2},          // drawing the second sheet
+        {"NewPage", 1},         // opening the second page
+        {"NewPage", 2},         // opening the third page
+        {"GetDeviceCaps", -1},  // composing the second sheet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        SetUp();
+        LayOutPages(3);
+        const int nth = c.nth > 0 ? c.nth : readingsPerSheet + 1;
+        ASSERT_GT(nth, 0);
+        printer_->FailOn(c.call, nth, "paper jam in tray 2");
+        const std::size_t callsBefore = printer_->Calls().size();
+
+        PrintExpectingFailure("paper jam in tray 2");
+
+        const std::vector<std::string> jobCalls = JobCalls(*printer_);
+        ASSERT_FALSE(jobCalls.empty());
+        EXPECT_EQ(jobCalls.back(), "Abort");
+        EXPECT_EQ(std::count(jobCalls.begin(), jobCalls.end(), "EndDoc"), 0);
+        EXPECT_EQ(printer_->FinishedJobs(), 0);
+        EXPECT_FALSE(printer_->Printing());
+        EXPECT_GT(printer_->Calls().size(), callsBefore);
+        EXPECT_EQ(box_->GetPageCount(), 3) << "the layout stays";
+    }
+}
+
+TEST_F(Printing, FailuresToBeginOrEndTheJobPassOnWithoutAbort)
+{
+    for (const char* call : {"BeginDoc", "EndDoc"}) {
+        SCOPED_TRACE(call);
+        SetUp();
+        LayOutPages(2);
+        printer_->FailOn(call, 1, "the spooler refused the job");
+        PrintExpectingFailure("the spooler refused the job");
+        const std::vector<std::string> jobCalls = JobCalls(*printer_);
+        EXPECT_EQ(std::count(jobCalls.begin(), jobCalls.end(), "Abort"), 0);
+        EXPECT_EQ(printer_->FinishedJobs(), 0);
+    }
+}
+
+TEST_F(Printing, WhenDiscardingFailsTooBothFailuresAreTold)
+{
+    LayOutPages(2);
+    printer_->FailOn("NewPage", 1, "paper jam in tray 2");
+    printer_->FailOn("Abort", 1, "the printer stopped answering");
+    try {
+        box_->Print();
+        ADD_FAILURE() << "Print did not fail";
+    } catch (const Exception& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("paper jam in tray 2"), std::string::npos) << message;
+        EXPECT_NE(message.find("the printer stopped answering"), std::string::npos) << message;
+        EXPECT_NE(message.find(printer_->Name()), std::string::npos) << message;
+    }
+}
+
+TEST_F(Printing, TheJobTitleIsTheFileNamePartAndItsJobNameIsSafe)
+{
+    struct Case {
+        AnsiString fileName;
+        AnsiString title;
+        std::string jobName;
+    };
+    const AnsiString kanji = Utf8ToCp932("報告書");
+    const Case cases[] = {
+        {"", "", ""},
+        {"/home/someone/notes.txt", "notes.txt", "notes.txt"},
+        {"C:\\docs\\" + kanji + ".txt", kanji + ".txt", "報告書.txt"},
+        {"a/b\\c:d.txt", "d.txt", "d.txt"},
+        // Control bytes become spaces, and the name keeps the first 31 bytes.
+        {"/tmp/tab\there\x01" + AnsiString(40, 'x'), "tab\there\x01" + AnsiString(40, 'x'),
+         "tab here " + std::string(22, 'x')},
+        // A double-byte character that would straddle byte 31 is left out whole.
+        {"/tmp/" + AnsiString(30, 'y') + Utf8ToCp932("漢") + "z", AnsiString(30, 'y') + Utf8ToCp932("漢") + "z",
+         std::string(30, 'y')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jobName);
+        SetUp();
+        box_->SetFileName(c.fileName);
+        LayOutPages(1);
+        box_->Print();
+        ASSERT_EQ(printer_->JobTitles().size(), 1u);
+        EXPECT_EQ(printer_->JobTitles().back(), c.title);
+        const std::string name = JobName(printer_->JobTitles().back());
+        EXPECT_EQ(name, c.jobName);
+        EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }));
+    }
+}
+
+} // namespace
