@@ -55,6 +55,7 @@ void TPressPanel::mousePressEvent(QMouseEvent* event)
     RaiseMouseDown(event, 0);
 }
 
+// Qt widgets get the second press of a double click as this event in place of a press.
 void TPressPanel::mouseDoubleClickEvent(QMouseEvent* event)
 {
     RaiseMouseDown(event, ssDouble);

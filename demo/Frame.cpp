@@ -358,6 +358,7 @@ void TForm1::Button2Click(TObject*)
         }
         const std::string& path = OpenDialog1->FileName();
         const AnsiString text = LoadTextFile(path);
+        shownFilePath_ = path;
         PreviewBox1->SetFileName(Utf8ToCp932(path));
         PreviewBox1->SetText(text);
         SetCaption(QString());
@@ -532,7 +533,7 @@ void TForm1::UpdateCaption()
     if (caption_ == PaperInfoCaption()) {
         return;
     }
-    const QString fileName = QFile::decodeName(FileNamePart(OpenDialog1->FileName()).c_str());
+    const QString fileName = QFile::decodeName(FileNamePart(shownFilePath_).c_str());
     SetCaption(QString::fromUtf8("%1 - %2 Pages  ( %3 枚 )")
                    .arg(fileName, QString::number(PreviewBox1->GetPageCount()),
                         QString::number(PreviewBox1->GetPaperCount())));

@@ -154,6 +154,9 @@ private:
     void Guarded(const std::function<void()>& body);
 
     QString caption_;
+    // The file whose text is on show. The open dialog's file name is already the next choice
+    // when that file fails to open; the caption keeps naming the file it counts.
+    std::string shownFilePath_;
     bool paperInfoShownOnFirstPaint_ = false;
     bool firstPaintPending_ = false;
     QString printNotice_;
