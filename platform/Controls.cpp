@@ -1,6 +1,8 @@
 #include "Controls.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "QtBridge.h"
@@ -83,21 +86,46 @@ protected:
             if (!button) {
                 return true;
             }
-            clickPending_ = *button == TMouseButton::mbLeft;
-            control_.MouseDown(*button, shift, x, y);
+            // Windows reports the second press of a double click as a double click: the
+            // double-click handling comes first, then the press with ssDouble. Qt reports the
+            // press and only afterwards a double-click event, so the press is judged here by
+            // the same interval and distance rules.
+            const bool secondPress = IsSecondPressOfDoubleClick(*mouse);
+            lastPress_ = PressRecord{mouse->timestamp(), mouse->button(), mouse->globalPosition().toPoint(), secondPress};
+            clickPending_ = *button == TMouseButton::mbLeft && !secondPress;
+            if (secondPress) {
+                if (*button == TMouseButton::mbLeft) {
+                    control_.DblClick();
+                }
+                control_.MouseDown(*button, shift | ssDouble, x, y);
+            } else {
+                control_.MouseDown(*button, shift, x, y);
+            }
             return true;
         }
         case QEvent::MouseButtonDblClick: {
-            // The second press of a double click: no click follows its release.
             const auto button = ButtonOf(mouse->button());
             if (!button) {
                 return true;
             }
             clickPending_ = false;
+            const bool pressReported = lastPress_ && lastPress_->timestamp == mouse->timestamp() &&
+                                       lastPress_->button == mouse->button();
+            if (pressReported) {
+                // The press itself has been reported; only a press not already judged a
+                // double click still owes the double-click handling.
+                if (!lastPress_->wasDoubleClick && *button == TMouseButton::mbLeft) {
+                    lastPress_->wasDoubleClick = true;
+                    control_.DblClick();
+                }
+                return true;
+            }
+            // A double click with no press of its own before it (synthesised input).
             if (*button == TMouseButton::mbLeft) {
                 control_.DblClick();
             }
             control_.MouseDown(*button, shift | ssDouble, x, y);
+            lastPress_ = PressRecord{mouse->timestamp(), mouse->button(), mouse->globalPosition().toPoint(), true};
             return true;
         }
         case QEvent::MouseButtonRelease: {
@@ -121,6 +149,28 @@ protected:
     }
 
 private:
+    struct PressRecord {
+        quint64 timestamp = 0;
+        Qt::MouseButton button = Qt::NoButton;
+        QPoint globalPosition;
+        bool wasDoubleClick = false;
+    };
+
+    bool IsSecondPressOfDoubleClick(const QMouseEvent& press) const
+    {
+        if (!lastPress_ || lastPress_->wasDoubleClick || lastPress_->button != press.button()) {
+            return false;
+        }
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const quint64 interval = static_cast<quint64>(hints->mouseDoubleClickInterval());
+        if (press.timestamp() < lastPress_->timestamp || press.timestamp() - lastPress_->timestamp >= interval) {
+            return false;
+        }
+        const QPoint moved = press.globalPosition().toPoint() - lastPress_->globalPosition;
+        const int distance = hints->mouseDoubleClickDistance();
+        return std::abs(moved.x()) <= distance && std::abs(moved.y()) <= distance;
+    }
+
     static std::optional<TMouseButton> ButtonOf(Qt::MouseButton button)
     {
         switch (button) {
@@ -164,6 +214,7 @@ private:
     TControl& control_;
     QPointer<QWidget> coordinateWidget_;
     bool clickPending_ = false;
+    std::optional<PressRecord> lastPress_;
 };
 
 // The widget of a control. Qt may delete it first, with its parent widget: the guarded

@@ -1,4 +1,9 @@
+#include <QDir>
 #include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -46,26 +51,22 @@ std::unique_ptr<TPrinter> SelectPrinter()
     return MakeEmbeddedPdfPrinter(DefaultPdfOutputFolder());
 }
 
-// A CUPS queue through Qt's print support. Qt silently falls back to PDF output when the
-// queue does not exist or no spooler answers, so the queue is looked up explicitly.
+// A CUPS queue. Its metrics come from Qt's print support for the queue. Qt's own CUPS job
+// cannot be aborted (its abort does nothing and ending the painter submits the job) and it
+// drops the spooler's answer, so the job is written as PDF to a temporary file with the
+// queue's page layout and handed to the spooler with `lp` when it is complete.
 class TCupsPrinter final : public TPrinter {
 public:
     explicit TCupsPrinter(std::string queueName)
         : queueName_(std::move(queueName)), printer_(QPrinter::HighResolution), textDevice_(MakeQtTextDevice())
     {
         printer_.setPrinterName(QString::fromStdString(queueName_));
-        printer_.setResolution(600);
+        printer_.setResolution(kPixelsPerInch);
         printer_.setOutputFormat(QPrinter::NativeFormat);
         printer_.setFullPage(false);
     }
 
-    ~TCupsPrinter() override
-    {
-        if (painter_.isActive()) {
-            printer_.abort();
-            painter_.end();
-        }
-    }
+    ~TCupsPrinter() override { Discard(); }
 
     std::string Name() const override { return queueName_; }
 
@@ -109,12 +110,24 @@ public:
 
     void BeginDoc() override
     {
-        if (painter_.isActive()) {
+        if (Printing()) {
             throw EPrinterError("Printer \"" + queueName_ + "\" is already printing a job");
         }
         EnsureAvailable();
-        printer_.setDocName(QString::fromStdString(JobName(Title())));
-        if (!painter_.begin(&printer_)) {
+        jobName_ = JobName(Title());
+        auto spoolFile = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath("print-job-XXXXXX.pdf"));
+        if (!spoolFile->open()) {
+            throw EPrinterError("Cannot start a print job on printer \"" + queueName_ +
+                                "\": no temporary file for the job (" + spoolFile->errorString().toStdString() + ")");
+        }
+        auto writer = std::make_unique<QPdfWriter>(spoolFile.get());
+        writer->setTitle(QString::fromStdString(jobName_));
+        writer->setResolution(kPixelsPerInch);
+        writer->setPageLayout(printer_.pageLayout());
+        spoolFile_ = std::move(spoolFile);
+        writer_ = std::move(writer);
+        if (!painter_.begin(writer_.get())) {
+            Discard();
             throw EPrinterError("Cannot start a print job on printer \"" + queueName_ + "\"");
         }
         canvas_ = std::make_unique<TQtPageCanvas>(painter_, *textDevice_);
@@ -122,16 +135,14 @@ public:
 
     TCanvas& Canvas() override
     {
-        if (!canvas_) {
-            throw EPrinterError("Printer \"" + queueName_ + "\" has no page to draw on: no job is being printed");
-        }
+        RequirePrinting("draw on a page");
         return *canvas_;
     }
 
     void NewPage() override
     {
         RequirePrinting("start a new page");
-        if (!printer_.newPage()) {
+        if (!writer_->newPage()) {
             throw EPrinterError("Cannot start a new page on printer \"" + queueName_ + "\"");
         }
     }
@@ -141,23 +152,31 @@ public:
         RequirePrinting("finish the job");
         canvas_.reset();
         const bool ended = painter_.end();
-        if (!ended || printer_.printerState() == QPrinter::Error) {
-            throw EPrinterError("Cannot hand the print job to printer \"" + queueName_ + "\"");
+        const QString pageSizeKey = writer_->pageLayout().pageSize().key();
+        writer_.reset();
+        if (!ended || !spoolFile_->flush()) {
+            const std::string reason = spoolFile_->errorString().toStdString();
+            Discard();
+            throw EPrinterError("Cannot write the print job for printer \"" + queueName_ + "\": " + reason);
         }
+        spoolFile_->close();
+        try {
+            Submit(spoolFile_->fileName(), pageSizeKey);
+        } catch (...) {
+            Discard();
+            throw;
+        }
+        Discard();
     }
 
-    void Abort() override
-    {
-        canvas_.reset();
-        if (painter_.isActive()) {
-            printer_.abort();
-            painter_.end();
-        }
-    }
+    void Abort() override { Discard(); }
 
     bool Printing() const override { return painter_.isActive(); }
 
 private:
+    static constexpr int kPixelsPerInch = 600;
+    static constexpr int kSubmitTimeoutMilliseconds = 120000;
+
     void EnsureAvailable() const
     {
         if (QPrinterInfo::printerInfo(QString::fromStdString(queueName_)).isNull()) {
@@ -173,10 +192,51 @@ private:
         }
     }
 
+    void Submit(const QString& path, const QString& pageSizeKey) const
+    {
+        QStringList arguments{"-d", QString::fromStdString(queueName_), "-t", QString::fromStdString(jobName_)};
+        if (!pageSizeKey.isEmpty()) {
+            arguments << "-o" << "media=" + pageSizeKey;
+        }
+        arguments << "-o" << "sides=one-sided" << "--" << path;
+        QProcess lp;
+        lp.start("lp", arguments);
+        if (!lp.waitForStarted()) {
+            throw EPrinterError("Cannot hand the print job to printer \"" + queueName_ +
+                                "\": the lp command could not be run (" + lp.errorString().toStdString() + ")");
+        }
+        if (!lp.waitForFinished(kSubmitTimeoutMilliseconds)) {
+            lp.kill();
+            lp.waitForFinished();
+            throw EPrinterError("Cannot hand the print job to printer \"" + queueName_ +
+                                "\": the spooler did not answer within " +
+                                std::to_string(kSubmitTimeoutMilliseconds / 1000) + " seconds");
+        }
+        if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+            const QString answer = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+            throw EPrinterError("Printer \"" + queueName_ + "\" refused the print job: " +
+                                (answer.isEmpty() ? std::string("lp failed") : answer.toStdString()));
+        }
+    }
+
+    // Ends any job and removes its spool file, so that nothing of it is printed.
+    void Discard()
+    {
+        canvas_.reset();
+        if (painter_.isActive()) {
+            painter_.end();
+        }
+        writer_.reset();
+        spoolFile_.reset();
+    }
+
     std::string queueName_;
     QPrinter printer_;
-    QPainter painter_;
     std::unique_ptr<TTextDevice> textDevice_;
+    std::string jobName_;
+    std::unique_ptr<QTemporaryFile> spoolFile_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
     std::unique_ptr<TQtPageCanvas> canvas_;
 };
 
