@@ -96,16 +96,16 @@ TEST(Font, AssignKeepsPointsAcrossResolutionsAndHeightWithinOne) {
     EXPECT_EQ(printerFont.Charset(), SHIFTJIS_CHARSET);
     EXPECT_EQ(printerFont.Pitch(), TFontPitch::fpFixed);
 
-    // A height that is no whole point size at 96 (-15 is 11.25 pt) goes over as 11 pt.
+    // A height that is no whole point size at 96 (-14 is 10.5 pt) goes over as 11 pt.
     TFont oddHeight = screenFont;
-    oddHeight.SetHeight(-15);
+    oddHeight.SetHeight(-14);
     printerFont.Assign(oddHeight);
-    EXPECT_EQ(printerFont.Height(), -MulDiv(11, 600, 72));
+    EXPECT_EQ(printerFont.Height(), -92);
 
-    // Same pixels per inch: the height itself is copied, whatever the point size says.
+    // Same pixels per inch: the height itself is copied; 11 pt would give -15.
     TFont sameDevice = FontAt(96, 30);
     sameDevice.Assign(oddHeight);
-    EXPECT_EQ(sameDevice.Height(), -15);
+    EXPECT_EQ(sameDevice.Height(), -14);
     EXPECT_EQ(sameDevice, oddHeight);
 }
 
