@@ -4,6 +4,7 @@
 // characters with Partition 1 (column 4048) and 40 with Partition 2 (column 2008).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QWidget>
 
@@ -234,6 +235,11 @@ struct ZeroPageCase {
     int lineNumber;
 };
 
+void PrintTo(const ZeroPageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ZeroPages : public ::testing::TestWithParam<ZeroPageCase> {};
 
 TEST_P(ZeroPages, LongTextGivesNoPage)
@@ -283,6 +289,11 @@ struct ProgressCase {
     std::vector<Drawing> drawings;
     int imageCount;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Progress : public ::testing::TestWithParam<ProgressCase> {};
 
@@ -336,14 +347,20 @@ TEST_F(Paginate, ImagesOfAnEarlierRunAreRemovedLastFirstAndTheRestReused)
     P::FPartition(box) = 2;
     P::FColumn(box) = 2;
     P::FRow(box) = 2;
+    // A shown box smaller than its grid, so that it has room to scroll.
     box.SetBounds(0, 0, 100, 100);
+    box.NativeWidget()->show();
     Run(ShortLines(480));
     ASSERT_EQ(box.GetImageCount(), 4);
+    QCoreApplication::processEvents();
     const TImage* first = box.SheetImage(1);
     const TImage* second = box.SheetImage(2);
     std::vector<int> destroyed;
+    const QObject connections; // ends the connections with the test, before the box goes
     for (int n : {3, 4}) {
-        QObject::connect(box.SheetImage(n)->NativeWidget(), &QObject::destroyed, [&destroyed, n] { destroyed.push_back(n); });
+        ASSERT_NE(box.SheetImage(n), nullptr) << n;
+        QObject::connect(box.SheetImage(n)->NativeWidget(), &QObject::destroyed, &connections,
+                         [&destroyed, n] { destroyed.push_back(n); });
     }
     P::FStartPage(box) = 3;
     box.SetVertScrollPosition(30);

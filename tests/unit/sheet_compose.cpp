@@ -207,6 +207,11 @@ struct HeaderStripCase {
     bool headerDrawn;
 };
 
+void PrintTo(const HeaderStripCase& c, std::ostream* out)
+{
+    *out << "top strip " << c.offsetTop << (c.headerDrawn ? ", header drawn" : ", header left out");
+}
+
 class HeaderStrip : public ::testing::TestWithParam<HeaderStripCase> {};
 
 TEST_P(HeaderStrip, OnePixelTooLowStillDrawsAtTopTwoPixelsLeaveItOut)
