@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -326,8 +327,12 @@ void TForm1::FormShow(TObject*)
         resize(clientWidth, height());
         const int clientHeight = PreviewBox1->GetImageHeight() * kFittedRows + kToolPanelHeight + kFitBorder;
         resize(clientWidth, clientHeight);
+        // Centred with its frame, as far as the window system tells the frame before mapping.
+        const QWindow* const window = windowHandle();
+        const QMargins frame = window != nullptr ? window->frameMargins() : QMargins();
+        const QSize outerSize = size().grownBy(frame);
         if (const QScreen* const shownOn = screen()) {
-            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), shownOn->availableGeometry()).topLeft());
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outerSize, shownOn->availableGeometry()).topLeft());
         }
     });
 }

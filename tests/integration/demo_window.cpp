@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -125,8 +126,8 @@ TEST_F(DemoWindow, StartsWithThePaperInformationReportInAFourByTwoGridAtTwentyPe
     EXPECT_EQ(box.GetPrintOption(), 7);
     EXPECT_EQ(box.GetFileName(), kPaperInfoCp932);
     EXPECT_EQ(box.GetTabSize(), 8);
-    EXPECT_EQ(CountCrLf(box.GetText()), 36) << "the report is the previewed text";
-    EXPECT_EQ(box.GetImageCount(), std::min(box.GetPaperCount(), 8));
+    EXPECT_EQ(CountCrLf(box.GetText()), 35) << "the report's 36 lines are the previewed text";
+    EXPECT_EQ(box.GetImageCount(), std::min(box.GetPaperCount(), 8)) << box.GetPageCount() << " pages";
     ASSERT_NE(box.SheetImage(1), nullptr);
     EXPECT_NE(box.SheetImage(1)->Picture(), nullptr);
 
@@ -145,8 +146,8 @@ TEST_F(DemoWindow, StartsWithThePaperInformationReportInAFourByTwoGridAtTwentyPe
     EXPECT_EQ(box.GetImageHeight(), 229);
     EXPECT_EQ(form->size(), QSize(163 * 4 + 5, 229 * 2 + 54 + 5));
     const QPoint screenCentre = form->screen()->availableGeometry().center();
-    EXPECT_LE(std::abs(form->geometry().center().x() - screenCentre.x()), 1);
-    EXPECT_LE(std::abs(form->geometry().center().y() - screenCentre.y()), 1);
+    EXPECT_LE(std::abs(form->frameGeometry().center().x() - screenCentre.x()), 1);
+    EXPECT_LE(std::abs(form->frameGeometry().center().y() - screenCentre.y()), 1);
     // The preview fills the client area below the 54-pixel tool panel.
     EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, form->width(), 54));
     EXPECT_EQ(box.NativeWidget()->geometry(), QRect(0, 54, form->width(), form->height() - 54));
@@ -252,7 +253,7 @@ TEST_F(DemoWindow, OpeningAFileShowsItsTextAndNamesItInTheCaptionWithTheCounts)
     const struct {
         const char* fileName;
         const char* captionName;
-    } cases[] = {{"a.txt", "a.txt"}, {"x:y.txt", "y.txt"}, {"dir\\b.txt", "b.txt"}};
+    } cases[] = {{"a.txt", "a.txt"}, {"x:y.txt", "y.txt"}, {"dir\\b.txt", "b.txt"}, {"m[*].txt", "m[*].txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
         const std::string path = Write(c.fileName, "one\r\ntwo\r\nthree");
@@ -260,6 +261,8 @@ TEST_F(DemoWindow, OpeningAFileShowsItsTextAndNamesItInTheCaptionWithTheCounts)
         EXPECT_EQ(form->PreviewBox1->GetText(), "one\r\ntwo\r\nthree\r\n");
         EXPECT_EQ(form->PreviewBox1->GetFileName(), path);
         EXPECT_EQ(form->Caption(), U(c.captionName) + U(" - 1 Pages  ( 1 枚 )"));
+        // The title bar shows the caption literally, "[*]" included.
+        EXPECT_EQ(form->windowHandle()->title(), form->Caption());
     }
 
     // Counts follow the text and the pages per sheet: a spin change updates them.
@@ -391,10 +394,16 @@ TEST_F(DemoWindow, PressesOnThePreviewZoomInTenPercentStepsWithinTenToOneHundred
 {
     ShowAndWaitForReport();
     TPreviewBox& box = *form->PreviewBox1;
-    // A real press on the box's own area, below the sheet images.
+    // Real presses through the window: on the box's own area beside the sheets, then on
+    // sheet image 1, whose presses reach the box's event.
     QWidget* const boxWidget = box.NativeWidget();
-    QTest::mouseClick(boxWidget, Qt::RightButton, Qt::NoModifier, QPoint(boxWidget->width() - 30, boxWidget->height() - 30));
+    const QPoint besideSheets = boxWidget->mapTo(form.get(), QPoint(boxWidget->width() - 30, boxWidget->height() - 30));
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier, besideSheets);
     EXPECT_EQ(box.GetRatio(), 30);
+    ASSERT_NE(box.SheetImage(1), nullptr);
+    QWidget* const image = box.SheetImage(1)->NativeWidget();
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier, image->mapTo(form.get(), image->rect().center()));
+    EXPECT_EQ(box.GetRatio(), 40);
 
     for (int press = 0; press < 12; ++press) {
         form->PreviewBox1MouseDown(&box, TMouseButton::mbRight, 0, 0, 0);

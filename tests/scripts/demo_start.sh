@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Start-up of the program: with no display it says so in one line and exits 1; on the
+# offscreen platform it starts its window and keeps running until stopped.
+set -euo pipefail
+
+build=${1:?usage: demo_start.sh BUILD_DIR}
+program="$build/printpreview"
+
+fail() {
+    echo "demo_start: $*" >&2
+    exit 1
+}
+
+[ -x "$program" ] || fail "the program $program is not built"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "with no display the program exited with $status, not 1"
+expected='printpreview: no display to show the window on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)'
+[ "$(cat "$work/err")" = "$expected" ] || fail "with no display it said: $(cat "$work/err")"
+[ ! -s "$work/out" ] || fail "with no display it wrote to standard output: $(cat "$work/out")"
+
+# Started offscreen, with no print queue named and no runtime folder, it must still be running
+# after a few seconds: the window is up and the paper information report laid out.
+mkdir "$work/pdf"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen PRINTPREVIEW_PDF_DIR="$work/pdf" \
+    timeout 5 "$program" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 124 ] || fail "offscreen the program ended by itself with $status: $(cat "$work/err")"
+if grep -q 'XDG_RUNTIME_DIR' "$work/err"; then
+    fail "Qt complained about the runtime folder: $(cat "$work/err")"
+fi
+echo "demo_start: no display reported in one line; offscreen start keeps running"
