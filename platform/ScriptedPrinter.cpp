@@ -49,9 +49,16 @@ void TScriptedPrinter::Enter(const std::string& call) {
         return;
     }
     calls_.push_back(call);
+    // Two failures due at the same call fire one after the other, at this call and the next.
     auto failure = failures_.end();
     for (auto it = failures_.begin(); it != failures_.end(); ++it) {
-        if (it->call == call && --it->remaining == 0 && failure == failures_.end()) {
+        if (it->call != call) {
+            continue;
+        }
+        if (it->remaining > 0) {
+            --it->remaining;
+        }
+        if (it->remaining == 0 && failure == failures_.end()) {
             failure = it;
         }
     }

@@ -155,6 +155,23 @@ TEST(ScriptedPrinter, FailuresOfEveryCall) {
     EXPECT_THROW(printer.FailOn("EndDoc", 0, "never"), Exception);
 }
 
+TEST(ScriptedPrinter, FailuresDueTogetherFireInTurn) {
+    TScriptedPrinter printer;
+    printer.FailOn("DevMode", 2, "first");
+    printer.FailOn("DevMode", 2, "second");
+    printer.FailOn("DevMode", 4, "third");
+    std::vector<std::string> outcomes;
+    for (int call = 0; call < 5; ++call) {
+        try {
+            printer.DevMode();
+            outcomes.push_back("ok");
+        } catch (const EPrinterError& error) {
+            outcomes.push_back(error.what());
+        }
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"ok", "first", "second", "third", "ok"}));
+}
+
 TEST(ScriptedPrinter, PageRecordingReadsNoMetricsOfTheCaller) {
     TScriptedPrinter printer;
     printer.FailOn("GetDeviceCaps", 1, "unreachable");
