@@ -1,0 +1,157 @@
+// The Windows face names resolve to the IPA faces, and the Qt text device measures in
+// printer pixels what the PDF output then draws.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/Printer.h"
+#include "platform/QtBridge.h"
+#include "platform/TextDevice.h"
+#include "platform_qt_support.h"
+
+using namespace platform_qt_test;
+
+TEST(QtFontSubstitution, WindowsFaceNamesResolveToTheIpaFaces)
+{
+    const struct {
+        const char* windowsName;
+        const char* family;
+    } cases[] = {
+        {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"},   {"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {"MS PGothic", "IPAPGothic"},   {"ＭＳ 明朝", "IPAMincho"},    {"ＭＳ Ｐ明朝", "IPAPMincho"},
+    };
+    for (const auto& testCase : cases) {
+        const QFont font = ToQFont(WindowsFont(testCase.windowsName, 12));
+        EXPECT_EQ(QFontInfo(font).family().toStdString(), testCase.family) << testCase.windowsName;
+    }
+}
+
+TEST(QtFontConversion, ToQFontUsesTheEmInPixelsAndTheStyle)
+{
+    TFont font = WindowsFont("ＭＳ ゴシック", 12);
+    font.SetStyle(fsBold | fsUnderline);
+    const QFont qfont = ToQFont(font);
+    EXPECT_EQ(qfont.pixelSize(), 100);
+    EXPECT_TRUE(qfont.bold());
+    EXPECT_TRUE(qfont.underline());
+    EXPECT_FALSE(qfont.italic());
+    EXPECT_FALSE(qfont.strikeOut());
+    EXPECT_EQ(qfont.hintingPreference(), QFont::PreferNoHinting);
+}
+
+TEST(QtFontConversion, FromQFontDerivesTheHeightAtTheGivenResolution)
+{
+    QFont chosen(QString::fromUtf8("ＭＳ 明朝"));
+    chosen.setPointSize(10);
+    chosen.setItalic(true);
+    const TFont font = FromQFont(chosen, 96);
+    EXPECT_EQ(font.Name(), Sjis("ＭＳ 明朝"));
+    EXPECT_EQ(font.PixelsPerInch(), 96);
+    EXPECT_EQ(font.Size(), 10);
+    EXPECT_EQ(font.Height(), -13);
+    EXPECT_EQ(font.Style(), fsItalic);
+    EXPECT_EQ(font.Charset(), SHIFTJIS_CHARSET);
+}
+
+TEST(QtTextDevice, MeasuresIpaGothicAtPrinterResolution)
+{
+    const std::unique_ptr<TTextDevice> device = MakeQtTextDevice();
+    const TFont font = WindowsFont("ＭＳ ゴシック", 12);
+    ASSERT_EQ(font.Height(), -100);
+    const struct {
+        const char* text;
+        int width;
+    } cases[] = {
+        {"漢", 100}, {"漢字", 200}, {"A", 50}, {"ABCDEFGHIJ", 500}, {"漢字の練習", 500}, {"×", 100}, {"ｱｲｳ", 150}, {"", 0},
+    };
+    for (const auto& testCase : cases) {
+        const TSize extent = device->TextExtent(font, Sjis(testCase.text));
+        EXPECT_EQ(extent.cx, testCase.width) << testCase.text;
+        EXPECT_EQ(extent.cy, 108) << testCase.text;
+    }
+}
+
+TEST(QtTextDevice, MeasuresAWholeStringAsOneAdvanceNotASum)
+{
+    // IPAPGothic's proportional advances are fractional at 14 points (117 pixels): summing
+    // rounded character widths drifts from the width of the string drawn whole.
+    const std::unique_ptr<TTextDevice> device = MakeQtTextDevice();
+    const TFont font = WindowsFont("ＭＳ Ｐゴシック", 14);
+    const AnsiString text = Sjis("Illustrative proportional text, 漢字かな交じり");
+    const QFontMetricsF metrics(ToQFont(font));
+    const double advance = metrics.horizontalAdvance(Cp932ToQString(text));
+    EXPECT_EQ(device->TextExtent(font, text).cx, static_cast<int>(std::lround(advance)));
+    int summed = 0;
+    for (const QChar character : Cp932ToQString(text)) {
+        summed += device->TextExtent(font, QStringToCp932(QString(character))).cx;
+    }
+    EXPECT_NE(summed, device->TextExtent(font, text).cx) << "the sample no longer shows the difference";
+}
+
+TEST(QtTextDevice, KeepsFontsApartWhenAlternatingBetweenThem)
+{
+    const std::unique_ptr<TTextDevice> device = MakeQtTextDevice();
+    const TFont gothic = WindowsFont("ＭＳ ゴシック", 12);
+    TFont bold = gothic;
+    bold.SetStyle(fsBold);
+    const TFont small = WindowsFont("ＭＳ ゴシック", 6);
+    const TFont proportional = WindowsFont("ＭＳ Ｐゴシック", 12);
+    const AnsiString text = Sjis("iiiiWWWW");
+    const TSize expected[] = {device->TextExtent(gothic, text), device->TextExtent(small, text),
+                              device->TextExtent(proportional, text)};
+    EXPECT_EQ(expected[0].cx, 400);
+    EXPECT_EQ(expected[1].cx, 200);
+    EXPECT_NE(expected[2].cx, expected[0].cx);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(device->TextExtent(gothic, text), expected[0]);
+        EXPECT_EQ(device->TextExtent(small, text), expected[1]);
+        device->TextExtent(bold, text);
+        EXPECT_EQ(device->TextExtent(proportional, text), expected[2]);
+    }
+}
+
+TEST(QtTextDevice, PdfOutputDrawsTheMeasuredAdvances)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfPrinter(folder.path().toStdString());
+    const std::unique_ptr<TTextDevice> device = MakeQtTextDevice();
+    const struct {
+        const char* face;
+        const char* text;
+    } cases[] = {
+        {"ＭＳ ゴシック", "ABCDEFGHIJ"},
+        {"ＭＳ ゴシック", "漢字の練習"},
+        {"ＭＳ Ｐゴシック", "Proportional"},
+        {"ＭＳ Ｐゴシック", "漢字かな交じり文"},
+    };
+    printer->SetTitle("advances");
+    printer->BeginDoc();
+    int y = 0;
+    for (const auto& testCase : cases) {
+        printer->Canvas().Font() = WindowsFont(testCase.face, 12);
+        printer->Canvas().TextOut(300, y, Sjis(testCase.text));
+        y += 300;
+    }
+    printer->EndDoc();
+
+    const std::vector<PdfWord> words = PdfWords(printer->LastOutputPath(), 1);
+    ASSERT_EQ(words.size(), std::size(cases));
+    constexpr double pixelsPerPoint = 600.0 / 72.0;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const auto& testCase = cases[index];
+        EXPECT_EQ(words[index].text.toStdString(), testCase.text);
+        const int measured = device->TextExtent(WindowsFont(testCase.face, 12), Sjis(testCase.text)).cx;
+        const double drawnPixels = (words[index].xMax - words[index].xMin) * pixelsPerPoint;
+        EXPECT_NEAR(drawnPixels, measured, 1.0) << testCase.text;
+        // The canvas origin is the printable corner, 50 pixels in from the paper's edge.
+        EXPECT_NEAR(words[index].xMin * pixelsPerPoint, 350, 1.0) << testCase.text;
+    }
+}
