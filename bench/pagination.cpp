@@ -102,6 +102,7 @@ bool ResetPeakResident()
 
 struct RunFigures {
     double firstSheetMs = 0;
+    double firstSheetFromPaginateMs = 0;
     double wholeMs = 0;
     double redisplayMs = 0;
     double composeEightMs = 0;
@@ -115,16 +116,22 @@ RunFigures Measure(TPreviewBox& box, TObservingTextDevice& device, const AnsiStr
     box.SetText(AnsiString());
 
     std::optional<double> firstSheetMs;
+    std::optional<double> firstSheetFromPaginateMs;
     const Clock::time_point start = Clock::now();
+    Clock::time_point paginateStart = start;
+    box.SetOnPreview([&](TObject*) { paginateStart = Clock::now(); });
     device.OnMeasure = [&] {
         if (!firstSheetMs && box.SheetImage(1) != nullptr && box.SheetImage(1)->Picture() != nullptr) {
             firstSheetMs = MillisecondsSince(start);
+            firstSheetFromPaginateMs = MillisecondsSince(paginateStart);
         }
     };
     box.SetText(text);
     figures.wholeMs = MillisecondsSince(start);
     device.OnMeasure = nullptr;
+    box.SetOnPreview(nullptr);
     figures.firstSheetMs = firstSheetMs.value_or(figures.wholeMs);
+    figures.firstSheetFromPaginateMs = firstSheetFromPaginateMs.value_or(figures.wholeMs);
     figures.pages = box.GetPageCount();
     figures.images = box.GetImageCount();
 
@@ -151,8 +158,9 @@ RunFigures Measure(TPreviewBox& box, TObservingTextDevice& device, const AnsiStr
 void Print(const char* name, std::size_t bytes, const RunFigures& f)
 {
     std::printf("%-6s text %9zu bytes: %5d pages, %d images\n", name, bytes, f.pages, f.images);
-    std::printf("       first sheet image %9.1f ms, whole pagination %9.1f ms, ratio first/whole %.4f\n",
-                f.firstSheetMs, f.wholeMs, f.firstSheetMs / f.wholeMs);
+    std::printf("       first sheet image %9.1f ms after SetText (%.1f ms after OnPreview), whole pagination %9.1f ms, "
+                "ratio first/whole %.4f\n",
+                f.firstSheetMs, f.firstSheetFromPaginateMs, f.wholeMs, f.firstSheetMs / f.wholeMs);
     std::printf("       redisplay of the grid %7.1f ms, composing its %d sheets %7.1f ms, ratio %.2f\n", f.redisplayMs,
                 f.images, f.composeEightMs, f.redisplayMs / f.composeEightMs);
 }
@@ -202,16 +210,28 @@ int main(int argc, char** argv)
     Print("1 MB", kSmallBytes, small);
     Print("16 MB", kLargeBytes, large);
 
+    // SetText stores a copy of the text before pagination starts; that copy alone grows with
+    // the text, so both figures are shown.
+    const Clock::time_point copyStart = Clock::now();
+    const AnsiString copied = JapaneseText(kLargeBytes);
+    const double generateMs = MillisecondsSince(copyStart);
+    const Clock::time_point copyOnlyStart = Clock::now();
+    const AnsiString copy = copied;
+    const double copyMs = MillisecondsSince(copyOnlyStart);
+    std::printf("copying a 16 MB text into a new string: %.1f ms (%zu bytes; making it took %.1f ms)\n", copyMs,
+                copy.size(), generateMs);
     const double firstSheetRatio = large.firstSheetMs / small.firstSheetMs;
-    std::printf("first sheet 16 MB / 1 MB: %.2f (bound 1.5) %s\n", firstSheetRatio,
-                firstSheetRatio <= 1.5 && firstSheetRatio >= 1 / 1.5 ? "ok" : "OUTSIDE");
+    const double firstSheetPaginateRatio = large.firstSheetFromPaginateMs / small.firstSheetFromPaginateMs;
+    auto within = [](double ratio) { return ratio <= 1.5 && ratio >= 1 / 1.5 ? "ok" : "OUTSIDE"; };
+    std::printf("first sheet 16 MB / 1 MB (bound 1.5): %.2f from SetText %s, %.2f from OnPreview %s\n", firstSheetRatio,
+                within(firstSheetRatio), firstSheetPaginateRatio, within(firstSheetPaginateRatio));
     std::printf("whole pagination 16 MB / 1 MB: %.2f (text 16 x)\n", large.wholeMs / small.wholeMs);
     const double redisplayRatio = large.redisplayMs / small.redisplayMs;
     std::printf("redisplay 16 MB / 1 MB: %.2f; redisplay / composing eight sheets: %.2f (1 MB), %.2f (16 MB)\n",
                 redisplayRatio, small.redisplayMs / small.composeEightMs, large.redisplayMs / large.composeEightMs);
 
     const double limitKb = 4.0 * kLargeBytes / 1024 + 100.0 * 1024;
-    std::printf("peak resident memory of the 16 MB run: %.1f MB%s; bound 4 x text + 100 MB = %.1f MB; ratio %.2f %s\n",
+    std::printf("peak resident memory of the 16 MB run: %.1f MB%s; bound 4 x text + 100 MB = %.1f MB; ratio %.2f %s\n\n",
                 peakKb / 1024.0, peakReset ? "" : " (since start: the peak could not be reset)", limitKb / 1024,
                 peakKb / limitKb, peakKb >= 0 && peakKb <= limitKb ? "ok" : "OVER");
     return 0;

@@ -3,17 +3,6 @@
 #include "BusyCursor.h"
 #include "PrevBox.h"
 
-namespace {
-
-// The text ends at its first NUL byte: nothing after it is laid out or shown.
-int LaidOutLength(const AnsiString& text)
-{
-    const auto nul = text.find('\0');
-    return static_cast<int>(nul == AnsiString::npos ? text.size() : nul);
-}
-
-} // namespace
-
 void TPreviewBox::Paginate()
 {
     DoPreview();
@@ -38,12 +27,14 @@ void TPreviewBox::Paginate()
             SetVertScrollPosition(0);
             SetHorzScrollPosition(0);
 
-            const int textLength = LaidOutLength(FText);
+            const int textLength = static_cast<int>(FText.size());
             const int shownSheets = FRow * FColumn;
             int bytesLaidOut = 0;
             int nextRowNumber = 1;
             int lastPageBytes = 0;
-            while (bytesLaidOut < textLength) {
+            // The text ends at its first NUL byte. A page never runs past a NUL, so the one that
+            // ends the text is found where a page ends, without a scan of the whole text.
+            while (bytesLaidOut < textLength && FText[bytesLaidOut] != '\0') {
                 ++FPageCount;
                 FPageStarts.push_back(bytesLaidOut);
                 FPageLines.push_back(nextRowNumber);
