@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <iconv.h>
 
@@ -101,6 +102,53 @@ std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators
 }
 
 constexpr std::string_view kPathSeparators = "/\\:";
+
+// `value` in fixed notation with two decimals and "." as the point, rounded half away from
+// zero on its exact decimal expansion (2.675, stored as 2.67499..., gives "2.67"; 0.125 gives
+// "0.13"). Values without a fixed form read "NAN", "INF" and "-INF", as the original
+// platform writes them. False when the text cannot be produced.
+bool FixedTwoDecimals(double value, std::string& text) {
+    if (std::isnan(value)) {
+        text = "NAN";
+        return true;
+    }
+    if (std::isinf(value)) {
+        text = value < 0 ? "-INF" : "INF";
+        return true;
+    }
+    // Sixty decimals resolve every double that is not itself a tie from its neighbouring tie.
+    char digits[512];
+    const auto converted = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 60);
+    if (converted.ec != std::errc()) {
+        return false;
+    }
+    std::string_view expansion(digits, static_cast<std::size_t>(converted.ptr - digits));
+    if (expansion.find_first_not_of("-0123456789.") != std::string_view::npos) {
+        return false;
+    }
+    const bool negative = !expansion.empty() && expansion.front() == '-';
+    if (negative) {
+        expansion.remove_prefix(1);
+    }
+    const std::size_t point = expansion.find('.');
+    // The number in hundredths, as decimal digits.
+    std::string hundredths = std::string(expansion.substr(0, point)) + std::string(expansion.substr(point + 1, 2));
+    if (expansion[point + 3] >= '5') {
+        std::size_t position = hundredths.size();
+        while (position > 0 && hundredths[position - 1] == '9') {
+            hundredths[--position] = '0';
+        }
+        if (position == 0) {
+            hundredths.insert(0, 1, '1');
+        } else {
+            ++hundredths[position - 1];
+        }
+    }
+    const bool zero = hundredths.find_first_not_of('0') == std::string::npos;
+    text = (negative && !zero ? "-" : "") + hundredths.substr(0, hundredths.size() - 2) + "." +
+           hundredths.substr(hundredths.size() - 2);
+    return true;
+}
 
 }  // namespace
 
@@ -284,13 +332,10 @@ AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> arg
             if (!std::holds_alternative<double>(arg)) {
                 fail("argument " + std::to_string(argNumber) + " is not a floating-point number (%f)");
             }
-            char digits[400];
-            const auto converted =
-                std::to_chars(digits, digits + sizeof digits, std::get<double>(arg), std::chars_format::fixed, 2);
-            if (converted.ec != std::errc()) {
+            std::string fixed;
+            if (!FixedTwoDecimals(std::get<double>(arg), fixed)) {
                 fail("argument " + std::to_string(argNumber) + " cannot be written (%f)");
             }
-            const std::string_view fixed(digits, static_cast<std::size_t>(converted.ptr - digits));
             const std::lconv* numberLocale = std::localeconv();
             const std::string_view decimalSeparator =
                 numberLocale != nullptr && numberLocale->decimal_point != nullptr && *numberLocale->decimal_point

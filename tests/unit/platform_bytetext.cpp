@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,7 +160,11 @@ TEST(Format, Directives) {
               "9 is not within the valid range of 1..3");
     EXPECT_EQ(Format("[%4d][%4d][%2d]", {7, -12, 12345}), "[   7][ -12][12345]");
     EXPECT_EQ(Format("%f mm", {1234.5}), "1234.50 mm");
-    EXPECT_EQ(Format("%f|%f|%f", {0.005, -2.0, 2.675}), "0.01|-2.00|2.67");
+    // Rounding is on the exact value, halves away from zero: 2.675 is stored below its
+    // tie, 0.125 and -0.375 are exact ties.
+    EXPECT_EQ(Format("%f|%f|%f|%f|%f", {0.005, -2.0, 2.675, 0.125, -0.375}), "0.01|-2.00|2.67|0.13|-0.38");
+    EXPECT_EQ(Format("%f|%f|%f|%f", {9.999, -0.001, 0.0, 1e15 + 0.5}), "10.00|0.00|0.00|1000000000000000.50");
+    EXPECT_EQ(Format("%f %f", {std::numeric_limits<double>::infinity(), std::nan("")}), "INF NAN");
     EXPECT_EQ(Format("100%%", {}), "100%");
     EXPECT_EQ(Format("%s-%s", {AnsiString("\x95\x5C"), AnsiString("")}), "\x95\x5C-");
     EXPECT_EQ(Format("no directives", {1}), "no directives");
