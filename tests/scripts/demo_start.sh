@@ -32,4 +32,13 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen P
 if grep -q 'XDG_RUNTIME_DIR' "$work/err"; then
     fail "Qt complained about the runtime folder: $(cat "$work/err")"
 fi
-echo "demo_start: no display reported in one line; offscreen start keeps running"
+# A print queue that does not exist: the failure names it on standard error before the error
+# box waits for the person (which the timeout then ends).
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen PRINTER=no-such-queue-for-printpreview \
+    timeout 3 "$program" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -ne 0 ] || fail "with an unknown print queue the program exited with 0"
+grep -q '^printpreview: .*no-such-queue-for-printpreview' "$work/err" ||
+    fail "with an unknown print queue it did not name it: $(cat "$work/err")"
+
+echo "demo_start: no display reported in one line; offscreen start keeps running; an unknown queue is named"
