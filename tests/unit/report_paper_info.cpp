@@ -179,6 +179,40 @@ TEST_F(PaperInfo, MillimetresComeFromTheTruncatedMarginPixels)
     EXPECT_EQ(lines[31], "  300, 300 pixel");
 }
 
+TEST_F(PaperInfo, EachDirectionUsesItsOwnResolution)
+{
+    // 600 pixels per inch across, 300 down: A4 is 4960 × 3508 pixels.
+    TScriptedPrinterMetrics metrics;
+    metrics.PixelsPerInchY = 300;
+    metrics.PaperHeight = 3508;
+    metrics.OffsetTop = 25;
+    metrics.PrintableHeight = 3458;
+    UsePrinter(metrics);
+    const std::vector<AnsiString> lines = Report();
+    ASSERT_EQ(lines.size(), 36u);
+    const std::pair<int, const char*> expected[] = {
+        {2, "  4860×3458 pixel"},
+        {3, "  205.74×292.78 mm"},
+        {5, "  600×300 dot per inch"},
+        {9, "  4960×3508 pixel"},
+        {10, "  209.97×297.01 mm"},
+        {12, "  456, 228 pixel"},
+        {13, "  19.30, 19.30 mm"},
+        {15, "  456, 276 pixel"},
+        {16, "  19.30, 23.37 mm"},
+        {18, "  (456, 228, 4504, 3232) pixel"},
+        {19, "  (19.30, 19.30, 190.67, 273.64) mm"},
+        {24, "  50.00 pixel"},
+        {29, "  50, 50 pixel"},
+        {30, "  4.23, 4.23 mm"},
+        {32, "  250, 250 pixel"},
+        {33, "  10.58, 10.58 mm"},
+    };
+    for (const auto& [number, text] : expected) {
+        EXPECT_EQ(lines[number - 1], Utf8ToCp932(text)) << "line " << number;
+    }
+}
+
 TEST_F(PaperInfo, MarginsBelowTheSmallestAreReportedAsSet)
 {
     // Set to 0 on a printer without strips, then the strips grow: the next reading changes
@@ -222,16 +256,21 @@ TEST_F(PaperInfo, DependsOnlyOnPrinterMarginsAndFont)
     box_->ShowPaperInfo();
     EXPECT_EQ(box_->GetText(), plain);
 
-    TFont larger = *box_->GetFont();
-    larger.SetSize(24);
-    box_->SetFont(&larger);
+    // 10 points: 83.33 pixels at 600 pixels per inch, measured with the rounded 83 (a
+    // single-byte cell 41 wide); -13 at the screen's 96.
+    TFont smaller = *box_->GetFont();
+    smaller.SetSize(10);
+    box_->SetFont(&smaller);
     const std::vector<AnsiString> lines = Report();
     ASSERT_EQ(lines.size(), 36u);
-    EXPECT_EQ(lines[22], "  24 point");
-    EXPECT_EQ(lines[23], "  200.00 pixel");
-    EXPECT_EQ(lines[26], "  -32");
-    EXPECT_EQ(lines[28], "  200, 200 pixel");
-    EXPECT_EQ(lines[31], "  1000, 1000 pixel");
+    EXPECT_EQ(lines[22], "  10 point");
+    EXPECT_EQ(lines[23], "  83.33 pixel");
+    EXPECT_EQ(lines[24], "  3.53 mm");
+    EXPECT_EQ(lines[26], "  -13");
+    EXPECT_EQ(lines[28], "  83, 83 pixel");
+    EXPECT_EQ(lines[29], "  3.51, 3.51 mm");
+    EXPECT_EQ(lines[31], "  410, 415 pixel");
+    EXPECT_EQ(lines[32], "  17.36, 17.57 mm");
 }
 
 TEST_F(PaperInfo, AFailureBeforeTheReportIsSetLeavesTheTextAsItWas)
