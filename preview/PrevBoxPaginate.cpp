@@ -8,6 +8,7 @@ void TPreviewBox::Paginate()
     DoPreview();
     {
         const TBusyCursor busy(*this);
+        bool indexReset = false;
         try {
             FTimeStamp = DateTimeNowText();
             ReadPrinterInfo();
@@ -18,6 +19,7 @@ void TPreviewBox::Paginate()
             TMetafileCanvas measuringSurface(measuringPicture, Printer());
             PrepareSurfaceFont(measuringSurface);
 
+            indexReset = true;
             FPageCount = 0;
             FPageSize = 0;
             FPageStarts.clear();
@@ -85,14 +87,18 @@ void TPreviewBox::Paginate()
             measuringSurface.Close();
             RemoveSurplusImages();
         } catch (...) {
-            // A half-built index would name pages without a closing entry: fall back to no
-            // pages and no images, so every query stays inside the index.
-            FPageStarts = {0, 0};
-            FPageLines = {1, 1};
-            FPageCount = 0;
-            FImageCount = 0;
-            FStartPage = 1;
-            RemoveSurplusImages();
+            // A failure before the reset (the printer cannot be read, no measuring surface)
+            // leaves the previous pages and images as they were. After it, a half-built index
+            // would name pages without a closing entry: fall back to no pages and no images,
+            // so every query stays inside the index.
+            if (indexReset) {
+                FPageStarts = {0, 0};
+                FPageLines = {1, 1};
+                FPageCount = 0;
+                FImageCount = 0;
+                FStartPage = 1;
+                RemoveSurplusImages();
+            }
             throw;
         }
     }

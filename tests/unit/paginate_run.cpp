@@ -50,14 +50,18 @@ public:
     {
         auto device = std::make_unique<THookedTextDevice>();
         device_ = device.get();
-        previous_ = SetPrinter(std::make_unique<TScriptedPrinter>(metrics, std::move(device)));
+        auto printer = std::make_unique<TScriptedPrinter>(metrics, std::move(device));
+        printer_ = printer.get();
+        previous_ = SetPrinter(std::move(printer));
     }
     ~ScriptedPrinterScope() { SetPrinter(std::move(previous_)); }
     THookedTextDevice& Device() { return *device_; }
+    TScriptedPrinter& Printer() { return *printer_; }
 
 private:
     std::unique_ptr<TPrinter> previous_;
     THookedTextDevice* device_ = nullptr;
+    TScriptedPrinter* printer_ = nullptr;
 };
 
 // `count` short lines "L0001" ... each one row, each followed by CR LF.
@@ -380,7 +384,31 @@ TEST_F(Paginate, ImagesOfAnEarlierRunAreRemovedLastFirstAndTheRestReused)
     EXPECT_EQ(box.HorzScrollPosition(), 0);
 }
 
-// A failure passes out: no OnPreviewed, the default cursor, and an index of no pages, so no
+// A printer that cannot be read stops the run before the index is touched: the pages and images
+// of the run before stay.
+TEST_F(Paginate, FailureReadingThePrinterKeepsThePreviousPages)
+{
+    P::FColumn(box) = 2;
+    Run(ShortLines(70));
+    ASSERT_EQ(box.GetPageCount(), 2);
+    const auto starts = P::FPageStarts(box);
+    const TImage* first = box.SheetImage(1);
+    std::vector<std::string> events;
+    box.SetOnPreviewed([&](TObject*) { events.push_back("previewed"); });
+
+    printer.Printer().FailOn("GetDeviceCaps", 1, "scripted printer is switched off");
+    P::FPartition(box) = 2;
+    EXPECT_THROW(box.Paginate(), EPrinterError);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(box.Cursor(), crDefault);
+    EXPECT_EQ(box.GetPageCount(), 2);
+    EXPECT_EQ(P::FPageStarts(box), starts);
+    EXPECT_EQ(box.GetImageCount(), 2);
+    EXPECT_EQ(box.SheetImage(1), first);
+    EXPECT_NE(first->Picture(), nullptr);
+}
+
+// A failure while measuring or drawing passes out: no OnPreviewed, the default cursor, and an index of no pages, so no
 // query can reach past a half-built index.
 TEST_F(Paginate, FailureWhileDrawingASheetPassesOutAndLeavesNoPages)
 {
