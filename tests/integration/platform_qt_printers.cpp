@@ -345,3 +345,25 @@ TEST(CupsQueue, AnAbortedJobPrintsNothing)
     EXPECT_FALSE(printer->Printing());
     EXPECT_FALSE(WaitForSpooledFile(outFile, 3000)) << "an aborted job reached " << outFile;
 }
+
+TEST(CupsQueue, ARefusedJobFailsWithTheSpoolersAnswer)
+{
+    const char* queue = std::getenv("PP_CUPS_REJECTING_QUEUE");
+    if (queue == nullptr) {
+        GTEST_SKIP() << "no private rejecting queue (run through tests/scripts/cups_printer.sh)";
+    }
+    const std::unique_ptr<TPrinter> printer = MakeCupsPrinter(queue);
+    printer->SetTitle("refused");
+    printer->BeginDoc();
+    printer->Canvas().TextOut(0, 0, "refused");
+    try {
+        printer->EndDoc();
+        FAIL() << "EndDoc succeeded on a queue that accepts no jobs";
+    } catch (const EPrinterError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("Printer \"" + std::string(queue) + "\" refused the print job: "), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("not accepting jobs"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(printer->Printing());
+}
