@@ -75,18 +75,28 @@ QColor ToQColor(TColor color)
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-void PaintTextOut(QPainter& painter, const TFont& font, const TBrush& brush, int x, int y, std::string_view text)
+const TQtFontCache::Entry& TQtFontCache::For(const TFont& font)
 {
-    const QFont qfont = ToQFont(font);
+    if (!last_ || !(last_->font == font)) {
+        QFont qfont = ToQFont(font);
+        QFontMetricsF metrics(qfont);
+        last_.emplace(Entry{font, std::move(qfont), std::move(metrics)});
+    }
+    return *last_;
+}
+
+void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, const TBrush& brush, int x, int y,
+                  std::string_view text)
+{
+    const TQtFontCache::Entry& entry = fonts.For(font);
     const QString decoded = Cp932ToQString(text);
-    const QFontMetricsF metrics(qfont);
     if (brush.Style == TBrushStyle::bsSolid) {
-        const QRectF cell(x, y, metrics.horizontalAdvance(decoded), metrics.ascent() + metrics.descent());
+        const QRectF cell(x, y, entry.metrics.horizontalAdvance(decoded), entry.metrics.ascent() + entry.metrics.descent());
         painter.fillRect(cell, ToQColor(brush.Color));
     }
-    painter.setFont(qfont);
+    painter.setFont(entry.qfont);
     painter.setPen(ToQColor(font.Color()));
-    painter.drawText(QPointF(x, y + metrics.ascent()), decoded);
+    painter.drawText(QPointF(x, y + entry.metrics.ascent()), decoded);
 }
 
 void PaintFillRect(QPainter& painter, const TBrush& brush, const TRect& rect)
@@ -130,7 +140,9 @@ void PaintRectangle(QPainter& painter, const TBrush& brush, const TPen& pen, con
     painter.restore();
 }
 
-void PlayMetafile(QPainter& painter, const TMetafile& picture)
+namespace {
+
+void PlayRecords(QPainter& painter, TQtFontCache& fonts, const TMetafile& picture)
 {
     // Playback starts from the defaults of a fresh surface, as the picture was recorded.
     TFont font;
@@ -147,7 +159,7 @@ void PlayMetafile(QPainter& painter, const TMetafile& picture)
                 } else if constexpr (std::is_same_v<Record, TSetPenRecord>) {
                     pen = item.Pen;
                 } else if constexpr (std::is_same_v<Record, TTextOutRecord>) {
-                    PaintTextOut(painter, font, brush, item.X, item.Y, item.Text);
+                    PaintTextOut(painter, fonts, font, brush, item.X, item.Y, item.Text);
                 } else if constexpr (std::is_same_v<Record, TFillRectRecord>) {
                     PaintFillRect(painter, brush, item.Rect);
                 } else if constexpr (std::is_same_v<Record, TRectangleRecord>) {
@@ -156,13 +168,21 @@ void PlayMetafile(QPainter& painter, const TMetafile& picture)
                     if (item.Picture) {
                         painter.save();
                         painter.translate(item.X, item.Y);
-                        PlayMetafile(painter, *item.Picture);
+                        PlayRecords(painter, fonts, *item.Picture);
                         painter.restore();
                     }
                 }
             },
             record);
     }
+}
+
+} // namespace
+
+void PlayMetafile(QPainter& painter, const TMetafile& picture)
+{
+    TQtFontCache fonts;
+    PlayRecords(painter, fonts, picture);
 }
 
 void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target)

@@ -5,7 +5,7 @@
 
 void TQtPageCanvas::TextOut(int x, int y, std::string_view text)
 {
-    PaintTextOut(painter_, Font(), Brush(), x, y, text);
+    PaintTextOut(painter_, fonts_, Font(), Brush(), x, y, text);
 }
 
 void TQtPageCanvas::FillRect(const TRect& rect)

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "Canvas.h"
+#include "QtPainting.h"
 #include "TextDevice.h"
 
 class TQtPageCanvas final : public TCanvas {
@@ -23,4 +24,5 @@ protected:
 private:
     QPainter& painter_;
     const TTextDevice& textDevice_;
+    TQtFontCache fonts_;
 };
