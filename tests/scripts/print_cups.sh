@@ -1,121 +1,65 @@
 #!/usr/bin/env bash
-# Prints through a real CUPS spooler: starts a private cupsd (its own configuration, spool
-# and socket, leaving the machine's CUPS alone), adds a queue that writes each job's PDF to a
-# file, and runs tests/integration/print_cups_job against it: page count and page texts of the
-# spooled PDF against the preview. Then stops the spooler and runs the failure checks.
-# Usage: print_cups.sh BUILD_DIR. Needs root (cupsd); says so and passes when run otherwise.
-set -euo pipefail
+# Prints a laid-out Japanese text through a real CUPS spooler: a private scheduler with a
+# queue that writes each job's PDF to a file, selected through PRINTER as lp would. The test
+# program compares the spooled PDF with the preview (page count, rows of each page, positions
+# of rows, header and footer). Then the spooler is stopped and every printer use must fail
+# with an error naming the queue, keeping what was laid out.
+# Usage: print_cups.sh BUILD_DIR. Needs root for cupsd; says SKIP otherwise.
+set -u
 
-build_dir=${1:?usage: print_cups.sh BUILD_DIR}
+build_dir="${1:?usage: print_cups.sh BUILD_DIR}"
+script_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../support/cupsd.sh
+source "$script_dir/../support/cupsd.sh"
+
+cupsd_skip_unless_root
+
 program="$build_dir/tests/integration_print_cups_job"
-queue=pp-print-test
-
-if [[ $(id -u) -ne 0 ]]; then
-    echo "print_cups: skipped, starting a CUPS scheduler needs root"
-    exit 0
-fi
-cupsd_bin=$(PATH="$PATH:/usr/sbin:/sbin" command -v cupsd || true)
-if [[ -z $cupsd_bin ]] || ! command -v lpadmin >/dev/null || ! command -v pdfinfo >/dev/null; then
-    echo "print_cups: FAILED, cupsd, lpadmin or pdfinfo is missing (packages cups, poppler-utils)" >&2
+if [ ! -x "$program" ]; then
+    echo "FAIL: the test program $program is not built"
     exit 1
 fi
-if [[ ! -x $program ]]; then
-    echo "print_cups: FAILED, test program $program is not built" >&2
-    exit 1
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/pp-cups.XXXXXX")
-chmod 755 "$work"
-cupsd_pid=
-stop_cupsd() {
-    if [[ -n $cupsd_pid ]] && kill -0 "$cupsd_pid" 2>/dev/null; then
-        kill -TERM "$cupsd_pid"
-        for _ in $(seq 50); do
-            kill -0 "$cupsd_pid" 2>/dev/null || break
-            sleep 0.1
-        done
+for tool in pdfinfo pdftotext; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "FAIL: $tool is missing (package poppler-utils)"
+        exit 1
     fi
-    cupsd_pid=
-}
+done
+
+work_dir="$(mktemp -d "${TMPDIR:-/tmp}/pp-print-XXXXXX")"
+chmod 0755 "$work_dir"
+mkdir -m 0700 "$work_dir/runtime"
 cleanup() {
-    stop_cupsd
-    rm -rf "$work"
+    cupsd_stop
+    rm -rf "$work_dir"
 }
 trap cleanup EXIT
 
-mkdir -p "$work/etc/ppd" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/out"
-mkdir -m 700 "$work/runtime"
-# Filters run as the unprivileged CUPS user; the queue's file is written by the scheduler.
-chmod 1777 "$work/spool/tmp" "$work/out"
-socket="$work/cups.sock"
-
-cat >"$work/etc/cupsd.conf" <<EOF
-Listen $socket
-LogLevel warn
-Browsing Off
-WebInterface No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-cat >"$work/etc/cups-files.conf" <<EOF
-ServerRoot $work/etc
-RequestRoot $work/spool
-TempDir $work/spool/tmp
-CacheDir $work/cache
-StateDir $work/state
-ErrorLog $work/log/error_log
-AccessLog $work/log/access_log
-PageLog $work/log/page_log
-FileDevice Yes
-EOF
-
-show_log() {
-    echo "--- cupsd error log" >&2
-    cat "$work/log/error_log" >&2 2>/dev/null || true
-}
-
-"$cupsd_bin" -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" &
-cupsd_pid=$!
-export CUPS_SERVER="$socket"
-for _ in $(seq 100); do
-    lpstat -r 2>/dev/null | grep -q "is running" && break
-    sleep 0.05
-done
-if ! lpstat -r 2>/dev/null | grep -q "is running"; then
-    echo "print_cups: FAILED, the private cupsd did not start" >&2
-    show_log
-    exit 1
-fi
-
-output="$work/out/job.pdf"
-if ! lpadmin -p "$queue" -E -v "file://$output" -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd; then
-    echo "print_cups: FAILED, cannot add the queue $queue" >&2
-    show_log
-    exit 1
-fi
-# The default paper of the queue: the preview reads it from the printer like any other.
+cupsd_start "$work_dir/cupsd" || { echo "FAIL: could not start a private CUPS scheduler"; exit 1; }
+queue="pp-print-test"
+output="$work_dir/out/job.pdf"
+cupsd_add_file_queue "$queue" "$output" || { echo "FAIL: could not add the queue $queue"; exit 1; }
+# The paper the preview reads from the queue, whatever the driver's default.
 lpoptions -p "$queue" -o PageSize=A4 >/dev/null
 
 status=0
-echo "print_cups: printing to $queue"
-XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen PP_CUPS_QUEUE="$queue" PP_CUPS_OUTPUT="$output" \
-    "$program" --gtest_filter='CupsSpooler.AJobComesOutAsThePreviewShowsIt' || { status=1; show_log; }
-if [[ ! -s $output ]]; then
-    echo "print_cups: FAILED, the queue wrote no file" >&2
+echo "print_cups: printing through $queue"
+if ! XDG_RUNTIME_DIR="$work_dir/runtime" QT_QPA_PLATFORM=offscreen PP_CUPS_QUEUE="$queue" PP_CUPS_OUTPUT="$output" \
+    "$program" --gtest_filter='CupsSpooler.AJobComesOutAsThePreviewShowsIt'; then
+    echo "FAIL: the spooled job does not match the preview"
+    cat "$CUPSD_DIR/log/error_log" 2>/dev/null
     status=1
 fi
 
-echo "print_cups: stopping the spooler, then every printer use must fail naming $queue"
-stop_cupsd
-XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen PP_CUPS_STOPPED_QUEUE="$queue" \
-    "$program" --gtest_filter='CupsSpooler.AStoppedSpoolerIsNamedInEveryFailure' || status=1
+# The stopped scheduler's socket stays the one asked, as for a spooler that went away.
+socket="$CUPS_SERVER"
+cupsd_stop
+echo "print_cups: spooler stopped; every printer use must fail naming $queue"
+if ! CUPS_SERVER="$socket" XDG_RUNTIME_DIR="$work_dir/runtime" QT_QPA_PLATFORM=offscreen PP_CUPS_STOPPED_QUEUE="$queue" \
+    "$program" --gtest_filter='CupsSpooler.AStoppedSpoolerIsNamedInEveryFailure'; then
+    echo "FAIL: a stopped spooler is not reported as such"
+    status=1
+fi
 
-exit $status
+[ "$status" -eq 0 ] && echo "print_cups: PASS"
+exit "$status"
