@@ -34,6 +34,9 @@ cupsd_add_file_queue "$rejecting_queue" "$work_dir/out/rejected.pdf" &&
     cupsreject -r "closed for the test" "$rejecting_queue" ||
     { echo "FAIL: could not add the rejecting queue $rejecting_queue"; exit 1; }
 
+# Under LeakSanitizer, libcups's own leaks are not ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$script_dir/../support/lsan-cups.supp"
+
 runtime_dir="$work_dir/runtime"
 mkdir -m 0700 "$runtime_dir"
 output="$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime_dir" PP_CUPS_QUEUE="$queue" PP_CUPS_OUTFILE="$outfile" \
