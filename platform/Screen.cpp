@@ -7,7 +7,8 @@
 
 int ScreenDeviceCaps(TDeviceCap capability)
 {
-    if (QGuiApplication::instance() == nullptr) {
+    // A plain QCoreApplication (or none) has no screens.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return kDefaultScreenPixelsPerInch;
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
