@@ -78,8 +78,9 @@ private:
 // character, with control bytes replaced by spaces; decoded to UTF-8.
 std::string JobName(const AnsiString& title);
 
-// The selected printer. Created on first use: the CUPS destination named by PRINTER, else by
-// LPDEST, else CUPS's default destination, else the embedded PDF printer when no queue exists.
+// The selected printer. Created on first use: the CUPS destination named by LPDEST, else by
+// PRINTER (as lp chooses), else CUPS's default destination, else the embedded PDF printer when
+// no queue exists.
 TPrinter& Printer();
 // Replaces the selected printer (tests, hosts); returns the previous one, if it was created.
 std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);

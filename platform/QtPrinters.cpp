@@ -33,9 +33,14 @@ std::string NonEmptyEnvironment(const char* name)
 
 std::unique_ptr<TPrinter> SelectPrinter()
 {
-    std::string queue = NonEmptyEnvironment("PRINTER");
+    // As lp and the CUPS library choose: LPDEST first, then PRINTER, whose traditional
+    // placeholder value "lp" names no queue.
+    std::string queue = NonEmptyEnvironment("LPDEST");
     if (queue.empty()) {
-        queue = NonEmptyEnvironment("LPDEST");
+        queue = NonEmptyEnvironment("PRINTER");
+        if (queue == "lp") {
+            queue.clear();
+        }
     }
     if (!queue.empty()) {
         return MakeCupsPrinter(queue);

@@ -231,7 +231,7 @@ TEST(CupsPrinter, AQueueThatDoesNotExistIsNamedInTheError)
     EXPECT_FALSE(printer->Printing());
 }
 
-TEST(PrinterSelection, PrinterThenLpdestNameTheQueue)
+TEST(PrinterSelection, LpdestThenPrinterNameTheQueue)
 {
     const ScopedEnvironment noPrinter("PRINTER", nullptr);
     const ScopedEnvironment noLpdest("LPDEST", nullptr);
@@ -240,9 +240,10 @@ TEST(PrinterSelection, PrinterThenLpdestNameTheQueue)
         const char* lpdest;
         const char* selected;
     } cases[] = {
-        {"pp-queue-a", "pp-queue-b", "pp-queue-a"},
+        {"pp-queue-a", "pp-queue-b", "pp-queue-b"},
+        {"pp-queue-a", nullptr, "pp-queue-a"},
+        {"pp-queue-a", "", "pp-queue-a"},
         {nullptr, "pp-queue-b", "pp-queue-b"},
-        {"", "pp-queue-b", "pp-queue-b"},
     };
     for (const auto& testCase : cases) {
         const ScopedEnvironment printer("PRINTER", testCase.printer);
