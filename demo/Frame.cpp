@@ -362,10 +362,10 @@ void TForm1::Button2Click(TObject*)
             return;
         }
         const std::string& path = OpenDialog1->FileName();
-        const AnsiString text = LoadTextFile(path);
+        AnsiString text = LoadTextFile(path);
         shownFilePath_ = path;
         PreviewBox1->SetFileName(Utf8ToCp932(path));
-        PreviewBox1->SetText(text);
+        PreviewBox1->SetText(std::move(text));
         SetCaption(QString());
         UpdateCaption();
     });

@@ -51,6 +51,8 @@ public:
     // Published properties.
     AnsiString GetText() const { return FText; }
     void SetText(const AnsiString& Value);
+    // Takes the text over without copying it: a long text starts laying out at once.
+    void SetText(AnsiString&& Value);
     int GetPageCount() const { return FPageCount; }
     int GetColumn() const { return FColumn; }
     void SetColumn(int Value);

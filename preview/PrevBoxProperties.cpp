@@ -49,7 +49,12 @@ void TPreviewBox::Clear()
 
 void TPreviewBox::SetText(const AnsiString& Value)
 {
-    FText = Value;
+    SetText(AnsiString(Value));
+}
+
+void TPreviewBox::SetText(AnsiString&& Value)
+{
+    FText = std::move(Value);
     Paginate();
 }
 
