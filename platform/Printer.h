@@ -152,6 +152,7 @@ public:
 
 private:
     void Enter(const std::string& call);
+    void OpenPage();
     void ClosePage();
 
     TScriptedPrinterMetrics metrics_;

@@ -2,11 +2,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QPoint>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cmath>
@@ -19,7 +18,7 @@
 
 #include "Errors.h"
 #include "Printer.h"
-#include "QtPageCanvas.h"
+#include "QtPdfJob.h"
 
 namespace {
 
@@ -56,11 +55,9 @@ constexpr int PrintableMillimetres(int printablePixels)
 class TEmbeddedPdfPrinter final : public TPrinter {
 public:
     explicit TEmbeddedPdfPrinter(std::string outputFolder)
-        : outputFolder_(std::move(outputFolder)), textDevice_(MakeQtTextDevice())
+        : outputFolder_(std::move(outputFolder)), textDevice_(MakeQtTextDevice()), job_(*textDevice_)
     {
     }
-
-    ~TEmbeddedPdfPrinter() override { Discard(); }
 
     std::string Name() const override { return "PDF file printer (" + outputFolder_ + ")"; }
 
@@ -107,37 +104,29 @@ public:
         }
         jobStem_ = SanitisedFileStem(JobName(Title()));
         // Hidden while it is written; it gets its name only when the job is complete.
-        auto temporary = std::make_unique<QTemporaryFile>(QDir(folder).filePath(".print-job-XXXXXX.pdf.part"));
-        if (!temporary->open()) {
+        if (!job_.CreateFile(QDir(folder).filePath(".print-job-XXXXXX.pdf.part"))) {
             throw EPrinterError("Cannot create a file in \"" + outputFolder_ +
-                                "\" for the PDF file printer: " + temporary->errorString().toStdString());
+                                "\" for the PDF file printer: " + job_.FailureReason());
         }
-        auto writer = std::make_unique<QPdfWriter>(temporary.get());
-        writer->setTitle(QString::fromStdString(JobName(Title())));
-        writer->setPageSize(QPageSize(QPageSize::A4));
-        writer->setResolution(TEmbeddedPdfMetrics::kPixelsPerInch);
-        writer->setPageMargins(QMarginsF(0, 0, 0, 0));
-        temporary_ = std::move(temporary);
-        writer_ = std::move(writer);
-        if (!painter_.begin(writer_.get())) {
-            Discard();
+        // The page is the whole sheet; the canvas origin is the corner of the printable area.
+        const QPageLayout fullPaper(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                    QPageLayout::Millimeter);
+        if (!job_.Start(QString::fromStdString(JobName(Title())), TEmbeddedPdfMetrics::kPixelsPerInch, fullPaper,
+                        QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip))) {
             throw EPrinterError("Cannot start a job on the " + Name());
         }
-        // The canvas origin is the corner of the printable area.
-        painter_.translate(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip);
-        canvas_ = std::make_unique<TQtPageCanvas>(painter_, *textDevice_);
     }
 
     TCanvas& Canvas() override
     {
         RequirePrinting("draw on a page");
-        return *canvas_;
+        return job_.Canvas();
     }
 
     void NewPage() override
     {
         RequirePrinting("start a new page");
-        if (!writer_->newPage()) {
+        if (!job_.NewPage()) {
             throw EPrinterError("Cannot start a new page on the " + Name());
         }
     }
@@ -145,29 +134,23 @@ public:
     void EndDoc() override
     {
         RequirePrinting("finish the job");
-        canvas_.reset();
-        const bool ended = painter_.end();
-        writer_.reset();
-        if (!ended || !temporary_->flush()) {
-            const std::string reason = temporary_->errorString().toStdString();
-            Discard();
-            throw EPrinterError("Cannot write the PDF file of the " + Name() + ": " + reason);
+        if (!job_.Finish()) {
+            throw EPrinterError("Cannot write the PDF file of the " + Name() + ": " + job_.FailureReason());
         }
-        temporary_->close();
         lastOutputPath_ = PublishTemporaryFile();
-        Discard();
+        job_.Discard();
     }
 
-    void Abort() override { Discard(); }
+    void Abort() override { job_.Discard(); }
 
-    bool Printing() const override { return painter_.isActive(); }
+    bool Printing() const override { return job_.Active(); }
 
     std::string LastOutputPath() const override { return lastOutputPath_; }
 
 private:
     void RequirePrinting(const std::string& action) const
     {
-        if (!painter_.isActive()) {
+        if (!job_.Active()) {
             throw EPrinterError("Cannot " + action + " on the " + Name() + ": no job is being printed");
         }
     }
@@ -177,7 +160,7 @@ private:
     std::string PublishTemporaryFile()
     {
         const QDir folder(QString::fromStdString(outputFolder_));
-        const std::string temporaryPath = QFile::encodeName(temporary_->fileName()).toStdString();
+        const std::string temporaryPath = QFile::encodeName(job_.FilePath()).toStdString();
         for (int attempt = 1; attempt < 10000; ++attempt) {
             const std::string fileName =
                 attempt == 1 ? jobStem_ + ".pdf" : jobStem_ + " (" + std::to_string(attempt) + ").pdf";
@@ -194,23 +177,9 @@ private:
         throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + outputFolder_ + "\"");
     }
 
-    // Ends any job and removes its unfinished file.
-    void Discard()
-    {
-        canvas_.reset();
-        if (painter_.isActive()) {
-            painter_.end();
-        }
-        writer_.reset();
-        temporary_.reset();
-    }
-
     std::string outputFolder_;
     std::unique_ptr<TTextDevice> textDevice_;
-    std::unique_ptr<QTemporaryFile> temporary_;
-    std::unique_ptr<QPdfWriter> writer_;
-    QPainter painter_;
-    std::unique_ptr<TQtPageCanvas> canvas_;
+    TQtPdfJob job_;
     std::string jobStem_;
     std::string lastOutputPath_;
 };

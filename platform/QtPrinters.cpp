@@ -1,9 +1,7 @@
 #include <QDir>
 #include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QPoint>
 #include <QProcess>
-#include <QTemporaryFile>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -14,7 +12,7 @@
 
 #include "Errors.h"
 #include "Printer.h"
-#include "QtPageCanvas.h"
+#include "QtPdfJob.h"
 
 namespace {
 
@@ -63,15 +61,14 @@ std::unique_ptr<TPrinter> SelectPrinter()
 class TCupsPrinter final : public TPrinter {
 public:
     explicit TCupsPrinter(std::string queueName)
-        : queueName_(std::move(queueName)), printer_(QPrinter::HighResolution), textDevice_(MakeQtTextDevice())
+        : queueName_(std::move(queueName)), printer_(QPrinter::HighResolution), textDevice_(MakeQtTextDevice()),
+          job_(*textDevice_)
     {
         printer_.setPrinterName(QString::fromStdString(queueName_));
         printer_.setResolution(kPixelsPerInch);
         printer_.setOutputFormat(QPrinter::NativeFormat);
         printer_.setFullPage(false);
     }
-
-    ~TCupsPrinter() override { Discard(); }
 
     std::string Name() const override { return queueName_; }
 
@@ -120,34 +117,27 @@ public:
         }
         EnsureAvailable();
         jobName_ = JobName(Title());
-        auto spoolFile = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath("print-job-XXXXXX.pdf"));
-        if (!spoolFile->open()) {
+        if (!job_.CreateFile(QDir(QDir::tempPath()).filePath("print-job-XXXXXX.pdf"))) {
             throw EPrinterError("Cannot start a print job on printer \"" + queueName_ +
-                                "\": no temporary file for the job (" + spoolFile->errorString().toStdString() + ")");
+                                "\": no temporary file for the job (" + job_.FailureReason() + ")");
         }
-        auto writer = std::make_unique<QPdfWriter>(spoolFile.get());
-        writer->setTitle(QString::fromStdString(jobName_));
-        writer->setResolution(kPixelsPerInch);
-        writer->setPageLayout(printer_.pageLayout());
-        spoolFile_ = std::move(spoolFile);
-        writer_ = std::move(writer);
-        if (!painter_.begin(writer_.get())) {
-            Discard();
+        // Qt puts the painter's origin at the corner of the layout's margins, the queue's
+        // unprintable strips: already the canvas origin.
+        if (!job_.Start(QString::fromStdString(jobName_), kPixelsPerInch, printer_.pageLayout(), QPoint(0, 0))) {
             throw EPrinterError("Cannot start a print job on printer \"" + queueName_ + "\"");
         }
-        canvas_ = std::make_unique<TQtPageCanvas>(painter_, *textDevice_);
     }
 
     TCanvas& Canvas() override
     {
         RequirePrinting("draw on a page");
-        return *canvas_;
+        return job_.Canvas();
     }
 
     void NewPage() override
     {
         RequirePrinting("start a new page");
-        if (!writer_->newPage()) {
+        if (!job_.NewPage()) {
             throw EPrinterError("Cannot start a new page on printer \"" + queueName_ + "\"");
         }
     }
@@ -155,28 +145,24 @@ public:
     void EndDoc() override
     {
         RequirePrinting("finish the job");
-        canvas_.reset();
-        const bool ended = painter_.end();
-        const QString pageSizeKey = writer_->pageLayout().pageSize().key();
-        writer_.reset();
-        if (!ended || !spoolFile_->flush()) {
-            const std::string reason = spoolFile_->errorString().toStdString();
-            Discard();
-            throw EPrinterError("Cannot write the print job for printer \"" + queueName_ + "\": " + reason);
+        if (!job_.Finish()) {
+            throw EPrinterError("Cannot write the print job for printer \"" + queueName_ +
+                                "\": " + job_.FailureReason());
         }
-        spoolFile_->close();
+        // lp sends the file's content to the spooler: the spool file goes whether the job was
+        // taken or refused.
         try {
-            Submit(spoolFile_->fileName(), pageSizeKey);
+            Submit(job_.FilePath(), job_.FinishedLayout().pageSize().key());
         } catch (...) {
-            Discard();
+            job_.Discard();
             throw;
         }
-        Discard();
+        job_.Discard();
     }
 
-    void Abort() override { Discard(); }
+    void Abort() override { job_.Discard(); }
 
-    bool Printing() const override { return painter_.isActive(); }
+    bool Printing() const override { return job_.Active(); }
 
 private:
     static constexpr int kPixelsPerInch = 600;
@@ -192,7 +178,7 @@ private:
 
     void RequirePrinting(const std::string& action) const
     {
-        if (!painter_.isActive()) {
+        if (!job_.Active()) {
             throw EPrinterError("Cannot " + action + " on printer \"" + queueName_ + "\": no job is being printed");
         }
     }
@@ -224,25 +210,11 @@ private:
         }
     }
 
-    // Ends any job and removes its spool file, so that nothing of it is printed.
-    void Discard()
-    {
-        canvas_.reset();
-        if (painter_.isActive()) {
-            painter_.end();
-        }
-        writer_.reset();
-        spoolFile_.reset();
-    }
-
     std::string queueName_;
     QPrinter printer_;
     std::unique_ptr<TTextDevice> textDevice_;
     std::string jobName_;
-    std::unique_ptr<QTemporaryFile> spoolFile_;
-    std::unique_ptr<QPdfWriter> writer_;
-    QPainter painter_;
-    std::unique_ptr<TQtPageCanvas> canvas_;
+    TQtPdfJob job_;
 };
 
 } // namespace

@@ -108,15 +108,7 @@ void TScriptedPrinter::BeginDoc() {
     }
     pages_.clear();
     jobTitles_.push_back(Title());
-    pages_.emplace_back();
-    openingPage_ = true;
-    try {
-        pageCanvas_ = std::make_unique<TMetafileCanvas>(pages_.back(), *this);
-    } catch (...) {
-        openingPage_ = false;
-        throw;
-    }
-    openingPage_ = false;
+    OpenPage();
     printing_ = true;
 }
 
@@ -126,6 +118,18 @@ TCanvas& TScriptedPrinter::Canvas() {
         throw EPrinterError(Name() + ": there is no page to draw on, no print job is being printed");
     }
     return *pageCanvas_;
+}
+
+void TScriptedPrinter::OpenPage() {
+    pages_.emplace_back();
+    openingPage_ = true;
+    try {
+        pageCanvas_ = std::make_unique<TMetafileCanvas>(pages_.back(), *this);
+    } catch (...) {
+        openingPage_ = false;
+        throw;
+    }
+    openingPage_ = false;
 }
 
 void TScriptedPrinter::ClosePage() {
@@ -141,15 +145,7 @@ void TScriptedPrinter::NewPage() {
         throw EPrinterError(Name() + ": cannot start a new page, no print job is being printed");
     }
     ClosePage();
-    pages_.emplace_back();
-    openingPage_ = true;
-    try {
-        pageCanvas_ = std::make_unique<TMetafileCanvas>(pages_.back(), *this);
-    } catch (...) {
-        openingPage_ = false;
-        throw;
-    }
-    openingPage_ = false;
+    OpenPage();
 }
 
 void TScriptedPrinter::EndDoc() {

@@ -1,0 +1,65 @@
+// One print job painted as PDF into a temporary file, for the printers that hand on a
+// finished PDF (to a folder, to the spooler). The file lives as long as the job: discarding
+// the job, or finishing it and then discarding it, removes the temporary file. Failures are
+// answered with false and a reason in Qt's words, so that each printer says in its own
+// message which printer failed.
+#pragma once
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPoint>
+#include <QString>
+#include <QTemporaryFile>
+
+#include <memory>
+#include <string>
+
+#include "Canvas.h"
+#include "QtPageCanvas.h"
+#include "TextDevice.h"
+
+class TQtPdfJob {
+public:
+    explicit TQtPdfJob(const TTextDevice& textDevice) : textDevice_(textDevice) {}
+    TQtPdfJob(const TQtPdfJob&) = delete;
+    TQtPdfJob& operator=(const TQtPdfJob&) = delete;
+    ~TQtPdfJob() { Discard(); }
+
+    // Makes the job's file from a QTemporaryFile template (its XXXXXX replaced). False, with
+    // FailureReason(), when the file cannot be made.
+    bool CreateFile(const QString& fileTemplate);
+
+    // Starts painting the first page of the file made by CreateFile. `canvasOriginPixels` is
+    // where the canvas origin lies from the painter's origin, which Qt puts at the corner of
+    // the layout's margins. False when Qt cannot paint on the file; the file is removed.
+    bool Start(const QString& title, int pixelsPerInch, const QPageLayout& layout, QPoint canvasOriginPixels);
+
+    // Between Start and Finish or Discard.
+    bool Active() const { return painter_.isActive(); }
+    // Only while Active().
+    TCanvas& Canvas() { return *canvas_; }
+    // False when Qt cannot start the next page.
+    bool NewPage() { return writer_->newPage(); }
+
+    // Ends painting and closes the file, complete, still at FilePath(). False, with
+    // FailureReason(), when the file could not be written; the file is removed.
+    bool Finish();
+    // The job's file, from CreateFile until Discard.
+    QString FilePath() const { return file_ ? file_->fileName() : QString(); }
+    // The page layout the file was written with, once finished.
+    const QPageLayout& FinishedLayout() const { return finishedLayout_; }
+    const std::string& FailureReason() const { return failureReason_; }
+
+    // Ends any painting and removes the file.
+    void Discard();
+
+private:
+    const TTextDevice& textDevice_;
+    std::unique_ptr<QTemporaryFile> file_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    std::unique_ptr<TQtPageCanvas> canvas_;
+    QPageLayout finishedLayout_;
+    std::string failureReason_;
+};
