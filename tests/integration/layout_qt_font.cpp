@@ -8,7 +8,7 @@
 #include "platform/ByteText.h"
 #include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
-#include "tests/unit/layout_support.h"
+#include "tests/support/LayoutFixture.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "layout_support.h"
 #include "platform/ByteText.h"
 #include "preview/LayoutRules.h"
+#include "tests/support/LayoutFixture.h"
 
 namespace {
 

@@ -18,51 +18,21 @@
 
 #include "platform/Printer.h"
 #include "tests/support/Probe.h"
+#include "tests/support/ScriptedPrinterFixture.h"
 
 namespace {
 
 using P = TPreviewBoxProbe;
 
-// Measures like the fixed-pitch device, except that "■" (81 A1) is wider than any column,
-// and lets a test watch (or fail) every measurement.
-class THookedTextDevice final : public TTextDevice {
-public:
-    std::function<void(std::string_view)> OnMeasure;
-    TSize TextExtent(const TFont& font, std::string_view bytes) const override
-    {
-        if (OnMeasure) {
-            OnMeasure(bytes);
-        }
-        TSize extent = fixed_.TextExtent(font, bytes);
-        if (bytes.find("\x81\xA1") != std::string_view::npos) {
-            extent.cx += 10000;
-        }
-        return extent;
+// The measuring of these tests: the fixed-pitch widths, except that "■" (81 A1) is wider
+// than any column.
+TSize WidenSquares(std::string_view bytes, TSize extent)
+{
+    if (bytes.find("\x81\xA1") != std::string_view::npos) {
+        extent.cx += 10000;
     }
-
-private:
-    TFixedPitchTextDevice fixed_;
-};
-
-class ScriptedPrinterScope {
-public:
-    explicit ScriptedPrinterScope(TScriptedPrinterMetrics metrics = {})
-    {
-        auto device = std::make_unique<THookedTextDevice>();
-        device_ = device.get();
-        auto printer = std::make_unique<TScriptedPrinter>(metrics, std::move(device));
-        printer_ = printer.get();
-        previous_ = SetPrinter(std::move(printer));
-    }
-    ~ScriptedPrinterScope() { SetPrinter(std::move(previous_)); }
-    THookedTextDevice& Device() { return *device_; }
-    TScriptedPrinter& Printer() { return *printer_; }
-
-private:
-    std::unique_ptr<TPrinter> previous_;
-    THookedTextDevice* device_ = nullptr;
-    TScriptedPrinter* printer_ = nullptr;
-};
+    return extent;
+}
 
 // `count` short lines "L0001" ... each one row, each followed by CR LF.
 AnsiString ShortLines(int count)
@@ -89,7 +59,7 @@ protected:
         box.Paginate();
     }
 
-    ScriptedPrinterScope printer;
+    ScriptedPrinterScope printer{{}, WidenSquares};
     TPreviewBox box{nullptr};
 };
 
@@ -248,7 +218,7 @@ class ZeroPages : public ::testing::TestWithParam<ZeroPageCase> {};
 
 TEST_P(ZeroPages, LongTextGivesNoPage)
 {
-    ScriptedPrinterScope printer(GetParam().metrics);
+    ScriptedPrinterScope printer(GetParam().metrics, WidenSquares);
     TPreviewBox box(nullptr);
     P::FPartition(box) = GetParam().partition;
     P::FLineNumber(box) = GetParam().lineNumber;
@@ -304,7 +274,7 @@ class Progress : public ::testing::TestWithParam<ProgressCase> {};
 TEST_P(Progress, EachShownSheetIsDrawnOnceAsSoonAsItsPagesAreKnown)
 {
     const ProgressCase& c = GetParam();
-    ScriptedPrinterScope printer;
+    ScriptedPrinterScope printer{{}, WidenSquares};
     TPreviewBox box(nullptr);
     P::FPartition(box) = c.partition;
     P::FColumn(box) = c.column;

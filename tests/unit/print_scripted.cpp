@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/support/Probe.h"
+#include "tests/support/ScriptedPrinterFixture.h"
+#include "tests/support/TestTexts.h"
 
 namespace {
 
@@ -17,11 +19,7 @@ using Probe = TPreviewBoxProbe;
 
 AnsiString Lines(int count)
 {
-    AnsiString text;
-    for (int i = 1; i <= count; ++i) {
-        text += "text row " + std::to_string(i) + "\r\n";
-    }
-    return text;
+    return NumberedLines("text row ", count);
 }
 
 // The sheet recording a printed page carries, drawn at (0, 0).
@@ -63,9 +61,7 @@ class Printing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto printer = std::make_unique<TScriptedPrinter>();
-        printer_ = printer.get();
-        SetPrinter(std::move(printer));
+        printer_ = &printers_.SelectScripted();
         box_ = std::make_unique<TPreviewBox>(nullptr);
         box_->SetOnPreview([this](TObject*) { ++events_; });
         box_->SetOnPreviewed([this](TObject*) { ++events_; });
@@ -91,6 +87,7 @@ protected:
         }
     }
 
+    TSelectedPrinterRestorer printers_;
     TScriptedPrinter* printer_ = nullptr;
     std::unique_ptr<TPreviewBox> box_;
     int events_ = 0;

@@ -12,6 +12,8 @@
 
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
+#include "tests/support/ScriptedPrinterFixture.h"
+#include "tests/support/TestTexts.h"
 
 namespace {
 
@@ -19,20 +21,14 @@ using Probe = TPreviewBoxProbe;
 
 AnsiString ManyLines(int lines)
 {
-    AnsiString text;
-    for (int i = 1; i <= lines; ++i) {
-        text += "row " + std::to_string(i) + "\r\n";
-    }
-    return text;
+    return NumberedLines("row ", lines);
 }
 
 class BoxWithEvents : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto printer = std::make_unique<TScriptedPrinter>();
-        printer_ = printer.get();
-        SetPrinter(std::move(printer));
+        printer_ = &printers_.SelectScripted();
         box_ = std::make_unique<TPreviewBox>(nullptr);
         box_->SetOnPreview([this](TObject*) { events_.push_back("OnPreview"); });
         box_->SetOnPreviewed([this](TObject*) { events_.push_back("OnPreviewed"); });
@@ -50,6 +46,7 @@ protected:
         return events_;
     }
 
+    TSelectedPrinterRestorer printers_;
     TScriptedPrinter* printer_ = nullptr;
     std::unique_ptr<TPreviewBox> box_;
     std::vector<std::string> events_;
@@ -157,7 +154,8 @@ TEST_F(ClearOperation, EmptiesTextAndFileNameWithTwoRebuilds)
 
 TEST(Destruction, ReleasesTheSheetImagesLastFirstAndFiresNothing)
 {
-    SetPrinter(std::make_unique<TScriptedPrinter>());
+    TSelectedPrinterRestorer printers;
+    printers.SelectScripted();
     auto box = std::make_unique<TPreviewBox>(nullptr);
     box->SetColumn(3);
     box->SetText(ManyLines(300));
@@ -179,7 +177,8 @@ TEST(Destruction, ReleasesTheSheetImagesLastFirstAndFiresNothing)
 
 TEST(Construction, StartsWithTheDefaultsAndNoLayout)
 {
-    SetPrinter(std::make_unique<TScriptedPrinter>());
+    TSelectedPrinterRestorer printers;
+    printers.SelectScripted();
     int events = 0;
     TPreviewBox box(nullptr);
     box.SetOnPreview([&events](TObject*) { ++events; });

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/support/Probe.h"
+#include "tests/support/ScriptedPrinterFixture.h"
+#include "tests/support/TestTexts.h"
 
 namespace {
 
@@ -30,20 +32,14 @@ const char* Name(Rebuild rebuild)
 // 400 short lines: several pages at 600 pixels per inch with the default margins and font.
 AnsiString ManyLines(int lines)
 {
-    AnsiString text;
-    for (int i = 1; i <= lines; ++i) {
-        text += "line " + std::to_string(i) + "\r\n";
-    }
-    return text;
+    return NumberedLines("line ", lines);
 }
 
 class PreviewBoxUnderTest {
 public:
     explicit PreviewBoxUnderTest(TScriptedPrinterMetrics metrics = {})
     {
-        auto printer = std::make_unique<TScriptedPrinter>(metrics);
-        printer_ = printer.get();
-        SetPrinter(std::move(printer));
+        printer_ = &printers_.SelectScripted(metrics);
         box_ = std::make_unique<TPreviewBox>(nullptr);
         box_->SetOnPreview([this](TObject* sender) {
             EXPECT_EQ(sender, box_.get());
@@ -80,6 +76,7 @@ public:
     }
 
 private:
+    TSelectedPrinterRestorer printers_;
     TScriptedPrinter* printer_ = nullptr;
     std::unique_ptr<TPreviewBox> box_;
     std::vector<std::string> events_;

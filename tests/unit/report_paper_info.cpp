@@ -11,6 +11,7 @@
 
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
+#include "tests/support/ScriptedPrinterFixture.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ protected:
     void UsePrinter(TScriptedPrinterMetrics metrics)
     {
         box_.reset();
-        auto printer = std::make_unique<TScriptedPrinter>(metrics);
-        printer_ = printer.get();
-        SetPrinter(std::move(printer));
+        printer_ = &printers_.SelectScripted(metrics);
         box_ = std::make_unique<TPreviewBox>(nullptr);
     }
     void SetUp() override { UsePrinter({}); }
@@ -50,6 +49,7 @@ protected:
         return SplitCrLf(box_->GetText());
     }
 
+    TSelectedPrinterRestorer printers_;
     TScriptedPrinter* printer_ = nullptr;
     std::unique_ptr<TPreviewBox> box_;
 };

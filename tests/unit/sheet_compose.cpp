@@ -11,41 +11,11 @@
 #include "platform/Printer.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
+#include "tests/support/ScriptedPrinterFixture.h"
 
 namespace {
 
 using P = TPreviewBoxProbe;
-
-class THookedTextDevice final : public TTextDevice {
-public:
-    std::function<void(std::string_view)> OnMeasure;
-    TSize TextExtent(const TFont& font, std::string_view bytes) const override
-    {
-        if (OnMeasure) {
-            OnMeasure(bytes);
-        }
-        return fixed_.TextExtent(font, bytes);
-    }
-
-private:
-    TFixedPitchTextDevice fixed_;
-};
-
-class ScriptedPrinterScope {
-public:
-    explicit ScriptedPrinterScope(TScriptedPrinterMetrics metrics = {})
-    {
-        auto device = std::make_unique<THookedTextDevice>();
-        device_ = device.get();
-        previous_ = SetPrinter(std::make_unique<TScriptedPrinter>(metrics, std::move(device)));
-    }
-    ~ScriptedPrinterScope() { SetPrinter(std::move(previous_)); }
-    THookedTextDevice& Device() { return *device_; }
-
-private:
-    std::unique_ptr<TPrinter> previous_;
-    THookedTextDevice* device_ = nullptr;
-};
 
 struct Item {
     int X;

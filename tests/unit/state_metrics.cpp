@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "layout_support.h"
 #include "preview/Cp932Texts.h"
+#include "tests/support/LayoutFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "layout_support.h"
+#include "tests/support/LayoutFixture.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-// Shared fixtures of the state and layout tests: a scripted printer installed as the
-// selected printer for the life of a test, and a recording surface prepared as pagination
-// prepares it (printer resolution, the box's font).
+// The layout tests' fixture: a scripted printer selected for the life of a test, and a
+// recording surface prepared as pagination prepares it (printer resolution, the box's font).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,41 +15,9 @@
 #include "platform/TextDevice.h"
 #include "preview/PrevBox.h"
 #include "tests/support/Probe.h"
+#include "tests/support/ScriptedPrinterFixture.h"
 
 using Probe = TPreviewBoxProbe;
-
-// Installs scripted printers; puts the printer that was selected before back at the end.
-class ScriptedPrinterTest : public ::testing::Test {
-protected:
-    TScriptedPrinter& InstallPrinter(TScriptedPrinterMetrics metrics = {},
-                                     std::unique_ptr<TTextDevice> textDevice = nullptr)
-    {
-        auto printer = std::make_unique<TScriptedPrinter>(std::move(metrics), std::move(textDevice));
-        TScriptedPrinter& installed = *printer;
-        InstallAnyPrinter(std::move(printer));
-        return installed;
-    }
-
-    void InstallAnyPrinter(std::unique_ptr<TPrinter> printer)
-    {
-        auto previous = SetPrinter(std::move(printer));
-        if (!savedPrinterTaken_) {
-            savedPrinter_ = std::move(previous);
-            savedPrinterTaken_ = true;
-        }
-    }
-
-    void TearDown() override
-    {
-        if (savedPrinterTaken_) {
-            SetPrinter(std::move(savedPrinter_));
-        }
-    }
-
-private:
-    std::unique_ptr<TPrinter> savedPrinter_;
-    bool savedPrinterTaken_ = false;
-};
 
 // A box over a scripted 600 dpi printer and a surface recording against it. With the default
 // 12-point font and the fixed-pitch device: row height 100, "漢" 100 wide, a single byte 50.
