@@ -149,9 +149,9 @@ TEST(QtTextDevice, PdfOutputDrawsTheMeasuredAdvances)
         const auto& testCase = cases[index];
         EXPECT_EQ(words[index].text.toStdString(), testCase.text);
         const int measured = device->TextExtent(WindowsFont(testCase.face, 12), Sjis(testCase.text)).cx;
-        const double drawnPixels = (words[index].xMax - words[index].xMin) * pixelsPerPoint;
+        const double drawnPixels = (words[index].xMaxPoints - words[index].xMinPoints) * pixelsPerPoint;
         EXPECT_NEAR(drawnPixels, measured, 1.0) << testCase.text;
         // The canvas origin is the printable corner, 50 pixels in from the paper's edge.
-        EXPECT_NEAR(words[index].xMin * pixelsPerPoint, 350, 1.0) << testCase.text;
+        EXPECT_NEAR(words[index].xMinPoints * pixelsPerPoint, 350, 1.0) << testCase.text;
     }
 }

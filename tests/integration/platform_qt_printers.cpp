@@ -113,8 +113,8 @@ TEST(EmbeddedPdfPrinter, ATwoPageJobBecomesATwoPageA4PdfWithItsText)
     // The text cell's top left is the printable corner: 50 pixels (6 points) in.
     const std::vector<PdfWord> words = PdfWords(expectedPath, 1);
     ASSERT_FALSE(words.empty());
-    EXPECT_NEAR(words.front().xMin, 6.0, 0.2);
-    EXPECT_NEAR(words.front().yMin, 6.0, 1.5);
+    EXPECT_NEAR(words.front().xMinPoints, 6.0, 0.2);
+    EXPECT_NEAR(words.front().yMinPoints, 6.0, 1.5);
 }
 
 TEST(EmbeddedPdfPrinter, NeverOverwritesAFileThatExists)
@@ -327,7 +327,7 @@ TEST(CupsQueue, ATwoPageJobArrivesThroughTheSpooler)
     // The canvas origin is the corner of the queue's printable area.
     const std::vector<PdfWord> words = PdfWords(outFile, 1);
     ASSERT_FALSE(words.empty());
-    EXPECT_NEAR(words.front().xMin, offsetLeft * 72.0 / 600, 0.5);
+    EXPECT_NEAR(words.front().xMinPoints, offsetLeft * 72.0 / 600, 0.5);
 }
 
 TEST(CupsQueue, AnAbortedJobPrintsNothing)

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -23,65 +22,30 @@
 #include <vector>
 
 #include "preview/PrevBox.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/Probe.h"
 
 namespace print_checks {
 
-inline std::string RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
-                      << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput().toStdString();
-}
+using pdf_tools::PdfWord;
+using pdf_tools::PdfWords;
 
 inline int PdfPageCount(const std::string& pdf)
 {
-    const QString info = QString::fromStdString(RunTool("pdfinfo", {QString::fromStdString(pdf)}));
-    const QRegularExpressionMatch match = QRegularExpression(R"(^Pages:\s+(\d+)\s*$)",
-                                                             QRegularExpression::MultilineOption)
-                                              .match(info);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
+    bool isNumber = false;
+    const int pages = pdf_tools::PdfInfoField(pdf, "Pages").trimmed().toInt(&isNumber);
+    return isNumber ? pages : -1;
 }
 
 inline std::string PdfTitle(const std::string& pdf)
 {
-    const QString info = QString::fromStdString(RunTool("pdfinfo", {QString::fromStdString(pdf)}));
-    const QRegularExpressionMatch match =
-        QRegularExpression(R"(^Title:\s+(.*)$)", QRegularExpression::MultilineOption).match(info);
-    return match.hasMatch() ? match.captured(1).toStdString() : std::string();
+    return pdf_tools::PdfInfoField(pdf, "Title").toStdString();
 }
 
 inline QString WithoutSpaces(QString text)
 {
     text.remove(QRegularExpression(R"(\s)"));
     return text;
-}
-
-struct PdfWord {
-    QString text;
-    double xMinPoints = 0;
-    double yMinPoints = 0;
-};
-
-inline std::vector<PdfWord> PdfWords(const std::string& pdf, int page)
-{
-    const QString html = QString::fromStdString(RunTool(
-        "pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), QString::fromStdString(pdf), "-"}));
-    std::vector<PdfWord> words;
-    const QRegularExpression wordPattern(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
-    for (auto it = wordPattern.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QString text = m.captured(3);
-        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
-        words.push_back({text, m.captured(1).toDouble(), m.captured(2).toDouble()});
-    }
-    return words;
 }
 
 // The first whitespace-separated word of a recorded text, decoded.
@@ -106,8 +70,7 @@ inline void ExpectJobMatchesPreview(TPreviewBox& box, const std::string& pdf, do
 
     for (int sheet = 1; sheet <= sheets; ++sheet) {
         SCOPED_TRACE("sheet " + std::to_string(sheet));
-        const QString pageText = WithoutSpaces(QString::fromStdString(RunTool(
-            "pdftotext", {"-f", QString::number(sheet), "-l", QString::number(sheet), QString::fromStdString(pdf), "-"})));
+        const QString pageText = WithoutSpaces(pdf_tools::PdfPageText(pdf, sheet));
         const int firstPage = (sheet - 1) * box.GetPartition() + 1;
         const int lastPage = std::min(firstPage + box.GetPartition() - 1, box.GetPageCount());
         for (int page = firstPage; page <= lastPage; ++page) {
