@@ -3,18 +3,13 @@
 // pagination does) as 80-byte lines, as 10,000-byte lines and as one single line; their
 // throughputs should stay within 3× of each other, because a row's cost follows the row and
 // not the rest of its line. A 4 MB Japanese text gives the baseline figure for mixed text.
-#include <QApplication>
-
-#include <sys/resource.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
+#include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
 #include "platform/Printer.h"
 #include "preview/PrevBox.h"
@@ -23,24 +18,7 @@ namespace {
 
 constexpr std::size_t kTextBytes = 4 * 1024 * 1024;
 
-// The real device, counting what the layout asks of it.
-class TCountingTextDevice final : public TTextDevice {
-public:
-    explicit TCountingTextDevice(std::unique_ptr<TTextDevice> inner) : inner_(std::move(inner)) {}
-    TSize TextExtent(const TFont& font, std::string_view bytes) const override
-    {
-        ++measurements_;
-        measuredBytes_ += static_cast<long long>(bytes.size());
-        return inner_->TextExtent(font, bytes);
-    }
-    long long Measurements() const { return measurements_; }
-    long long MeasuredBytes() const { return measuredBytes_; }
-
-private:
-    std::unique_ptr<TTextDevice> inner_;
-    mutable long long measurements_ = 0;
-    mutable long long measuredBytes_ = 0;
-};
+using bench::TInstrumentedTextDevice;
 
 struct TLayoutRun {
     double seconds = 0;
@@ -54,7 +32,7 @@ struct TLayoutRun {
 
 // Every page from the start, each into (0, 0, PartitionWidth, PartitionHeight), until a page
 // takes no byte.
-TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TCountingTextDevice& device)
+TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TInstrumentedTextDevice& device)
 {
     const long long measurementsBefore = device.Measurements();
     const long long measuredBytesBefore = device.MeasuredBytes();
@@ -65,7 +43,7 @@ TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TCoun
     const TRect column{0, 0, box.GetPartitionWidth(), box.GetPartitionHeight()};
 
     TLayoutRun run;
-    const auto start = std::chrono::steady_clock::now();
+    const bench::Clock::time_point start = bench::Clock::now();
     std::size_t position = 0;
     int firstRow = 1;
     while (position < text.size()) {
@@ -78,7 +56,7 @@ TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TCoun
         run.rows += rows;
         ++run.pages;
     }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.seconds = bench::SecondsSince(start);
     run.bytes = position;
     run.measurements = device.Measurements() - measurementsBefore;
     run.measuredBytes = device.MeasuredBytes() - measuredBytesBefore;
@@ -146,13 +124,6 @@ std::string JapaneseText(std::size_t size)
     return text;
 }
 
-long PeakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void PrintRun(const char* name, const TLayoutRun& run)
 {
     std::printf("%-22s %8zu bytes %6lld rows %5d pages %6.3f s %7.3f MB/s, %.2f measurements and %.0f bytes "
@@ -166,18 +137,14 @@ void PrintRun(const char* name, const TLayoutRun& run)
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    InstallFontSubstitutions();
-    auto countingDevice = std::make_unique<TCountingTextDevice>(MakeQtTextDevice());
-    const TCountingTextDevice& device = *countingDevice;
+    const bench::TBenchApplication application(argc, argv);
+    auto countingDevice = std::make_unique<TInstrumentedTextDevice>(MakeQtTextDevice());
+    const TInstrumentedTextDevice& device = *countingDevice;
     SetPrinter(std::make_unique<TScriptedPrinter>(TScriptedPrinterMetrics{}, std::move(countingDevice)));
     TPreviewBox box(nullptr);
     std::printf("column %d x %d printer pixels at 600 pixels per inch, IPAGothic 12 points\n",
                 box.GetPartitionWidth(), box.GetPartitionHeight());
-    const long startKilobytes = PeakResidentKilobytes();
+    const long startKilobytes = bench::PeakResidentKb();
 
     const std::string content = AsciiContent(kTextBytes);
     const std::string shortLines = WithLineEnds(content, 80);
@@ -209,7 +176,7 @@ int main(int argc, char** argv)
     std::printf("Japanese / 80-byte ASCII lines: %.2f\n",
                 japaneseRun.MegabytesPerSecond() / shortRun.MegabytesPerSecond());
 
-    std::printf("peak memory %ld KB (%ld KB at start; texts held: %zu KB)\n", PeakResidentKilobytes(),
+    std::printf("peak memory %ld KB (%ld KB at start; texts held: %zu KB)\n", bench::PeakResidentKb(),
                 startKilobytes, (shortLines.size() + longLines.size() + content.size() + japanese.size()) / 1024);
     return 0;
 }

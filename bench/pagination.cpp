@@ -12,48 +12,23 @@
 // that every measurement first looks whether sheet image 1 has a picture yet. Pagination
 // measures the next page right after it draws a sheet and repaints, so the moment is seen
 // within one measurement of the drawing.
-#include <QApplication>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
+#include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
 #include "platform/Printer.h"
 #include "preview/PrevBox.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-class TObservingTextDevice final : public TTextDevice {
-public:
-    explicit TObservingTextDevice(std::unique_ptr<TTextDevice> measuring) : measuring_(std::move(measuring)) {}
-    std::function<void()> OnMeasure;
-    TSize TextExtent(const TFont& font, std::string_view bytes) const override
-    {
-        if (OnMeasure) {
-            OnMeasure();
-        }
-        return measuring_->TextExtent(font, bytes);
-    }
-
-private:
-    std::unique_ptr<TTextDevice> measuring_;
-};
+using bench::Clock;
+using bench::MillisecondsSince;
+using bench::TInstrumentedTextDevice;
 
 // Lines of mixed length in code page 932: short lines that fit a row, and long ones that wrap.
 AnsiString JapaneseText(std::size_t bytes)
@@ -79,27 +54,6 @@ AnsiString JapaneseText(std::size_t bytes)
     return text;
 }
 
-// Peak resident set size in kB since the last reset.
-long PeakResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-bool ResetPeakResident()
-{
-    std::ofstream clearRefs("/proc/self/clear_refs");
-    clearRefs << "5";
-    clearRefs.flush();
-    return static_cast<bool>(clearRefs);
-}
-
 struct RunFigures {
     double firstSheetMs = 0;
     double firstSheetFromPaginateMs = 0;
@@ -110,7 +64,7 @@ struct RunFigures {
     int images = 0;
 };
 
-RunFigures Measure(TPreviewBox& box, TObservingTextDevice& device, const AnsiString& text)
+RunFigures Measure(TPreviewBox& box, TInstrumentedTextDevice& device, const AnsiString& text)
 {
     RunFigures figures;
     box.SetText(AnsiString());
@@ -171,14 +125,10 @@ void Print(const char* name, std::size_t bytes, const RunFigures& f)
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    InstallFontSubstitutions();
+    const bench::TBenchApplication application(argc, argv);
 
-    auto observing = std::make_unique<TObservingTextDevice>(MakeQtTextDevice());
-    TObservingTextDevice& device = *observing;
+    auto observing = std::make_unique<TInstrumentedTextDevice>(MakeQtTextDevice());
+    TInstrumentedTextDevice& device = *observing;
     auto previous = SetPrinter(std::make_unique<TScriptedPrinter>(TScriptedPrinterMetrics{}, std::move(observing)));
 
     RunFigures small;
@@ -200,10 +150,10 @@ int main(int argc, char** argv)
         small = Measure(box, device, smallText);
 
         box.SetText(AnsiString());
-        peakReset = ResetPeakResident();
+        peakReset = bench::ResetPeakResident();
         const AnsiString largeText = JapaneseText(kLargeBytes);
         large = Measure(box, device, largeText);
-        peakKb = PeakResidentKb();
+        peakKb = bench::PeakResidentKb();
     }
     SetPrinter(std::move(previous));
 

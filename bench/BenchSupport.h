@@ -1,0 +1,104 @@
+// What the benchmarks share: the application they run in (offscreen unless a platform is
+// chosen, the Windows face names substituted), a wrapper of the real text device that counts
+// and watches its measurements, clocks and the process's peak resident memory.
+#pragma once
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/Application.h"
+#include "platform/TextDevice.h"
+
+namespace bench {
+
+// Chooses the offscreen platform unless the environment names one, before the application
+// reads it.
+struct TOffscreenUnlessChosen {
+    TOffscreenUnlessChosen()
+    {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+    }
+};
+
+// The Qt application of a benchmark, with the Japanese font substitutions installed.
+class TBenchApplication : private TOffscreenUnlessChosen {
+public:
+    TBenchApplication(int& argc, char** argv) : application_(argc, argv) { InstallFontSubstitutions(); }
+
+private:
+    QApplication application_;
+};
+
+// Measures with another device (the real font engine), counting the measurements and their
+// bytes, and calls OnMeasure before each one.
+class TInstrumentedTextDevice final : public TTextDevice {
+public:
+    explicit TInstrumentedTextDevice(std::unique_ptr<TTextDevice> measuring) : measuring_(std::move(measuring)) {}
+
+    std::function<void()> OnMeasure;
+
+    TSize TextExtent(const TFont& font, std::string_view bytes) const override
+    {
+        if (OnMeasure) {
+            OnMeasure();
+        }
+        ++measurements_;
+        measuredBytes_ += static_cast<long long>(bytes.size());
+        return measuring_->TextExtent(font, bytes);
+    }
+
+    long long Measurements() const { return measurements_; }
+    long long MeasuredBytes() const { return measuredBytes_; }
+
+private:
+    std::unique_ptr<TTextDevice> measuring_;
+    mutable long long measurements_ = 0;
+    mutable long long measuredBytes_ = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Peak resident set size in kB since the start or the last ResetPeakResident; -1 if the
+// kernel does not tell.
+inline long PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// Starts the peak resident set size afresh from the current size; false if the kernel refused.
+inline bool ResetPeakResident()
+{
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+    clearRefs.flush();
+    return static_cast<bool>(clearRefs);
+}
+
+} // namespace bench
