@@ -11,21 +11,10 @@ source "$script_dir/../support/cupsd.sh"
 cupsd_skip_unless_root
 
 test_program="$build_dir/tests/integration_platform_qt_printers"
-if [ ! -x "$test_program" ]; then
-    echo "FAIL: the test program $test_program is not built"
-    exit 1
-fi
+cupsd_require_program "$test_program"
+cupsd_test_start pp-cups
+work_dir="$CUPSD_WORK_DIR"
 
-work_dir="$(mktemp -d "${TMPDIR:-/tmp}/pp-cups-XXXXXX")"
-# The spooler's filters run as the lp user and must reach the queue's files below it.
-chmod 0755 "$work_dir"
-cleanup() {
-    cupsd_stop
-    rm -rf "$work_dir"
-}
-trap cleanup EXIT
-
-cupsd_start "$work_dir/cupsd" || { echo "FAIL: could not start a private CUPS scheduler"; exit 1; }
 queue="pp-test-pdf"
 outfile="$work_dir/out/job.pdf"
 cupsd_add_file_queue "$queue" "$outfile" || { echo "FAIL: could not add the queue $queue"; exit 1; }
@@ -37,9 +26,7 @@ cupsd_add_file_queue "$rejecting_queue" "$work_dir/out/rejected.pdf" &&
 # Under LeakSanitizer, libcups's own leaks are not ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$script_dir/../support/lsan-cups.supp"
 
-runtime_dir="$work_dir/runtime"
-mkdir -m 0700 "$runtime_dir"
-output="$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime_dir" PP_CUPS_QUEUE="$queue" PP_CUPS_OUTFILE="$outfile" \
+output="$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$CUPSD_RUNTIME_DIR" PP_CUPS_QUEUE="$queue" PP_CUPS_OUTFILE="$outfile" \
     PP_CUPS_REJECTING_QUEUE="$rejecting_queue" \
     "$test_program" --gtest_filter='CupsQueue.*' 2>&1)"
 status=$?

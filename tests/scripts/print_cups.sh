@@ -15,10 +15,7 @@ source "$script_dir/../support/cupsd.sh"
 cupsd_skip_unless_root
 
 program="$build_dir/tests/integration_print_cups_job"
-if [ ! -x "$program" ]; then
-    echo "FAIL: the test program $program is not built"
-    exit 1
-fi
+cupsd_require_program "$program"
 for tool in pdfinfo pdftotext; do
     if ! command -v "$tool" >/dev/null; then
         echo "FAIL: $tool is missing (package poppler-utils)"
@@ -26,16 +23,8 @@ for tool in pdfinfo pdftotext; do
     fi
 done
 
-work_dir="$(mktemp -d "${TMPDIR:-/tmp}/pp-print-XXXXXX")"
-chmod 0755 "$work_dir"
-mkdir -m 0700 "$work_dir/runtime"
-cleanup() {
-    cupsd_stop
-    rm -rf "$work_dir"
-}
-trap cleanup EXIT
-
-cupsd_start "$work_dir/cupsd" || { echo "FAIL: could not start a private CUPS scheduler"; exit 1; }
+cupsd_test_start pp-print
+work_dir="$CUPSD_WORK_DIR"
 queue="pp-print-test"
 output="$work_dir/out/job.pdf"
 cupsd_add_file_queue "$queue" "$output" || { echo "FAIL: could not add the queue $queue"; exit 1; }
@@ -44,7 +33,7 @@ lpoptions -p "$queue" -o PageSize=A4 >/dev/null
 
 status=0
 echo "print_cups: printing through $queue"
-if ! XDG_RUNTIME_DIR="$work_dir/runtime" QT_QPA_PLATFORM=offscreen PP_CUPS_QUEUE="$queue" PP_CUPS_OUTPUT="$output" \
+if ! XDG_RUNTIME_DIR="$CUPSD_RUNTIME_DIR" QT_QPA_PLATFORM=offscreen PP_CUPS_QUEUE="$queue" PP_CUPS_OUTPUT="$output" \
     "$program" --gtest_filter='CupsSpooler.AJobComesOutAsThePreviewShowsIt'; then
     echo "FAIL: the spooled job does not match the preview"
     cat "$CUPSD_DIR/log/error_log" 2>/dev/null
@@ -55,7 +44,7 @@ fi
 socket="$CUPS_SERVER"
 cupsd_stop
 echo "print_cups: spooler stopped; every printer use must fail naming $queue"
-if ! CUPS_SERVER="$socket" XDG_RUNTIME_DIR="$work_dir/runtime" QT_QPA_PLATFORM=offscreen PP_CUPS_STOPPED_QUEUE="$queue" \
+if ! CUPS_SERVER="$socket" XDG_RUNTIME_DIR="$CUPSD_RUNTIME_DIR" QT_QPA_PLATFORM=offscreen PP_CUPS_STOPPED_QUEUE="$queue" \
     "$program" --gtest_filter='CupsSpooler.AStoppedSpoolerIsNamedInEveryFailure'; then
     echo "FAIL: a stopped spooler is not reported as such"
     status=1

@@ -11,10 +11,22 @@
 #   cupsd_stop                             stop the scheduler started by cupsd_start
 #
 # Each function prints what failed on stderr and returns non-zero on failure.
+#
+# For a test script, the steps every CUPS test takes before its own (each exits 1 with
+# "FAIL: ..." on stdout when it cannot be done):
+#
+#   cupsd_require_program PROGRAM          the test program must be built
+#   cupsd_test_start PREFIX                a work folder CUPSD_WORK_DIR (made by mktemp from
+#                                          PREFIX) with an empty XDG runtime folder
+#                                          CUPSD_RUNTIME_DIR, and a scheduler in
+#                                          CUPSD_WORK_DIR/cupsd; at exit the scheduler is
+#                                          stopped and the folder removed
 
 CUPSD_PPD_MODEL="lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"
 CUPSD_DIR=""
 CUPSD_PID=""
+CUPSD_WORK_DIR=""
+CUPSD_RUNTIME_DIR=""
 
 cupsd_skip_unless_root() {
     if [ "$(id -u)" -ne 0 ]; then
@@ -157,4 +169,28 @@ cupsd_stop() {
     wait "$CUPSD_PID" 2>/dev/null
     CUPSD_PID=""
     unset CUPS_SERVER
+}
+
+cupsd_require_program() {
+    if [ ! -x "$1" ]; then
+        echo "FAIL: the test program $1 is not built"
+        exit 1
+    fi
+}
+
+cupsd_test_cleanup() {
+    cupsd_stop
+    if [ -n "$CUPSD_WORK_DIR" ]; then
+        rm -rf "$CUPSD_WORK_DIR"
+    fi
+}
+
+cupsd_test_start() {
+    CUPSD_WORK_DIR="$(mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX")" || { echo "FAIL: could not make a work folder"; exit 1; }
+    # The spooler's filters run as the lp user and must reach the queue's files below it.
+    chmod 0755 "$CUPSD_WORK_DIR"
+    trap cupsd_test_cleanup EXIT
+    CUPSD_RUNTIME_DIR="$CUPSD_WORK_DIR/runtime"
+    mkdir -m 0700 "$CUPSD_RUNTIME_DIR" || { echo "FAIL: could not make $CUPSD_RUNTIME_DIR"; exit 1; }
+    cupsd_start "$CUPSD_WORK_DIR/cupsd" || { echo "FAIL: could not start a private CUPS scheduler"; exit 1; }
 }
