@@ -137,7 +137,14 @@ public:
         if (!job_.Finish()) {
             throw EPrinterError("Cannot write the PDF file of the " + Name() + ": " + job_.FailureReason());
         }
-        lastOutputPath_ = PublishTemporaryFile();
+        // The temporary file goes whether or not it could be given its name: a failed job
+        // leaves nothing hidden in the person's folder.
+        try {
+            lastOutputPath_ = PublishTemporaryFile();
+        } catch (...) {
+            job_.Discard();
+            throw;
+        }
         job_.Discard();
     }
 
