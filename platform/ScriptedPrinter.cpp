@@ -4,32 +4,6 @@
 #include "Errors.h"
 #include "Printer.h"
 
-namespace {
-
-// The spooler names a job by at most this many bytes of its title.
-constexpr std::size_t kJobNameBytes = 31;
-
-}  // namespace
-
-std::string JobName(const AnsiString& title) {
-    AnsiString name;
-    std::size_t offset = 0;
-    while (offset < title.size() && offset < kJobNameBytes) {
-        const auto byte = static_cast<unsigned char>(title[offset]);
-        if (IsCp932LeadByte(byte) && offset + 1 < title.size()) {
-            if (offset + 2 > kJobNameBytes) {
-                break;
-            }
-            name.append(title, offset, 2);
-            offset += 2;
-            continue;
-        }
-        name.push_back(byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte));
-        ++offset;
-    }
-    return Cp932ToUtf8(name);
-}
-
 TScriptedPrinter::TScriptedPrinter(TScriptedPrinterMetrics metrics, std::unique_ptr<TTextDevice> textDevice)
     : metrics_(std::move(metrics)),
       textDevice_(textDevice ? std::move(textDevice) : std::make_unique<TFixedPitchTextDevice>()) {}
