@@ -15,6 +15,7 @@
 #include "platform/Screen.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
+#include "tests/support/SyntheticPages.h"
 
 namespace {
 
@@ -23,21 +24,7 @@ using P = TPreviewBoxProbe;
 // Page p holds the one line "Pp" followed by CR LF.
 void SetPages(TPreviewBox& box, int pageCount, int partition)
 {
-    AnsiString text;
-    std::vector<std::int32_t> starts;
-    std::vector<std::int32_t> lines;
-    for (int page = 1; page <= pageCount; ++page) {
-        starts.push_back(static_cast<int>(text.size()));
-        lines.push_back(page);
-        text += "P" + std::to_string(page) + "\r\n";
-    }
-    starts.push_back(static_cast<int>(text.size()));
-    lines.push_back(pageCount + 1);
-    P::FText(box) = text;
-    P::FPageStarts(box) = starts;
-    P::FPageLines(box) = lines;
-    P::FPageCount(box) = pageCount;
-    P::FPartition(box) = partition;
+    SetOneLinePages(box, pageCount, partition, 1);
 }
 
 // What a sheet picture draws, with the brush and pen in effect for each drawing record.

@@ -12,6 +12,7 @@
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
+#include "tests/support/SyntheticPages.h"
 
 namespace {
 
@@ -40,21 +41,7 @@ std::vector<Item> Items(const TMetafile& sheet)
 // Page p holds the one line "Pp" followed by CR LF; its first row is numbered 2p - 1.
 void SetPages(TPreviewBox& box, int pageCount, int partition)
 {
-    AnsiString text;
-    std::vector<std::int32_t> starts;
-    std::vector<std::int32_t> lines;
-    for (int page = 1; page <= pageCount; ++page) {
-        starts.push_back(static_cast<int>(text.size()));
-        lines.push_back(2 * page - 1);
-        text += "P" + std::to_string(page) + "\r\n";
-    }
-    starts.push_back(static_cast<int>(text.size()));
-    lines.push_back(2 * pageCount + 1);
-    P::FText(box) = text;
-    P::FPageStarts(box) = starts;
-    P::FPageLines(box) = lines;
-    P::FPageCount(box) = pageCount;
-    P::FPartition(box) = partition;
+    SetOneLinePages(box, pageCount, partition, 2);
 }
 
 constexpr int kLeftLine = 406;
