@@ -54,8 +54,19 @@ void TPreviewBox::SetText(const AnsiString& Value)
 
 void TPreviewBox::SetText(AnsiString&& Value)
 {
-    FText = std::move(Value);
-    Paginate();
+    FText.swap(Value);
+    try {
+        Paginate();
+    } catch (...) {
+        // A re-layout that failed before it touched the index (the printer could not be
+        // read) keeps the pages of the previous text on show; they stay valid only with the
+        // text they were cut from, so that text comes back. After a failure that emptied the
+        // index, the new text stays.
+        if (FPageCount > 0) {
+            FText.swap(Value);
+        }
+        throw;
+    }
 }
 
 void TPreviewBox::SetColumn(int Value)
