@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, integration (real fonts, PDF output), the
-# spooler and window tests, then the unit tests again under AddressSanitizer and
+# spooler and window tests, then the unit and integration tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,4 +18,4 @@ ctest --test-dir "$top/build" --output-on-failure -j"$jobs" --timeout 600
 cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DPP_SANITIZE=ON >/dev/null
 cmake --build "$top/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$top/build-sanitize" --output-on-failure -j"$jobs" -L unit --timeout 600
+  ctest --test-dir "$top/build-sanitize" --output-on-failure -j"$jobs" -L "unit|integration" --timeout 600
