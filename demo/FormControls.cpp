@@ -6,32 +6,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
-TShiftState ShiftStateOf(const QMouseEvent& event)
-{
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers & Qt::ShiftModifier) {
-        shift |= ssShift;
-    }
-    if (modifiers & Qt::AltModifier) {
-        shift |= ssAlt;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        shift |= ssCtrl;
-    }
-    const Qt::MouseButtons held = event.buttons();
-    if (held & Qt::LeftButton) {
-        shift |= ssLeft;
-    }
-    if (held & Qt::RightButton) {
-        shift |= ssRight;
-    }
-    if (held & Qt::MiddleButton) {
-        shift |= ssMiddle;
-    }
-    return shift;
-}
+#include "platform/QtBridge.h"
 
 TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
 {
@@ -63,25 +40,15 @@ void TPressPanel::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TPressPanel::RaiseMouseDown(QMouseEvent* event, TShiftState extraShift)
 {
-    TMouseButton button;
-    switch (event->button()) {
-    case Qt::LeftButton:
-        button = TMouseButton::mbLeft;
-        break;
-    case Qt::RightButton:
-        button = TMouseButton::mbRight;
-        break;
-    case Qt::MiddleButton:
-        button = TMouseButton::mbMiddle;
-        break;
-    default:
+    const std::optional<TMouseButton> button = MouseButtonOf(event->button());
+    if (!button) {
         event->ignore();
         return;
     }
     event->accept();
     if (onMouseDown_) {
         const QPoint at = event->position().toPoint();
-        onMouseDown_(this, button, ShiftStateOf(*event) | extraShift, at.x(), at.y());
+        onMouseDown_(this, *button, ShiftStateOf(*event) | extraShift, at.x(), at.y());
     }
 }
 

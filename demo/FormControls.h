@@ -92,5 +92,3 @@ private:
     TUDClickEvent onClick_;
 };
 
-// The control's shift state of a Qt mouse event: keyboard modifiers and held buttons.
-TShiftState ShiftStateOf(const QMouseEvent& event);

@@ -82,7 +82,7 @@ protected:
         TShiftState shift = ShiftStateOf(*mouse);
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
-            const auto button = ButtonOf(mouse->button());
+            const auto button = MouseButtonOf(mouse->button());
             if (!button) {
                 return true;
             }
@@ -104,7 +104,7 @@ protected:
             return true;
         }
         case QEvent::MouseButtonDblClick: {
-            const auto button = ButtonOf(mouse->button());
+            const auto button = MouseButtonOf(mouse->button());
             if (!button) {
                 return true;
             }
@@ -129,7 +129,7 @@ protected:
             return true;
         }
         case QEvent::MouseButtonRelease: {
-            const auto button = ButtonOf(mouse->button());
+            const auto button = MouseButtonOf(mouse->button());
             if (!button) {
                 return true;
             }
@@ -169,46 +169,6 @@ private:
         const QPoint moved = press.globalPosition().toPoint() - lastPress_->globalPosition;
         const int distance = hints->mouseDoubleClickDistance();
         return std::abs(moved.x()) <= distance && std::abs(moved.y()) <= distance;
-    }
-
-    static std::optional<TMouseButton> ButtonOf(Qt::MouseButton button)
-    {
-        switch (button) {
-        case Qt::LeftButton:
-            return TMouseButton::mbLeft;
-        case Qt::RightButton:
-            return TMouseButton::mbRight;
-        case Qt::MiddleButton:
-            return TMouseButton::mbMiddle;
-        default:
-            return std::nullopt;
-        }
-    }
-
-    static TShiftState ShiftStateOf(const QMouseEvent& mouse)
-    {
-        TShiftState shift = 0;
-        const Qt::KeyboardModifiers modifiers = mouse.modifiers();
-        if (modifiers & Qt::ShiftModifier) {
-            shift |= ssShift;
-        }
-        if (modifiers & Qt::ControlModifier) {
-            shift |= ssCtrl;
-        }
-        if (modifiers & Qt::AltModifier) {
-            shift |= ssAlt;
-        }
-        const Qt::MouseButtons buttons = mouse.buttons();
-        if (buttons & Qt::LeftButton) {
-            shift |= ssLeft;
-        }
-        if (buttons & Qt::RightButton) {
-            shift |= ssRight;
-        }
-        if (buttons & Qt::MiddleButton) {
-            shift |= ssMiddle;
-        }
-        return shift;
     }
 
     TControl& control_;

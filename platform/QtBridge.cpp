@@ -209,3 +209,43 @@ QImage RenderMetafile(const TMetafile& picture, int widthPixels, int heightPixel
     painter.end();
     return image;
 }
+
+std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return TMouseButton::mbLeft;
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return std::nullopt;
+    }
+}
+
+TShiftState ShiftStateOf(const QMouseEvent& event)
+{
+    TShiftState shift = 0;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers & Qt::ShiftModifier) {
+        shift |= ssShift;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        shift |= ssCtrl;
+    }
+    if (modifiers & Qt::AltModifier) {
+        shift |= ssAlt;
+    }
+    const Qt::MouseButtons held = event.buttons();
+    if (held & Qt::LeftButton) {
+        shift |= ssLeft;
+    }
+    if (held & Qt::RightButton) {
+        shift |= ssRight;
+    }
+    if (held & Qt::MiddleButton) {
+        shift |= ssMiddle;
+    }
+    return shift;
+}

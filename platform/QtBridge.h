@@ -3,15 +3,18 @@
 #pragma once
 
 #include <QFont>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 #include "Font.h"
 #include "Metafile.h"
+#include "Types.h"
 
 QString Cp932ToQString(std::string_view bytes);
 AnsiString QStringToCp932(const QString& text);
@@ -28,3 +31,8 @@ void PlayMetafile(QPainter& painter, const TMetafile& picture);
 void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target);
 // Renders the picture into a new image of the given size (white background).
 QImage RenderMetafile(const TMetafile& picture, int widthPixels, int heightPixels);
+
+// A Qt mouse button as ours; none for buttons the original had no name for.
+std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button);
+// Keys and buttons held during a Qt mouse event, as a shift state.
+TShiftState ShiftStateOf(const QMouseEvent& event);
