@@ -16,7 +16,6 @@ fail() {
 [ -x "$program" ] || fail "the window test program $program is not built"
 command -v xvfb-run >/dev/null || fail "xvfb-run is not installed (Debian package xvfb, with xauth)"
 command -v iconv >/dev/null || fail "iconv is not installed"
-command -v identify >/dev/null || fail "identify is not installed (Debian package imagemagick)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,6 +44,9 @@ grep -q '\[  PASSED  \] 1 test' "$work/log" || {
 
 [ -s "$picture" ] || fail "no picture at $picture"
 expected=$(tr -d '\n' <"$picture.size")
-actual=$(identify -format '%wx%h' "$picture")
+# A PNG names its width and height as big-endian 32-bit numbers at bytes 16 and 20.
+[ "$(od -An -c -j1 -N3 "$picture" | tr -d ' ')" = "PNG" ] || fail "$picture is not a PNG file"
+read -r w1 w2 w3 w4 h1 h2 h3 h4 < <(od -An -tu1 -j16 -N8 "$picture")
+actual="$(((w1 << 24) | (w2 << 16) | (w3 << 8) | w4))x$(((h1 << 24) | (h2 << 16) | (h3 << 8) | h4))"
 [ "$actual" = "$expected" ] || fail "$picture is $actual pixels, the window is $expected"
 echo "screenshot: $picture ($actual, the window's size)"

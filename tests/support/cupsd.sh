@@ -5,7 +5,7 @@
 # needs nor touches a system scheduler and several can run side by side. Queues write each
 # job to a file through the generic PDF driver, which passes a PDF through unchanged.
 #
-#   cupsd_skip_unless_root                 exit 0 with "SKIP: ..." when not root
+#   cupsd_skip_unless_root                 exit 77 (skipped) with "SKIP: ..." when not root
 #   cupsd_start DIR                        start a scheduler in DIR (made if missing)
 #   cupsd_add_file_queue NAME OUTFILE      add an enabled queue writing jobs to OUTFILE
 #   cupsd_stop                             stop the scheduler started by cupsd_start
@@ -31,7 +31,7 @@ CUPSD_RUNTIME_DIR=""
 cupsd_skip_unless_root() {
     if [ "$(id -u)" -ne 0 ]; then
         echo "SKIP: a private CUPS scheduler needs root (running as $(id -un))"
-        exit 0
+        exit 77
     fi
 }
 
