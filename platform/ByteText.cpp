@@ -77,6 +77,18 @@ std::size_t Utf8SequenceLength(unsigned char byte) {
     return 1;
 }
 
+// How many bytes at the start of `bytes` iconv refused as one: the first byte and the
+// continuation bytes (10xxxxxx) that follow it, as far as its sequence reaches. A sequence
+// broken off early ends at the first byte that is no continuation, which is kept.
+std::size_t RefusedUtf8Length(const char* bytes, std::size_t available) {
+    const std::size_t length = std::min(available, Utf8SequenceLength(static_cast<unsigned char>(bytes[0])));
+    std::size_t refused = 1;
+    while (refused < length && (static_cast<unsigned char>(bytes[refused]) & 0xC0) == 0x80) {
+        ++refused;
+    }
+    return refused;
+}
+
 // Offsets of the characters of `text`: calls `visit(offset, isDoubleByte)` for each, in order.
 // A lead byte at the very end is a single byte.
 template <typename Visit>
@@ -239,8 +251,7 @@ AnsiString Utf8ToCp932(std::string_view utf8) {
             break;
         }
         if (errno == EILSEQ || errno == EINVAL) {
-            const std::size_t skipped =
-                std::min(inLeft, errno == EINVAL ? inLeft : Utf8SequenceLength(static_cast<unsigned char>(*in)));
+            const std::size_t skipped = errno == EINVAL ? inLeft : RefusedUtf8Length(in, inLeft);
             *out++ = '?';
             --outLeft;
             in += skipped;

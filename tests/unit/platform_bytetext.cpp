@@ -76,6 +76,10 @@ TEST(Cp932Encode, EncodesAndReplacesUnencodable) {
     EXPECT_EQ(Utf8ToCp932("x😀y"), "x?y");
     EXPECT_EQ(Utf8ToCp932("bad\xFF" "byte"), "bad?byte");
     EXPECT_EQ(Utf8ToCp932("cut\xE6\xBC"), "cut?");
+    // A sequence broken off early costs one "?" and never the characters after it.
+    EXPECT_EQ(Utf8ToCp932("a\xE6" "bc"), "a?bc");
+    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F" "z\xC3"), "a?z?");
+    EXPECT_EQ(Utf8ToCp932("\xE6\xBC" "字"), "?\x8E\x9A");
     EXPECT_EQ(Cp932ToUtf8(Utf8ToCp932("ＭＳ Ｐゴシック")), "ＭＳ Ｐゴシック");
 }
 
