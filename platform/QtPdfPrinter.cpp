@@ -102,7 +102,8 @@ public:
         if (!QDir().mkpath(folder)) {
             throw EPrinterError("Cannot create the folder \"" + outputFolder_ + "\" for the PDF file printer");
         }
-        jobStem_ = SanitisedFileStem(JobName(Title()));
+        const std::string jobName = JobName(Title());
+        jobStem_ = SanitisedFileStem(jobName);
         // Hidden while it is written; it gets its name only when the job is complete.
         if (!job_.CreateFile(QDir(folder).filePath(".print-job-XXXXXX.pdf.part"))) {
             throw EPrinterError("Cannot create a file in \"" + outputFolder_ +
@@ -111,7 +112,7 @@ public:
         // The page is the whole sheet; the canvas origin is the corner of the printable area.
         const QPageLayout fullPaper(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                     QPageLayout::Millimeter);
-        if (!job_.Start(QString::fromStdString(JobName(Title())), TEmbeddedPdfMetrics::kPixelsPerInch, fullPaper,
+        if (!job_.Start(QString::fromStdString(jobName), TEmbeddedPdfMetrics::kPixelsPerInch, fullPaper,
                         QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip))) {
             throw EPrinterError("Cannot start a job on the " + Name());
         }
