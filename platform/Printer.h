@@ -79,8 +79,8 @@ private:
 std::string JobName(const AnsiString& title);
 
 // The selected printer. Created on first use: the CUPS destination named by LPDEST, else by
-// PRINTER (as lp chooses), else CUPS's default destination, else the embedded PDF printer when
-// no queue exists.
+// PRINTER (as lp chooses), else CUPS's default destination, else the first queue there is,
+// else the embedded PDF printer when no queue exists.
 TPrinter& Printer();
 // Replaces the selected printer (tests, hosts); returns the previous one, if it was created.
 std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);

@@ -251,7 +251,13 @@ TEST(PrinterSelection, LpdestThenPrinterNameTheQueue)
         SetPrinter(nullptr);
         EXPECT_EQ(Printer().Name(), testCase.selected);
         // Named but missing: the error names it.
-        EXPECT_THROW(Printer().GetDeviceCaps(LOGPIXELSX), EPrinterError);
+        try {
+            Printer().GetDeviceCaps(LOGPIXELSX);
+            ADD_FAILURE() << "GetDeviceCaps succeeded on the missing queue " << testCase.selected;
+        } catch (const EPrinterError& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string("\"") + testCase.selected + "\""), std::string::npos)
+                << error.what();
+        }
     }
     SetPrinter(nullptr);
 }
