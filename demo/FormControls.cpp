@@ -97,7 +97,7 @@ void TUpDown::SetAssociate(QLineEdit* edit)
 
 void TUpDown::Step(TUDBtnType direction)
 {
-    const int wanted = direction == TUDBtnType::btNext ? position_ + 1 : position_ - 1;
+    const int wanted = position_ + PositionStep(direction);
     if (wanted < min_ || wanted > max_) {
         return;
     }

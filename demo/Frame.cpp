@@ -256,14 +256,7 @@ void TForm1::CreatePreview()
 
     // Stored font attributes go into the component's font object directly, which starts
     // nothing; the other values go through their setters, which find no pages yet.
-    TFont& font = *PreviewBox1->GetFont();
-    const TFont start = PreviewStartFont();
-    font.SetName(start.Name());
-    font.SetPixelsPerInch(start.PixelsPerInch());
-    font.SetHeight(start.Height());
-    font.SetCharset(start.Charset());
-    font.SetColor(start.Color());
-    font.SetStyle(start.Style());
+    *PreviewBox1->GetFont() = PreviewStartFont();
     PreviewBox1->SetColumn(4);
     PreviewBox1->SetRow(2);
     PreviewBox1->SetPrintOption(poFileName | poTimeStamp | poPageNumber);
@@ -323,8 +316,9 @@ void TForm1::resizeEvent(QResizeEvent* event)
 void TForm1::FormShow(TObject*)
 {
     Guarded([this] {
+        // The image size follows the paper and Ratio only, so the width and the height can be
+        // set in one step.
         const int clientWidth = PreviewBox1->GetImageWidth() * kFittedColumns + kFitBorder;
-        resize(clientWidth, height());
         const int clientHeight = PreviewBox1->GetImageHeight() * kFittedRows + kToolPanelHeight + kFitBorder;
         resize(clientWidth, clientHeight);
         // Centred with its frame, as far as the window system tells the frame before mapping.
@@ -427,7 +421,8 @@ void TForm1::Panel4MouseDown(TObject*, TMouseButton Button, TShiftState, int, in
 
 namespace {
 
-// A right press adds one, a left press takes one away, within 1..16 sheets.
+// A right press adds one, a left press takes one away, within 1..16 sheets. An unchanged
+// count given back to the component is ignored by its setter.
 constexpr int kFewestSheets = 1;
 constexpr int kMostSheets = 16;
 
@@ -452,22 +447,14 @@ constexpr int kLargestRatioPercent = 100;
 void TForm1::Panel5MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
 {
     Guarded([this, Button] {
-        const int columns = PreviewBox1->GetColumn();
-        const int wanted = SheetsAfterPress(columns, Button);
-        if (wanted != columns) {
-            PreviewBox1->SetColumn(wanted);
-        }
+        PreviewBox1->SetColumn(SheetsAfterPress(PreviewBox1->GetColumn(), Button));
     });
 }
 
 void TForm1::Panel6MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
 {
     Guarded([this, Button] {
-        const int rows = PreviewBox1->GetRow();
-        const int wanted = SheetsAfterPress(rows, Button);
-        if (wanted != rows) {
-            PreviewBox1->SetRow(wanted);
-        }
+        PreviewBox1->SetRow(SheetsAfterPress(PreviewBox1->GetRow(), Button));
     });
 }
 
@@ -486,8 +473,7 @@ void TForm1::PreviewBox1MouseDown(TObject*, TMouseButton Button, TShiftState, in
 void TForm1::UpDown1Click(TObject*, TUDBtnType Button)
 {
     Guarded([this, Button] {
-        const int step = Button == TUDBtnType::btNext ? 1 : -1;
-        PreviewBox1->SetLineNumber(PreviewBox1->GetLineNumber() + step);
+        PreviewBox1->SetLineNumber(PreviewBox1->GetLineNumber() + PositionStep(Button));
         UpdateCaption();
     });
 }
@@ -495,40 +481,35 @@ void TForm1::UpDown1Click(TObject*, TUDBtnType Button)
 void TForm1::UpDown2Click(TObject*, TUDBtnType Button)
 {
     Guarded([this, Button] {
-        const int step = Button == TUDBtnType::btNext ? 1 : -1;
-        PreviewBox1->SetPartition(PreviewBox1->GetPartition() + step);
+        PreviewBox1->SetPartition(PreviewBox1->GetPartition() + PositionStep(Button));
         UpdateCaption();
     });
 }
 
 void TForm1::UpDown3Click(TObject*, TUDBtnType)
 {
-    Guarded([this] {
-        PreviewBox1->SetPITopMargin(static_cast<TPercent>(UpDown3->Position()));
-        UpdateCaption();
-    });
+    SetMarginFrom(*UpDown3, &TPreviewBox::SetPITopMargin);
 }
 
 void TForm1::UpDown4Click(TObject*, TUDBtnType)
 {
-    Guarded([this] {
-        PreviewBox1->SetPIBottomMargin(static_cast<TPercent>(UpDown4->Position()));
-        UpdateCaption();
-    });
+    SetMarginFrom(*UpDown4, &TPreviewBox::SetPIBottomMargin);
 }
 
 void TForm1::UpDown5Click(TObject*, TUDBtnType)
 {
-    Guarded([this] {
-        PreviewBox1->SetPILeftMargin(static_cast<TPercent>(UpDown5->Position()));
-        UpdateCaption();
-    });
+    SetMarginFrom(*UpDown5, &TPreviewBox::SetPILeftMargin);
 }
 
 void TForm1::UpDown6Click(TObject*, TUDBtnType)
 {
-    Guarded([this] {
-        PreviewBox1->SetPIRightMargin(static_cast<TPercent>(UpDown6->Position()));
+    SetMarginFrom(*UpDown6, &TPreviewBox::SetPIRightMargin);
+}
+
+void TForm1::SetMarginFrom(const TUpDown& upDown, void (TPreviewBox::*setMargin)(TPercent))
+{
+    Guarded([&] {
+        (PreviewBox1.get()->*setMargin)(static_cast<TPercent>(upDown.Position()));
         UpdateCaption();
     });
 }

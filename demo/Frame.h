@@ -152,6 +152,8 @@ private:
     void CreatePreview();
     // Runs a handler's body; a failure goes to the error box and the program goes on.
     void Guarded(const std::function<void()>& body);
+    // A margin handler: the up-down control's position (hundredths of an inch) to the margin.
+    void SetMarginFrom(const TUpDown& upDown, void (TPreviewBox::*setMargin)(TPercent));
 
     QString caption_;
     // The file whose text is on show. The open dialog's file name is already the next choice
