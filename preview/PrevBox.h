@@ -106,12 +106,22 @@ public:
     // print break rows at the same bytes. Text is a position in a NUL-ended byte sequence;
     // Rect's Right and Bottom count as inside. Result: (bytes used, rows used).
     std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly);
+    // What LayoutPage carries from row to row of one page, in printer pixels. Surface and font
+    // stay the same within a page, so the height of "漢字", the width of "漢" and the width of
+    // an empty line-number field (line numbers off) are measured once per page; a field with
+    // digits is measured for every row. `fitHintBytes` is the previous row's byte count of a
+    // wrapped line, 0 when a fresh line starts: it only speeds up the fit search and never
+    // changes its result.
+    struct TPageMeasures {
+        int rowHeightPixels = 0;
+        int fullWidthPixels = 0;
+        int emptyFieldPixels = 0;
+        int fitHintBytes = 0;
+    };
     // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
-    // `FitHint`, when given, carries the previous row's byte count of the same line in, and
-    // this row's count out (0 when the row ends its line): it only speeds up the fit search
-    // and never changes its result.
+    // Without `Measures` the row measures the page's figures itself.
     int LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber,
-                  bool MeasureOnly, int* FitHint = nullptr);
+                  bool MeasureOnly, TPageMeasures* Measures = nullptr);
 
     // One sheet recorded in printer pixels, origin at the printable area's top left corner;
     // none when FirstPage lies outside 1..PageCount. The caller owns it.

@@ -26,6 +26,16 @@ int EstimateRowBytes(std::int64_t roomPixels, int fullWidthPixels)
     return static_cast<int>(std::clamp<std::int64_t>(roomPixels / halfWidth, 1, INT_MAX));
 }
 
+// What stays the same for every row of a page on one surface in one font.
+TPreviewBox::TPageMeasures MeasurePage(TCanvas& canvas)
+{
+    TPreviewBox::TPageMeasures measures;
+    measures.rowHeightPixels = canvas.TextHeight(kRowHeightSample);
+    measures.fullWidthPixels = canvas.TextWidth(kFullWidthSample);
+    measures.emptyFieldPixels = canvas.TextWidth(std::string_view());
+    return measures;
+}
+
 } // namespace
 
 std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
@@ -36,7 +46,8 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
     if (Text == nullptr || *Text == '\0') {
         return {bytesUsed, rowsUsed};
     }
-    const int rowHeight = Canvas.TextHeight(kRowHeightSample);
+    TPageMeasures measures = MeasurePage(Canvas);
+    const int rowHeight = measures.rowHeightPixels;
     // A font without height gives no row band to place a row in.
     if (rowHeight <= 0) {
         return {0, 0};
@@ -48,12 +59,10 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
     }
 
     const char* position = Text;
-    // Carries a wrapped line's row length from row to row; 0 when a fresh line starts.
-    int fitHint = 0;
     for (std::int64_t rowIndex = 1; rowIndex <= rows; ++rowIndex) {
         const int consumed = LayoutRow(Canvas, position, Rect, static_cast<int>(rowIndex),
                                        Narrow32(static_cast<std::int64_t>(FirstRow) + rowIndex - 1), MeasureOnly,
-                                       &fitHint);
+                                       &measures);
         if (consumed == 0) {
             break;
         }
@@ -68,27 +77,31 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 }
 
 int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber,
-                           bool MeasureOnly, int* FitHint)
+                           bool MeasureOnly, TPageMeasures* Measures)
 {
-    int hintIn = 0;
-    if (FitHint != nullptr) {
-        hintIn = *FitHint;
-        *FitHint = 0;
+    TPageMeasures ownMeasures;
+    if (Measures == nullptr) {
+        ownMeasures = MeasurePage(Canvas);
+        Measures = &ownMeasures;
     }
+    const int hintIn = Measures->fitHintBytes;
+    Measures->fitHintBytes = 0;
     if (Text == nullptr || *Text == '\0') {
         return 0;
     }
 
     const AnsiString prefix = LineNumberPrefix(FLineNumber, RowNumber);
-    const std::int64_t roomPixels =
-        (static_cast<std::int64_t>(Rect.Right) - Rect.Left + 1) - Canvas.TextWidth(prefix);
+    // A field with digits is measured for every row: in a proportional font its width follows
+    // the number's digits and leading spaces.
+    const int fieldPixels = prefix.empty() ? Measures->emptyFieldPixels : Canvas.TextWidth(prefix);
+    const std::int64_t roomPixels = (static_cast<std::int64_t>(Rect.Right) - Rect.Left + 1) - fieldPixels;
     // A row must hold at least one full-width character after its line-number field.
-    const int fullWidthPixels = Canvas.TextWidth(kFullWidthSample);
+    const int fullWidthPixels = Measures->fullWidthPixels;
     if (fullWidthPixels > roomPixels) {
         return 0;
     }
 
-    const int rowHeight = Canvas.TextHeight(kRowHeightSample);
+    const int rowHeight = Measures->rowHeightPixels;
     const std::int64_t rowTop = static_cast<std::int64_t>(RowIndex - 1) * rowHeight;
     if (rowTop < 0 || rowTop + rowHeight - 1 > static_cast<std::int64_t>(Rect.Bottom) - Rect.Top) {
         return 0;
@@ -116,8 +129,8 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     if (consumed == 0) {
         return 0;
     }
-    if (FitHint != nullptr && lineBytesPastRow > rowBytes) {
-        *FitHint = rowBytes;
+    if (lineBytesPastRow > rowBytes) {
+        Measures->fitHintBytes = rowBytes;
     }
 
     if (!MeasureOnly) {

@@ -41,6 +41,25 @@ public:
     }
 };
 
+// Fixed pitch, except that a space is a quarter of the em wide, as in a proportional font.
+class TNarrowSpaceDevice final : public TTextDevice {
+public:
+    TSize TextExtent(const TFont& font, std::string_view bytes) const override
+    {
+        const int em = font.EmPixels();
+        int width = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) {
+                width += em;
+                ++i;
+            } else {
+                width += bytes[i] == ' ' ? em / 4 : em / 2;
+            }
+        }
+        return {width, em};
+    }
+};
+
 // Fixed pitch, counting what the layout measures.
 struct TMeasureCount {
     long long measuredBytes = 0;
@@ -129,6 +148,16 @@ TEST_F(LayoutTest, LongLinesWrapIntoNumberedRowsAtTheirPlaces)
     Probe::FLineNumber(Box()) = 4;
     Page("x", Column(20, 2), 7, false);
     EXPECT_EQ(DrawnTexts(), (Rows{"0007: x", "2345: x", "   7: x"}));
+}
+
+TEST_F(LayoutTest, EachRowsLineNumberFieldIsMeasuredForItsOwnNumber)
+{
+    // Spaces 25 pixels, digits and colon 50: "   9: " is 200 pixels wide and "  10: " 225, so in
+    // a column of 450 pixels row 9 has room for 5 bytes and rows 10 and 11 for 4.
+    Build(std::make_unique<TNarrowSpaceDevice>());
+    Probe::FLineNumber(Box()) = 4;
+    EXPECT_EQ(Page("abcdefghijklm", TRect{0, 0, 449, 299}, 9, false), std::make_pair(13, 3));
+    EXPECT_EQ(DrawnTexts(), (Rows{"   9: abcde", "  10: fghi", "  11: jklm"}));
 }
 
 TEST_F(LayoutTest, DoubleByteCharactersAreNeverSplitAtTheRightEdge)
