@@ -94,13 +94,21 @@ protected:
         form->Button2Click(form->Button2.get());
     }
 
-    // A text of exactly `pages` pages: the rows of one page measured from a longer text first.
+    // A text of exactly `pages` pages at the current Partition: the rows of one page measured
+    // from a longer text first. Its lines are short enough never to wrap.
     std::string TextOfPages(int pages)
     {
-        Open(Write("measure.txt", JapaneseLines(400, "\r\n")));
+        const auto shortLines = [](int count) {
+            std::string text;
+            for (int line = 1; line <= count; ++line) {
+                text += Utf8ToCp932("第" + std::to_string(line) + "行") + "\r\n";
+            }
+            return text;
+        };
+        Open(Write("measure.txt", shortLines(400)));
         EXPECT_GE(form->PreviewBox1->GetPageCount(), 2);
         const int rowsPerPage = form->PreviewBox1->GetPageLine(2) - 1;
-        return JapaneseLines(rowsPerPage * pages, "\r\n");
+        return shortLines(rowsPerPage * pages);
     }
 
     QTemporaryDir pdfFolder;
@@ -344,22 +352,37 @@ TEST_F(DemoWindow, APascalFileIsLaidOutWithTabSizeTwo)
 TEST_F(DemoWindow, Panel4StepsTheFirstShownPageWhileAPageFollowsTheShownOnes)
 {
     ShowAndWaitForReport();
-    Open(Write("ten.txt", TextOfPages(10)));
     TPreviewBox& box = *form->PreviewBox1;
-    ASSERT_EQ(box.GetPageCount(), 10);
-    ASSERT_EQ(box.GetPartition(), 1);
-    ASSERT_EQ(box.GetImageCount(), 8);
-
-    const struct {
+    struct Press {
         Qt::MouseButton button;
         int startPage;
-    } presses[] = {{Qt::RightButton, 2}, {Qt::RightButton, 3}, {Qt::RightButton, 3}, // 8 + 3 > 10
-                   {Qt::MiddleButton, 3}, {Qt::LeftButton, 2}, {Qt::LeftButton, 1}, {Qt::LeftButton, 1}};
-    for (const auto& press : presses) {
-        QTest::mouseClick(form->Panel4.get(), press.button);
-        EXPECT_EQ(box.GetStartPage(), press.startPage);
+    };
+    const struct {
+        int partition;
+        int pages;
+        std::vector<Press> presses;
+    } cases[] = {
+        // 8 sheets of one page shown: a right press needs 8 + StartPage <= 10.
+        {1, 10, {{Qt::RightButton, 2}, {Qt::RightButton, 3}, {Qt::RightButton, 3}, {Qt::MiddleButton, 3},
+                 {Qt::LeftButton, 2}, {Qt::LeftButton, 1}, {Qt::LeftButton, 1}}},
+        // 8 sheets of two pages: steps of 2 while 16 + StartPage <= 20, back while StartPage > 2.
+        {2, 20, {{Qt::RightButton, 3}, {Qt::RightButton, 5}, {Qt::RightButton, 5}, {Qt::MiddleButton, 5},
+                 {Qt::LeftButton, 3}, {Qt::LeftButton, 1}, {Qt::LeftButton, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("Partition " + std::to_string(c.partition));
+        box.SetPartition(c.partition);
+        const std::string name = "pages" + std::to_string(c.pages) + ".txt";
+        Open(Write(name, TextOfPages(c.pages)));
+        ASSERT_EQ(box.GetPageCount(), c.pages);
+        ASSERT_EQ(box.GetImageCount(), 8);
+        for (const Press& press : c.presses) {
+            QTest::mouseClick(form->Panel4.get(), press.button);
+            EXPECT_EQ(box.GetStartPage(), press.startPage);
+            EXPECT_EQ(box.GetImageCount(), 8);
+        }
+        EXPECT_EQ(form->Caption(), U("%1 - %2 Pages  ( 10 枚 )").arg(QString::fromStdString(name)).arg(c.pages));
     }
-    EXPECT_EQ(form->Caption(), U("ten.txt - 10 Pages  ( 10 枚 )"));
 }
 
 TEST_F(DemoWindow, Panel5AndPanel6ChangeColumnsAndRowsWithinOneToSixteen)
