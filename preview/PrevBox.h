@@ -159,6 +159,11 @@ private:
     int TopMarginPixels() const;
     int RightMarginPixels() const;
     int BottomMarginPixels() const;
+    // The re-layout. When it fails before the page index changes while pages are on show,
+    // `textOfShownPages`, if given, goes back into FText: the text those pages were cut from.
+    void Paginate(AnsiString* textOfShownPages);
+    // The index of a pagination that yields no page (0, 0 and 1, 1), and no sheet image to show.
+    void SetNoPages();
     // Prepares a recording surface's font as pagination, composition and the report need it:
     // pixels per inch of the printer's LOGPIXELSY, then Font assigned.
     void PrepareSurfaceFont(TCanvas& Canvas);

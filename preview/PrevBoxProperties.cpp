@@ -54,19 +54,10 @@ void TPreviewBox::SetText(const AnsiString& Value)
 
 void TPreviewBox::SetText(AnsiString&& Value)
 {
+    // Value now holds the previous text. A re-layout that fails before it touches the index
+    // keeps that text's pages on show, which stay valid only with it: it comes back then.
     FText.swap(Value);
-    try {
-        Paginate();
-    } catch (...) {
-        // A re-layout that failed before it touched the index (the printer could not be
-        // read) keeps the pages of the previous text on show; they stay valid only with the
-        // text they were cut from, so that text comes back. After a failure that emptied the
-        // index, the new text stays.
-        if (FPageCount > 0) {
-            FText.swap(Value);
-        }
-        throw;
-    }
+    Paginate(&Value);
 }
 
 void TPreviewBox::SetColumn(int Value)

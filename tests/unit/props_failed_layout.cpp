@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -69,6 +70,36 @@ TEST(FailedLayout, FromNoPagesTheNewTextStaysStored)
 
     box.SetText(text);
     EXPECT_EQ(box.GetPageCount(), 1);
+}
+
+// A handler that fails passes its failure on. OnPreview fails before the index is touched, so
+// the old pages stay with their text; OnPreviewed fails after the new text is laid out, so the
+// new text stays with its new pages.
+TEST(FailedLayout, AFailingHandlerLeavesTheTextWithItsPages)
+{
+    TSelectedPrinterRestorer printers;
+    printers.SelectScripted();
+    TPreviewBox box(nullptr);
+    const AnsiString oldText = Lines("old", 200);
+    box.SetText(oldText);
+    const int oldPages = box.GetPageCount();
+    const AnsiString newText = Lines("new", 300);
+
+    box.SetOnPreview([](TObject*) { throw std::runtime_error("OnPreview failed"); });
+    EXPECT_THROW(box.SetText(newText), std::runtime_error);
+    EXPECT_EQ(box.GetText(), oldText);
+    EXPECT_EQ(box.GetPageCount(), oldPages);
+    box.SetOnPreview(nullptr);
+
+    box.SetOnPreviewed([](TObject*) { throw std::runtime_error("OnPreviewed failed"); });
+    EXPECT_THROW(box.SetText(newText), std::runtime_error);
+    EXPECT_EQ(box.GetText(), newText);
+    ASSERT_GT(box.GetPageCount(), oldPages);
+    AnsiString pagesJoined;
+    for (int page = 1; page <= box.GetPageCount(); ++page) {
+        pagesJoined += box.GetPageText(page);
+    }
+    EXPECT_EQ(pagesJoined, newText);
 }
 
 } // namespace
