@@ -23,12 +23,16 @@ expected='printpreview: no display to show the window on (set DISPLAY, or QT_QPA
 [ ! -s "$work/out" ] || fail "with no display it wrote to standard output: $(cat "$work/out")"
 
 # Started offscreen, with no print queue named and no runtime folder, it must still be running
-# after a few seconds: the window is up and the paper information report laid out.
+# after a few seconds without having reported a failed start: a start that fails also keeps
+# running, in its error box, but says so on standard error first.
 mkdir "$work/pdf"
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen PRINTPREVIEW_PDF_DIR="$work/pdf" \
-    timeout 5 "$program" >"$work/out" 2>"$work/err" || status=$?
+env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u PRINTER -u LPDEST QT_QPA_PLATFORM=offscreen \
+    PRINTPREVIEW_PDF_DIR="$work/pdf" timeout 5 "$program" >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 124 ] || fail "offscreen the program ended by itself with $status: $(cat "$work/err")"
+if grep -q '^printpreview: ' "$work/err"; then
+    fail "offscreen the program could not start: $(cat "$work/err")"
+fi
 if grep -q 'XDG_RUNTIME_DIR' "$work/err"; then
     fail "Qt complained about the runtime folder: $(cat "$work/err")"
 fi
