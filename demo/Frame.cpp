@@ -298,8 +298,8 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    // The report relays the preview and repaints its images: run it after this paint, not
-    // inside it.
+    // The report lays the preview out again and repaints the box at once after each sheet
+    // image; Qt refuses such a repaint inside a paint event, so the report runs after this one.
     if (!paperInfoShownOnFirstPaint_ && !firstPaintPending_) {
         firstPaintPending_ = true;
         QMetaObject::invokeMethod(this, [this] { FormPaint(this); }, Qt::QueuedConnection);
