@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need, when missing.
+# Installs the Debian 12 packages that are missing: `deps.sh run` what building and running the
+# program needs, `deps.sh test` that and what the tests need besides (a CUPS scheduler to print
+# through, poppler's PDF tools, a virtual X server, locales).
 set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
   qt6-base-dev libgtest-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  cups printer-driver-cups-pdf poppler-utils
-  xvfb xauth
-  locales
+  cups-client
 )
+case "${1:-run}" in
+  run) ;;
+  test) packages+=(cups poppler-utils xvfb xauth locales) ;;
+  *) echo "usage: deps.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
