@@ -40,7 +40,7 @@ void TPreviewBox::Print()
     }
     // One moment for the header of every printed sheet: the one printing began at.
     FTimeStamp = DateTimeNowText();
-    const int sheetCount = FPageCount / FPartition + (FPageCount % FPartition != 0 ? 1 : 0);
+    const int sheetCount = GetPaperCount();
 
     TPrinter& printer = Printer();
     printer.SetTitle(ExtractFileName(FFileName));

@@ -30,12 +30,8 @@ TPreviewBox::~TPreviewBox()
 {
     // Sheet images leave the box last first, each shown empty before it goes, while the box
     // they are children of still stands.
-    while (!FImages.empty()) {
-        if (FImages.back()) {
-            FImages.back()->ClearPicture();
-        }
-        FImages.pop_back();
-    }
+    FImageCount = 0;
+    RemoveSurplusImages();
     FPageLines.clear();
     FPageStarts.clear();
     FFont.reset();
