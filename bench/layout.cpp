@@ -11,7 +11,9 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
-#include "platform/Printer.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
+#include "platform/DeviceCaps.h"
 #include "preview/PrevBox.h"
 
 namespace {

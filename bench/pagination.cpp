@@ -21,7 +21,8 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
-#include "platform/Printer.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
 #include "preview/PrevBox.h"
 
 namespace {

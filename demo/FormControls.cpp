@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/QtBridge.h"
+#include "platform/qt/QtBridge.h"
 
 TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
 {

@@ -18,8 +18,8 @@
 
 #include "demo/TextFile.h"
 #include "platform/ByteText.h"
-#include "platform/Printer.h"
-#include "platform/QtBridge.h"
+#include "platform/PrinterSelection.h"
+#include "platform/qt/QtBridge.h"
 #include "preview/Cp932Texts.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ByteText.h"
+#include "platform/ByteText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string_view>
 
-#include "Font.h"
-#include "Metafile.h"
-#include "TextDevice.h"
-#include "Types.h"
+#include "platform/Font.h"
+#include "platform/Metafile.h"
+#include "platform/TextDevice.h"
+#include "platform/Types.h"
 
 class TPrinter;
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "Metafile.h"
-#include "Types.h"
+#include "platform/Metafile.h"
+#include "platform/Types.h"
 
 class QWidget;
 class TScrollBox;

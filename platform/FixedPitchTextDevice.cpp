@@ -1,5 +1,5 @@
-#include "ByteText.h"
-#include "TextDevice.h"
+#include "platform/ByteText.h"
+#include "platform/TextDevice.h"
 
 TSize TFixedPitchTextDevice::TextExtent(const TFont& font, std::string_view bytes) const {
     const int emPixels = font.EmPixels();

@@ -1,10 +1,10 @@
-#include "Font.h"
+#include "platform/Font.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "ByteText.h"
-#include "Screen.h"
+#include "platform/ByteText.h"
+#include "platform/Screen.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Types.h"
+#include "platform/Types.h"
 
 using TFontStyles = unsigned;
 constexpr TFontStyles fsBold = 1u << 0;

@@ -1,8 +1,8 @@
 // The name a print job goes by, made from its title; every printer names its jobs this way.
 #include <cstddef>
 
-#include "ByteText.h"
-#include "Printer.h"
+#include "platform/ByteText.h"
+#include "platform/Printer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "Metafile.h"
+#include "platform/Metafile.h"
 
-#include "Printer.h"
-#include "Screen.h"
+#include "platform/DeviceCaps.h"
+#include "platform/Screen.h"
 
 namespace {
 

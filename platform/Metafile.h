@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "Font.h"
-#include "Types.h"
+#include "platform/Font.h"
+#include "platform/Types.h"
 
 enum class TBrushStyle { bsSolid, bsClear };
 enum class TPenStyle { psSolid, psDot, psClear };

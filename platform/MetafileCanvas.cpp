@@ -1,7 +1,8 @@
-#include "Canvas.h"
-#include "Errors.h"
-#include "Font.h"
-#include "Printer.h"
+#include "platform/Canvas.h"
+#include "platform/Errors.h"
+#include "platform/Font.h"
+#include "platform/DeviceCaps.h"
+#include "platform/Printer.h"
 
 TMetafileCanvas::TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice)
     : picture_(&picture), textDevice_(referenceDevice.TextDevice()) {

@@ -1,8 +1,9 @@
 #include <algorithm>
 
-#include "ByteText.h"
-#include "Errors.h"
-#include "Printer.h"
+#include "platform/ByteText.h"
+#include "platform/Errors.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/DeviceCaps.h"
 
 TScriptedPrinter::TScriptedPrinter(TScriptedPrinterMetrics metrics, std::unique_ptr<TTextDevice> textDevice)
     : metrics_(std::move(metrics)),

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "Font.h"
-#include "Types.h"
+#include "platform/Font.h"
+#include "platform/Types.h"
 
 class TTextDevice {
 public:

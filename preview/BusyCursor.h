@@ -2,7 +2,7 @@
 // however the rebuild ends, so a failure that passes out of it does not leave the box busy.
 #pragma once
 
-#include "../platform/Controls.h"
+#include "platform/Controls.h"
 
 class TBusyCursor {
 public:

@@ -1,6 +1,6 @@
 // The pure rules of row layout: line-number field, source line length, tab expansion, the fit
 // search and the lead-byte step. Counts are bytes of code page 932 text.
-#include "LayoutRules.h"
+#include "preview/LayoutRules.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../platform/ByteText.h"
+#include "platform/ByteText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "../platform/Types.h"
+#include "platform/Types.h"
 
 // The line-number field for `rowNumber` with field width |lineNumberWidth| (negative means
 // zero-padded): exactly |w| + 2 bytes ("   7: ", "0007: "), keeping the lowest |w| digits;

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "../platform/ByteText.h"
-#include "../platform/Canvas.h"
-#include "../platform/Controls.h"
-#include "../platform/Errors.h"
-#include "../platform/Font.h"
-#include "../platform/Metafile.h"
-#include "../platform/Printer.h"
-#include "../platform/Types.h"
+#include "platform/ByteText.h"
+#include "platform/Canvas.h"
+#include "platform/Controls.h"
+#include "platform/Errors.h"
+#include "platform/Font.h"
+#include "platform/Metafile.h"
+#include "platform/DeviceCaps.h"
+#include "platform/Types.h"
 
 // Hundredths of an inch, declared 0..100.
 using TPercent = std::uint8_t;

@@ -2,9 +2,10 @@
 // expected sizes, and the forwarding of their mouse, drag and dock events to the box.
 #include <algorithm>
 
-#include "../platform/Screen.h"
-#include "BusyCursor.h"
-#include "PrevBox.h"
+#include "platform/PrinterSelection.h"
+#include "platform/Screen.h"
+#include "preview/BusyCursor.h"
+#include "preview/PrevBox.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Cp932Texts.h"
-#include "LayoutRules.h"
-#include "PrevBox.h"
+#include "preview/Cp932Texts.h"
+#include "preview/LayoutRules.h"
+#include "preview/PrevBox.h"
 
 namespace {
 

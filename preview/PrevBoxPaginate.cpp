@@ -1,7 +1,8 @@
 // Pagination: the whole text measured into pages on a printer-referenced surface, the page
 // index rebuilt, and every shown sheet drawn as soon as its pages are known.
-#include "BusyCursor.h"
-#include "PrevBox.h"
+#include "preview/BusyCursor.h"
+#include "platform/PrinterSelection.h"
+#include "preview/PrevBox.h"
 
 void TPreviewBox::Paginate() { Paginate(nullptr); }
 

@@ -3,7 +3,8 @@
 // 36 lines that becomes the box's Text. Every millimetre value carries the printer's scale
 // factor (percent); pixel values do not. Millimetres are computed in extended precision in the
 // order the report has always used, then stored as double and printed with two decimals.
-#include "PrevBox.h"
+#include "platform/PrinterSelection.h"
+#include "preview/PrevBox.h"
 
 #include <initializer_list>
 #include <string_view>

@@ -1,7 +1,8 @@
 // Printing: every sheet, from the first, as one job on the selected printer, one printed page
 // per sheet. The sheet recording's origin is the printable area's top left corner, as is the
 // printed page surface's, so the recording is drawn at (0, 0) at a scale of one.
-#include "PrevBox.h"
+#include "platform/PrinterSelection.h"
+#include "preview/PrevBox.h"
 
 #include <exception>
 #include <memory>

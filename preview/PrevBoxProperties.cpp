@@ -2,7 +2,7 @@
 // starts, inside the setter, either a re-layout (Paginate: the text is measured again and the
 // page index rebuilt) or a redisplay (RefreshPreview: the page index is kept and the shown
 // sheets are drawn again).
-#include "PrevBox.h"
+#include "preview/PrevBox.h"
 
 namespace {
 

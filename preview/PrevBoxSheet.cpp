@@ -3,8 +3,9 @@
 // same recording.
 #include <algorithm>
 
-#include "Cp932Texts.h"
-#include "PrevBox.h"
+#include "preview/Cp932Texts.h"
+#include "platform/PrinterSelection.h"
+#include "preview/PrevBox.h"
 
 std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)
 {

@@ -3,13 +3,15 @@
 // Geometry is signed 32-bit arithmetic with truncating division. Intermediate products are
 // formed in 64 bits and narrowed back, which equals 32-bit wrap-around for sums and products
 // and keeps absurd printer figures from being undefined behaviour.
-#include "PrevBox.h"
+#include "platform/PrinterSelection.h"
+#include "preview/PrevBox.h"
 
+#include <optional>
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "Cp932Texts.h"
+#include "preview/Cp932Texts.h"
 
 namespace {
 

@@ -23,6 +23,9 @@
 
 #include "demo/Frame.h"
 #include "platform/ByteText.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
+#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
 #include "preview/Cp932Texts.h"
 

@@ -9,6 +9,8 @@
 #include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
 #include "tests/support/LayoutFixture.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/Controls.h"
 #include "platform/Canvas.h"
 #include "platform/Metafile.h"
-#include "platform/Printer.h"
+#include "platform/ScriptedPrinter.h"
 
 namespace {
 

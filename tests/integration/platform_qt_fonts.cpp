@@ -11,10 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
-#include "platform/QtBridge.h"
+#include "platform/qt/QtBridge.h"
 #include "platform/TextDevice.h"
-#include "platform_qt_support.h"
+#include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;
 

@@ -12,10 +12,11 @@
 
 #include "platform/Canvas.h"
 #include "platform/Metafile.h"
-#include "platform/Printer.h"
-#include "platform/QtBridge.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtBridge.h"
+#include "platform/qt/QtPainting.h"
 #include "platform/TextDevice.h"
-#include "platform_qt_support.h"
+#include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;
 

@@ -17,8 +17,11 @@
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/PrinterSelection.h"
+#include "platform/EmbeddedPdfPrinter.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Printer.h"
-#include "platform_qt_support.h"
+#include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;
 

@@ -24,6 +24,8 @@
 #include "preview/PrevBox.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/Probe.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
 
 namespace print_checks {
 

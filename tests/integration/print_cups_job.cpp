@@ -15,7 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "print_checks.h"
+#include "tests/integration/print_checks.h"
+#include "platform/PrinterSelection.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A PRINTER that names no print queue: every printer use fails with an error naming it.
 #include <gtest/gtest.h>
 
-#include "print_checks.h"
+#include "tests/integration/print_checks.h"
 
 namespace {
 

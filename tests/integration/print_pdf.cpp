@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "print_checks.h"
+#include "tests/integration/print_checks.h"
+#include "platform/PrinterSelection.h"
+#include "platform/EmbeddedPdfPrinter.h"
 
 namespace {
 

@@ -14,8 +14,11 @@
 #include <string>
 
 #include "platform/ByteText.h"
+#include "platform/PrinterSelection.h"
+#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
-#include "platform/QtBridge.h"
+#include "platform/qt/QtBridge.h"
+#include "platform/qt/QtPainting.h"
 #include "tests/support/Probe.h"
 
 namespace {

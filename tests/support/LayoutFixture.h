@@ -11,7 +11,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/Metafile.h"
-#include "platform/Printer.h"
+#include "platform/PrinterSelection.h"
 #include "platform/TextDevice.h"
 #include "preview/PrevBox.h"
 #include "tests/support/Probe.h"

@@ -1,7 +1,7 @@
 // Test access to TPreviewBox's fields and private helpers (it names this struct its friend).
 #pragma once
 
-#include "../../preview/PrevBox.h"
+#include "preview/PrevBox.h"
 
 struct TPreviewBoxProbe {
     static decltype(auto) FPrintableWidth(TPreviewBox& box) { return (box.FPrintableWidth); }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
 #include "platform/Printer.h"
 #include "platform/TextDevice.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Printer.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Screen.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"

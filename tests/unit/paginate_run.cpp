@@ -16,7 +16,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/Printer.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 

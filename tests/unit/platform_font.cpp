@@ -8,7 +8,7 @@
 
 #include "platform/ByteText.h"
 #include "platform/Font.h"
-#include "platform/Printer.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Screen.h"
 #include "platform/TextDevice.h"
 

@@ -8,7 +8,8 @@
 #include "platform/Canvas.h"
 #include "platform/Errors.h"
 #include "platform/Metafile.h"
-#include "platform/Printer.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Screen.h"
 
 namespace {

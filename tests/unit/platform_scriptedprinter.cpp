@@ -8,6 +8,9 @@
 
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Printer.h"
 
 namespace {

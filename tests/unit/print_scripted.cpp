@@ -12,6 +12,7 @@
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 #include "tests/support/TestTexts.h"
+#include "platform/ScriptedPrinter.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "preview/PrevBox.h"
 #include "tests/support/ScriptedPrinterFixture.h"
+#include "platform/ScriptedPrinter.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 #include "tests/support/TestTexts.h"
+#include "platform/ScriptedPrinter.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
+#include "platform/ScriptedPrinter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Printer.h"
+#include "platform/ScriptedPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"

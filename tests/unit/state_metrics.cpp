@@ -7,6 +7,8 @@
 
 #include "preview/Cp932Texts.h"
 #include "tests/support/LayoutFixture.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/PrinterSelection.h"
 
 namespace {
 

@@ -4,17 +4,13 @@
 
 #include <QFont>
 #include <QMouseEvent>
-#include <QImage>
-#include <QPainter>
-#include <QRectF>
 #include <QString>
 
 #include <optional>
 #include <string_view>
 
-#include "Font.h"
-#include "Metafile.h"
-#include "Types.h"
+#include "platform/Font.h"
+#include "platform/Types.h"
 
 QString Cp932ToQString(std::string_view bytes);
 AnsiString QStringToCp932(const QString& text);
@@ -24,13 +20,6 @@ AnsiString QStringToCp932(const QString& text);
 QFont ToQFont(const TFont& font);
 // A font description for a Qt font chosen by a person (the font dialog), at `pixelsPerInch`.
 TFont FromQFont(const QFont& font, int pixelsPerInch);
-
-// Plays the picture back in its reference pixels onto the painter's current transform.
-void PlayMetafile(QPainter& painter, const TMetafile& picture);
-// Plays the picture scaled so that its reference area fills `target`.
-void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target);
-// Renders the picture into a new image of the given size (white background).
-QImage RenderMetafile(const TMetafile& picture, int widthPixels, int heightPixels);
 
 // A Qt mouse button as ours; none for buttons the original had no name for.
 std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button);

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTime>
 
-#include "ByteText.h"
+#include "platform/ByteText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "QtBridge.h"
+#include "platform/qt/QtBridge.h"
+#include "platform/qt/QtPainting.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "Screen.h"
-
+#include "platform/Screen.h"
+#include "platform/Font.h"
 #include <QGuiApplication>
 #include <QScreen>
 

@@ -1,7 +1,7 @@
-#include "QtPageCanvas.h"
+#include "platform/qt/QtPageCanvas.h"
 
-#include "QtBridge.h"
-#include "QtPainting.h"
+#include "platform/qt/QtBridge.h"
+#include "platform/qt/QtPainting.h"
 
 void TQtPageCanvas::TextOut(int x, int y, std::string_view text)
 {

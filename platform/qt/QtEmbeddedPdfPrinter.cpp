@@ -1,3 +1,4 @@
+// The built-in PDF printer: A4 at 600 pixels per inch, each job a new PDF file in a folder.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,9 +17,9 @@
 
 #include <unistd.h>
 
-#include "Errors.h"
-#include "Printer.h"
-#include "QtPdfJob.h"
+#include "platform/Errors.h"
+#include "platform/EmbeddedPdfPrinter.h"
+#include "platform/qt/QtPdfPrinter.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ constexpr int PrintableMillimetres(int printablePixels)
     return static_cast<int>((scaled + divisor / 2) / divisor);
 }
 
-class TEmbeddedPdfPrinter final : public TPrinter {
+class TEmbeddedPdfPrinter final : public TQtPdfPrinter {
 public:
     explicit TEmbeddedPdfPrinter(std::string outputFolder)
-        : outputFolder_(std::move(outputFolder)), textDevice_(MakeQtTextDevice()), job_(*textDevice_)
+        : outputFolder_(std::move(outputFolder))
     {
     }
 
@@ -91,84 +92,36 @@ public:
 
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
 
-    const TTextDevice& TextDevice() const override { return *textDevice_; }
+    std::string LastOutputPath() const override { return lastOutputPath_; }
 
-    void BeginDoc() override
+protected:
+    std::string Described() const override { return "the " + Name(); }
+
+    TJobSetup PrepareJob(const std::string& jobName) override
     {
-        if (Printing()) {
-            throw EPrinterError("The " + Name() + " is already printing a job");
-        }
         const QString folder = QString::fromStdString(outputFolder_);
         if (!QDir().mkpath(folder)) {
             throw EPrinterError("Cannot create the folder \"" + outputFolder_ + "\" for the PDF file printer");
         }
-        const std::string jobName = JobName(Title());
         jobStem_ = SanitisedFileStem(jobName);
-        // Hidden while it is written; it gets its name only when the job is complete.
-        if (!job_.CreateFile(QDir(folder).filePath(".print-job-XXXXXX.pdf.part"))) {
-            throw EPrinterError("Cannot create a file in \"" + outputFolder_ +
-                                "\" for the PDF file printer: " + job_.FailureReason());
-        }
-        // The page is the whole sheet; the canvas origin is the corner of the printable area.
-        const QPageLayout fullPaper(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                    QPageLayout::Millimeter);
-        if (!job_.Start(QString::fromStdString(jobName), TEmbeddedPdfMetrics::kPixelsPerInch, fullPaper,
-                        QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip))) {
-            throw EPrinterError("Cannot start a job on the " + Name());
-        }
+        // Hidden while it is written; it gets its name only when the job is complete. The page
+        // is the whole sheet; the canvas origin is the corner of the printable area.
+        return TJobSetup{QDir(folder).filePath(".print-job-XXXXXX.pdf.part"),
+                         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                     QPageLayout::Millimeter),
+                         QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip),
+                         TEmbeddedPdfMetrics::kPixelsPerInch};
     }
 
-    TCanvas& Canvas() override
-    {
-        RequirePrinting("draw on a page");
-        return job_.Canvas();
-    }
-
-    void NewPage() override
-    {
-        RequirePrinting("start a new page");
-        if (!job_.NewPage()) {
-            throw EPrinterError("Cannot start a new page on the " + Name());
-        }
-    }
-
-    void EndDoc() override
-    {
-        RequirePrinting("finish the job");
-        if (!job_.Finish()) {
-            throw EPrinterError("Cannot write the PDF file of the " + Name() + ": " + job_.FailureReason());
-        }
-        // The temporary file goes whether or not it could be given its name: a failed job
-        // leaves nothing hidden in the person's folder.
-        try {
-            lastOutputPath_ = PublishTemporaryFile();
-        } catch (...) {
-            job_.Discard();
-            throw;
-        }
-        job_.Discard();
-    }
-
-    void Abort() override { job_.Discard(); }
-
-    bool Printing() const override { return job_.Active(); }
-
-    std::string LastOutputPath() const override { return lastOutputPath_; }
+    void Deliver(const QString& path, const QPageLayout&) override { lastOutputPath_ = PublishFile(path); }
 
 private:
-    void RequirePrinting(const std::string& action) const
-    {
-        if (!job_.Active()) {
-            throw EPrinterError("Cannot " + action + " on the " + Name() + ": no job is being printed");
-        }
-    }
-
     // Gives the finished file the job's name, never replacing a file that exists: a hard
     // link fails when the name is taken, so a file made meanwhile by someone else is safe.
-    std::string PublishTemporaryFile()
+    std::string PublishFile(const QString& finishedPath) const
     {
         const QDir folder(QString::fromStdString(outputFolder_));
-        const std::string temporaryPath = QFile::encodeName(job_.FilePath()).toStdString();
+        const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
         for (int attempt = 1; attempt < 10000; ++attempt) {
             const std::string fileName =
                 attempt == 1 ? jobStem_ + ".pdf" : jobStem_ + " (" + std::to_string(attempt) + ").pdf";
@@ -186,8 +139,6 @@ private:
     }
 
     std::string outputFolder_;
-    std::unique_ptr<TTextDevice> textDevice_;
-    TQtPdfJob job_;
     std::string jobStem_;
     std::string lastOutputPath_;
 };

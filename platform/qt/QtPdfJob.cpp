@@ -1,4 +1,4 @@
-#include "QtPdfJob.h"
+#include "platform/qt/QtPdfJob.h"
 
 bool TQtPdfJob::CreateFile(const QString& fileTemplate)
 {

@@ -6,13 +6,15 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
+#include <QRectF>
 
 #include <optional>
 #include <string_view>
 
-#include "Metafile.h"
-#include "Types.h"
+#include "platform/Metafile.h"
+#include "platform/Types.h"
 
 QColor ToQColor(TColor color);
 
@@ -39,3 +41,10 @@ void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, con
 void PaintFillRect(QPainter& painter, const TBrush& brush, const TRect& rect);
 // Brush inside, pen outline on the pixels Left..Right-1 and Top..Bottom-1.
 void PaintRectangle(QPainter& painter, const TBrush& brush, const TPen& pen, const TRect& rect);
+
+// Plays the picture back in its reference pixels onto the painter's current transform.
+void PlayMetafile(QPainter& painter, const TMetafile& picture);
+// Plays the picture scaled so that its reference area fills `target`.
+void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target);
+// Renders the picture into a new image of the given size (white background).
+QImage RenderMetafile(const TMetafile& picture, int widthPixels, int heightPixels);

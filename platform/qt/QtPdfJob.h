@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "Canvas.h"
-#include "QtPageCanvas.h"
-#include "TextDevice.h"
+#include "platform/Canvas.h"
+#include "platform/qt/QtPageCanvas.h"
+#include "platform/TextDevice.h"
 
 class TQtPdfJob {
 public:

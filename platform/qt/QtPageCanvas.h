@@ -4,9 +4,9 @@
 
 #include <QPainter>
 
-#include "Canvas.h"
-#include "QtPainting.h"
-#include "TextDevice.h"
+#include "platform/Canvas.h"
+#include "platform/qt/QtPainting.h"
+#include "platform/TextDevice.h"
 
 class TQtPageCanvas final : public TCanvas {
 public:

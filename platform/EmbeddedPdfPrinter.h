@@ -1,0 +1,21 @@
+// The built-in PDF printer, for machines without a print queue.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Printer.h"
+
+// The printer used when no print queue exists: A4 at 600 pixels per inch, 4960 × 7016 pixels,
+// with unprintable strips of 50 pixels on every side, writing each job to a new PDF file in
+// `outputFolder` (named after the job; an existing file is never overwritten).
+struct TEmbeddedPdfMetrics {
+    static constexpr int kPixelsPerInch = 600;
+    static constexpr int kPaperWidth = 4960;
+    static constexpr int kPaperHeight = 7016;
+    static constexpr int kStrip = 50;
+};
+std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder);
+// The folder the embedded PDF printer writes to: PRINTPREVIEW_PDF_DIR when set, else the
+// user's documents folder, else the home folder.
+std::string DefaultPdfOutputFolder();

@@ -1,0 +1,17 @@
+// The one selected printer: the program's only global mutable state.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Printer.h"
+
+// The selected printer. Created on first use: the CUPS destination named by LPDEST, else by
+// PRINTER (as lp chooses), else CUPS's default destination, else the first queue there is,
+// else the embedded PDF printer when no queue exists.
+TPrinter& Printer();
+// Replaces the selected printer (tests, hosts); returns the previous one, if it was created.
+std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);
+
+// A CUPS queue through Qt's print support, at 600 pixels per inch.
+std::unique_ptr<TPrinter> MakeCupsPrinter(const std::string& queueName);

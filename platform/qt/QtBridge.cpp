@@ -1,0 +1,106 @@
+#include "platform/qt/QtBridge.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
+#include <string>
+
+#include "platform/ByteText.h"
+
+QString Cp932ToQString(std::string_view bytes)
+{
+    const std::u16string utf16 = Cp932ToUtf16(bytes);
+    return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
+}
+
+AnsiString QStringToCp932(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return Utf8ToCp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+QFont ToQFont(const TFont& font)
+{
+    QFont qfont(Cp932ToQString(font.Name()));
+    // A pixel size of 0 is refused by Qt; such a font draws nothing visible anyway.
+    qfont.setPixelSize(font.EmPixels() > 0 ? font.EmPixels() : 1);
+    const TFontStyles style = font.Style();
+    qfont.setBold((style & fsBold) != 0);
+    qfont.setItalic((style & fsItalic) != 0);
+    qfont.setUnderline((style & fsUnderline) != 0);
+    qfont.setStrikeOut((style & fsStrikeOut) != 0);
+    if (font.Pitch() == TFontPitch::fpFixed) {
+        qfont.setFixedPitch(true);
+    }
+    // Hinted advances depend on the device; unhinted ones make measuring and PDF output agree.
+    qfont.setHintingPreference(QFont::PreferNoHinting);
+    return qfont;
+}
+
+TFont FromQFont(const QFont& font, int pixelsPerInch)
+{
+    TFont result;
+    result.SetPixelsPerInch(pixelsPerInch);
+    result.SetName(QStringToCp932(font.family()));
+    if (font.pointSizeF() > 0) {
+        result.SetSize(static_cast<int>(std::lround(font.pointSizeF())));
+    } else if (font.pixelSize() > 0) {
+        result.SetHeight(-font.pixelSize());
+    }
+    TFontStyles style = 0;
+    if (font.bold()) {
+        style |= fsBold;
+    }
+    if (font.italic()) {
+        style |= fsItalic;
+    }
+    if (font.underline()) {
+        style |= fsUnderline;
+    }
+    if (font.strikeOut()) {
+        style |= fsStrikeOut;
+    }
+    result.SetStyle(style);
+    result.SetCharset(SHIFTJIS_CHARSET);
+    return result;
+}
+
+std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return TMouseButton::mbLeft;
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return std::nullopt;
+    }
+}
+
+TShiftState ShiftStateOf(const QMouseEvent& event)
+{
+    TShiftState shift = 0;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers & Qt::ShiftModifier) {
+        shift |= ssShift;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        shift |= ssCtrl;
+    }
+    if (modifiers & Qt::AltModifier) {
+        shift |= ssAlt;
+    }
+    const Qt::MouseButtons held = event.buttons();
+    if (held & Qt::LeftButton) {
+        shift |= ssLeft;
+    }
+    if (held & Qt::RightButton) {
+        shift |= ssRight;
+    }
+    if (held & Qt::MiddleButton) {
+        shift |= ssMiddle;
+    }
+    return shift;
+}
