@@ -11,9 +11,9 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
-#include "platform/ScriptedPrinter.h"
-#include "platform/PrinterSelection.h"
 #include "platform/DeviceCaps.h"
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "preview/PrevBox.h"
 
 namespace {
@@ -101,10 +101,11 @@ std::string WithLineEnds(const std::string& content, std::size_t lineBytes)
 std::string JapaneseText(std::size_t size)
 {
     const std::vector<std::string> pieces = [] {
-        const char* utf8[] = {"漢字", "日本語", "文章", "印刷", "表示", "確認", "東京", "大阪", "時間", "経済",
-                              "の", "を", "に", "は", "が", "と", "です", "ます", "した", "する",
-                              "テキスト", "プレビュー", "ページ", "ﾌﾟﾘﾝﾀ", "ｶﾅ", "、", "。", "「", "」", "（", "）",
-                              "ASCII", "text", "page 12", "2024", " ", "abc", "Qt", "\t"};
+        const char* utf8[] = {"漢字", "日本語",  "文章", "印刷", "表示",     "確認",       "東京",   "大阪",
+                              "時間", "経済",    "の",   "を",   "に",       "は",         "が",     "と",
+                              "です", "ます",    "した", "する", "テキスト", "プレビュー", "ページ", "ﾌﾟﾘﾝﾀ",
+                              "ｶﾅ",   "、",      "。",   "「",   "」",       "（",         "）",     "ASCII",
+                              "text", "page 12", "2024", " ",    "abc",      "Qt",         "\t"};
         std::vector<std::string> encoded;
         for (const char* piece : utf8) {
             encoded.push_back(Utf8ToCp932(piece));
@@ -144,8 +145,8 @@ int main(int argc, char** argv)
     const TInstrumentedTextDevice& device = *countingDevice;
     SetPrinter(std::make_unique<TScriptedPrinter>(TScriptedPrinterMetrics{}, std::move(countingDevice)));
     TPreviewBox box(nullptr);
-    std::printf("column %d x %d printer pixels at 600 pixels per inch, IPAGothic 12 points\n",
-                box.GetPartitionWidth(), box.GetPartitionHeight());
+    std::printf("column %d x %d printer pixels at 600 pixels per inch, IPAGothic 12 points\n", box.GetPartitionWidth(),
+                box.GetPartitionHeight());
     const long startKilobytes = bench::PeakResidentKb();
 
     const std::string content = AsciiContent(kTextBytes);
@@ -161,10 +162,10 @@ int main(int argc, char** argv)
     PrintRun("10,000-byte lines", longRun);
     PrintRun("one line", singleRun);
 
-    const double fastest = std::max({shortRun.MegabytesPerSecond(), longRun.MegabytesPerSecond(),
-                                     singleRun.MegabytesPerSecond()});
-    const double slowest = std::min({shortRun.MegabytesPerSecond(), longRun.MegabytesPerSecond(),
-                                     singleRun.MegabytesPerSecond()});
+    const double fastest =
+        std::max({shortRun.MegabytesPerSecond(), longRun.MegabytesPerSecond(), singleRun.MegabytesPerSecond()});
+    const double slowest =
+        std::min({shortRun.MegabytesPerSecond(), longRun.MegabytesPerSecond(), singleRun.MegabytesPerSecond()});
     std::printf("ratio 10,000-byte lines / 80-byte lines: %.2f\n",
                 longRun.MegabytesPerSecond() / shortRun.MegabytesPerSecond());
     std::printf("ratio one line / 80-byte lines: %.2f\n",
@@ -178,7 +179,7 @@ int main(int argc, char** argv)
     std::printf("Japanese / 80-byte ASCII lines: %.2f\n",
                 japaneseRun.MegabytesPerSecond() / shortRun.MegabytesPerSecond());
 
-    std::printf("peak memory %ld KB (%ld KB at start; texts held: %zu KB)\n", bench::PeakResidentKb(),
-                startKilobytes, (shortLines.size() + longLines.size() + content.size() + japanese.size()) / 1024);
+    std::printf("peak memory %ld KB (%ld KB at start; texts held: %zu KB)\n", bench::PeakResidentKb(), startKilobytes,
+                (shortLines.size() + longLines.size() + content.size() + japanese.size()) / 1024);
     return 0;
 }

@@ -21,8 +21,8 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
-#include "platform/ScriptedPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "preview/PrevBox.h"
 
 namespace {
@@ -174,8 +174,9 @@ int main(int argc, char** argv)
                 redisplayRatio, small.redisplayMs / small.composeEightMs, large.redisplayMs / large.composeEightMs);
 
     const double limitKb = 4.0 * kLargeBytes / 1024 + 100.0 * 1024;
-    std::printf("peak resident memory of the 16 MB run: %.1f MB%s; bound 4 x text + 100 MB = %.1f MB; ratio %.2f %s\n\n",
-                peakKb / 1024.0, peakReset ? "" : " (since start: the peak could not be reset)", limitKb / 1024,
-                peakKb / limitKb, peakKb >= 0 && peakKb <= limitKb ? "ok" : "OVER");
+    std::printf(
+        "peak resident memory of the 16 MB run: %.1f MB%s; bound 4 x text + 100 MB = %.1f MB; ratio %.2f %s\n\n",
+        peakKb / 1024.0, peakReset ? "" : " (since start: the peak could not be reset)", limitKb / 1024,
+        peakKb / limitKb, peakKb >= 0 && peakKb <= limitKb ? "ok" : "OVER");
     return 0;
 }

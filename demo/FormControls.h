@@ -47,7 +47,10 @@ private:
 // Direction of an up-down change: btNext when the position grew, btPrev when it shrank.
 enum class TUDBtnType { btNext, btPrev };
 // The step a direction stands for: +1 for btNext, -1 for btPrev.
-constexpr int PositionStep(TUDBtnType direction) { return direction == TUDBtnType::btNext ? 1 : -1; }
+constexpr int PositionStep(TUDBtnType direction)
+{
+    return direction == TUDBtnType::btNext ? 1 : -1;
+}
 using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
 
 // The arrows of a spin control. Steps of 1 within Min..Max without wrapping around; the
@@ -93,4 +96,3 @@ private:
     std::unique_ptr<QToolButton> down_;
     TUDClickEvent onClick_;
 };
-

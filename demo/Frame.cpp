@@ -87,8 +87,7 @@ std::string FileNamePart(const std::string& path)
 TOpenDialog::TOpenDialog()
     : filters_{QString::fromUtf8("ﾃｷｽﾄ文書 (*.txt)"), QString::fromUtf8("すべてのﾌｧｲﾙ (*)")},
       choice_(ChooseFileWithDialog)
-{
-}
+{}
 
 bool TOpenDialog::Execute(QWidget* parent)
 {
@@ -171,9 +170,8 @@ void TForm1::CreateToolPanel()
         auto pressPanel = std::make_unique<TPressPanel>(QString::fromUtf8(caption), panel);
         pressPanel->setGeometry(left, top, 57, 19);
         pressPanel->setToolTip(pressHint);
-        pressPanel->SetOnMouseDown([this, handler](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-            (this->*handler)(Sender, Button, Shift, X, Y);
-        });
+        pressPanel->SetOnMouseDown([this, handler](TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                                   int Y) { (this->*handler)(Sender, Button, Shift, X, Y); });
         return pressPanel;
     };
     const auto makeButton = [&](const char* caption, int left, int top, void (TForm1::*handler)(TObject*)) {
@@ -234,9 +232,8 @@ void TForm1::CreateToolPanel()
     Label5 = makeLabel(": 左余白", 560, 9, 38);
     Label6 = makeLabel(": 右余白", 560, 32, 38);
 
-    QWidget* const tabOrder[] = {Button2.get(), Button1.get(), Button3.get(), Button4.get(),
-                                 Button5.get(), Edit1.get(),   Edit2.get(),   Edit3.get(),
-                                 Edit4.get(),   Edit5.get(),   Edit6.get()};
+    QWidget* const tabOrder[] = {Button2.get(), Button1.get(), Button3.get(), Button4.get(), Button5.get(), Edit1.get(),
+                                 Edit2.get(),   Edit3.get(),   Edit4.get(),   Edit5.get(),   Edit6.get()};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
@@ -302,7 +299,8 @@ void TForm1::paintEvent(QPaintEvent* event)
     // image; Qt refuses such a repaint inside a paint event, so the report runs after this one.
     if (!paperInfoShownOnFirstPaint_ && !firstPaintPending_) {
         firstPaintPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { FormPaint(this); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FormPaint(this); }, Qt::QueuedConnection);
     }
 }
 
@@ -326,7 +324,8 @@ void TForm1::FormShow(TObject*)
         const QMargins frame = window != nullptr ? window->frameMargins() : QMargins();
         const QSize outerSize = size().grownBy(frame);
         if (const QScreen* const shownOn = screen()) {
-            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outerSize, shownOn->availableGeometry()).topLeft());
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, outerSize, shownOn->availableGeometry())
+                     .topLeft());
         }
     });
 }
@@ -375,7 +374,8 @@ void TForm1::Button1Click(TObject*)
         if (output.empty() || output == earlierOutput) {
             return;
         }
-        printNotice_ = QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました").arg(QFile::decodeName(output.c_str()));
+        printNotice_ =
+            QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました").arg(QFile::decodeName(output.c_str()));
         if (!printNoticeBox_) {
             printNoticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QString::fromUtf8("印刷"),
                                                             QString(), QMessageBox::Ok, this);
@@ -446,16 +446,12 @@ constexpr int kLargestRatioPercent = 100;
 
 void TForm1::Panel5MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
 {
-    Guarded([this, Button] {
-        PreviewBox1->SetColumn(SheetsAfterPress(PreviewBox1->GetColumn(), Button));
-    });
+    Guarded([this, Button] { PreviewBox1->SetColumn(SheetsAfterPress(PreviewBox1->GetColumn(), Button)); });
 }
 
 void TForm1::Panel6MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
 {
-    Guarded([this, Button] {
-        PreviewBox1->SetRow(SheetsAfterPress(PreviewBox1->GetRow(), Button));
-    });
+    Guarded([this, Button] { PreviewBox1->SetRow(SheetsAfterPress(PreviewBox1->GetRow(), Button)); });
 }
 
 void TForm1::PreviewBox1MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)

@@ -75,11 +75,15 @@ int main(int argc, char** argv)
         form = std::make_unique<TForm1>();
     } catch (const EPrinterError& error) {
         std::fprintf(stderr, "%s: cannot start without the printer: %s\n", kProgramName, error.what());
-        ShowErrorBox(nullptr, QString::fromUtf8("プリンタが使えないため起動できません。\n%1").arg(QString::fromUtf8(error.what())));
+        ShowErrorBox(
+            nullptr,
+            QString::fromUtf8("プリンタが使えないため起動できません。\n%1").arg(QString::fromUtf8(error.what())));
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: cannot create the window: %s\n", kProgramName, error.what());
-        ShowErrorBox(nullptr, QString::fromUtf8("ウィンドウを作れないため起動できません。\n%1").arg(QString::fromUtf8(error.what())));
+        ShowErrorBox(
+            nullptr,
+            QString::fromUtf8("ウィンドウを作れないため起動できません。\n%1").arg(QString::fromUtf8(error.what())));
         return 1;
     }
     form->show();

@@ -17,7 +17,8 @@ constexpr char16_t kReplacementCharacter = u'\uFFFD';
 // One iconv conversion direction, opened on first use in each thread and closed with it.
 class IconvHandle {
 public:
-    IconvHandle(const char* toCode, const char* fromCode) : handle_(iconv_open(toCode, fromCode)) {
+    IconvHandle(const char* toCode, const char* fromCode) : handle_(iconv_open(toCode, fromCode))
+    {
         if (handle_ == reinterpret_cast<iconv_t>(-1)) {
             throw Exception(std::string("cannot open the iconv converter from ") + fromCode + " to " + toCode + ": " +
                             std::strerror(errno));
@@ -34,17 +35,20 @@ private:
     iconv_t handle_;
 };
 
-const IconvHandle& Cp932Decoder() {
+const IconvHandle& Cp932Decoder()
+{
     thread_local const IconvHandle decoder("UTF-16LE", "CP932");
     return decoder;
 }
 
-const IconvHandle& Cp932Encoder() {
+const IconvHandle& Cp932Encoder()
+{
     thread_local const IconvHandle encoder("CP932", "UTF-8");
     return encoder;
 }
 
-void AppendUtf8(std::string& out, char32_t codePoint) {
+void AppendUtf8(std::string& out, char32_t codePoint)
+{
     if (codePoint < 0x80) {
         out.push_back(static_cast<char>(codePoint));
     } else if (codePoint < 0x800) {
@@ -64,7 +68,8 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
 
 // Length of the UTF-8 sequence that begins with `byte`; 1 for a byte that begins none,
 // so that a bad byte is skipped alone.
-std::size_t Utf8SequenceLength(unsigned char byte) {
+std::size_t Utf8SequenceLength(unsigned char byte)
+{
     if (byte >= 0xF0 && byte <= 0xF4) {
         return 4;
     }
@@ -80,7 +85,8 @@ std::size_t Utf8SequenceLength(unsigned char byte) {
 // How many bytes at the start of `bytes` iconv refused as one: the first byte and the
 // continuation bytes (10xxxxxx) that follow it, as far as its sequence reaches. A sequence
 // broken off early ends at the first byte that is no continuation, which is kept.
-std::size_t RefusedUtf8Length(const char* bytes, std::size_t available) {
+std::size_t RefusedUtf8Length(const char* bytes, std::size_t available)
+{
     const std::size_t length = std::min(available, Utf8SequenceLength(static_cast<unsigned char>(bytes[0])));
     std::size_t refused = 1;
     while (refused < length && (static_cast<unsigned char>(bytes[refused]) & 0xC0) == 0x80) {
@@ -92,18 +98,19 @@ std::size_t RefusedUtf8Length(const char* bytes, std::size_t available) {
 // Offsets of the characters of `text`: calls `visit(offset, isDoubleByte)` for each, in order.
 // A lead byte at the very end is a single byte.
 template <typename Visit>
-void ForEachCharacter(const AnsiString& text, Visit visit) {
+void ForEachCharacter(const AnsiString& text, Visit visit)
+{
     std::size_t offset = 0;
     while (offset < text.size()) {
-        const bool isDoubleByte =
-            IsCp932LeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size();
+        const bool isDoubleByte = IsCp932LeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size();
         visit(offset, isDoubleByte);
         offset += isDoubleByte ? 2 : 1;
     }
 }
 
 // Offset of the last single-byte character of `text` that is one of `separators`, or npos.
-std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators) {
+std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators)
+{
     std::size_t found = AnsiString::npos;
     ForEachCharacter(text, [&](std::size_t offset, bool isDoubleByte) {
         if (!isDoubleByte && separators.find(text[offset]) != std::string_view::npos) {
@@ -119,7 +126,8 @@ constexpr std::string_view kPathSeparators = "/\\:";
 // zero on its exact decimal expansion (2.675, stored as 2.67499..., gives "2.67"; 0.125 gives
 // "0.13"). Values without a fixed form read "NAN", "INF" and "-INF", as the original
 // platform writes them. False when the text cannot be produced.
-bool FixedTwoDecimals(double value, std::string& text) {
+bool FixedTwoDecimals(double value, std::string& text)
+{
     if (std::isnan(value)) {
         text = "NAN";
         return true;
@@ -162,9 +170,10 @@ bool FixedTwoDecimals(double value, std::string& text) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-TMbcsByteType StrByteType(const char* text, int index) {
+TMbcsByteType StrByteType(const char* text, int index)
+{
     if (text == nullptr || index < 0) {
         return TMbcsByteType::mbSingleByte;
     }
@@ -176,10 +185,11 @@ TMbcsByteType StrByteType(const char* text, int index) {
         return TMbcsByteType::mbTrailByte;
     }
     return IsCp932LeadByte(static_cast<unsigned char>(text[index])) ? TMbcsByteType::mbLeadByte
-                                                                     : TMbcsByteType::mbSingleByte;
+                                                                    : TMbcsByteType::mbSingleByte;
 }
 
-std::u16string Cp932ToUtf16(std::string_view bytes) {
+std::u16string Cp932ToUtf16(std::string_view bytes)
+{
     const IconvHandle& decoder = Cp932Decoder();
     decoder.Reset();
     // Code page 932 has no character outside the basic plane, so every input byte gives at
@@ -218,7 +228,8 @@ std::u16string Cp932ToUtf16(std::string_view bytes) {
     return text;
 }
 
-std::string Cp932ToUtf8(std::string_view bytes) {
+std::string Cp932ToUtf8(std::string_view bytes)
+{
     const std::u16string utf16 = Cp932ToUtf16(bytes);
     std::string utf8;
     utf8.reserve(utf16.size() * 3);
@@ -236,7 +247,8 @@ std::string Cp932ToUtf8(std::string_view bytes) {
     return utf8;
 }
 
-AnsiString Utf8ToCp932(std::string_view utf8) {
+AnsiString Utf8ToCp932(std::string_view utf8)
+{
     const IconvHandle& encoder = Cp932Encoder();
     encoder.Reset();
     // A code page 932 character never takes more bytes than its UTF-8 form, and "?" replaces
@@ -265,18 +277,21 @@ AnsiString Utf8ToCp932(std::string_view utf8) {
     return encoded;
 }
 
-AnsiString ExtractFileName(const AnsiString& path) {
+AnsiString ExtractFileName(const AnsiString& path)
+{
     const std::size_t separator = LastSingleByteOf(path, kPathSeparators);
     return separator == AnsiString::npos ? path : path.substr(separator + 1);
 }
 
-AnsiString ExtractFileExt(const AnsiString& path) {
+AnsiString ExtractFileExt(const AnsiString& path)
+{
     const AnsiString fileName = ExtractFileName(path);
     const std::size_t dot = LastSingleByteOf(fileName, ".");
     return dot == AnsiString::npos ? AnsiString() : fileName.substr(dot);
 }
 
-AnsiString LowerCaseAscii(const AnsiString& text) {
+AnsiString LowerCaseAscii(const AnsiString& text)
+{
     AnsiString lowered = text;
     ForEachCharacter(lowered, [&](std::size_t offset, bool isDoubleByte) {
         if (!isDoubleByte && lowered[offset] >= 'A' && lowered[offset] <= 'Z') {
@@ -286,12 +301,14 @@ AnsiString LowerCaseAscii(const AnsiString& text) {
     return lowered;
 }
 
-AnsiString IntToStr(int value) { return std::to_string(value); }
+AnsiString IntToStr(int value)
+{
+    return std::to_string(value);
+}
 
-AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> args) {
-    auto fail = [&](const std::string& what) {
-        throw Exception("Format(\"" + Cp932ToUtf8(format) + "\"): " + what);
-    };
+AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> args)
+{
+    auto fail = [&](const std::string& what) { throw Exception("Format(\"" + Cp932ToUtf8(format) + "\"): " + what); };
     AnsiString result;
     auto nextArg = args.begin();
     int argNumber = 0;

@@ -10,7 +10,10 @@
 #include "platform/Types.h"
 
 // Lead bytes of code page 932: 0x81..0x9F and 0xE0..0xFC.
-constexpr bool IsCp932LeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+constexpr bool IsCp932LeadByte(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 enum class TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
 

@@ -1,7 +1,8 @@
 #include "platform/ByteText.h"
 #include "platform/TextDevice.h"
 
-TSize TFixedPitchTextDevice::TextExtent(const TFont& font, std::string_view bytes) const {
+TSize TFixedPitchTextDevice::TextExtent(const TFont& font, std::string_view bytes) const
+{
     const int emPixels = font.EmPixels();
     const int halfEmPixels = emPixels / 2;
     int widthPixels = 0;

@@ -9,7 +9,8 @@
 namespace {
 
 // "ＭＳ Ｐゴシック", the face of a new font.
-const AnsiString& DefaultFaceName() {
+const AnsiString& DefaultFaceName()
+{
     static const AnsiString name = Utf8ToCp932("ＭＳ Ｐゴシック");
     return name;
 }
@@ -17,17 +18,25 @@ const AnsiString& DefaultFaceName() {
 constexpr int kDefaultSizePoints = 8;
 constexpr int kPointsPerInch = 72;
 
-}  // namespace
+} // namespace
 
-TFont::TFont() : name_(DefaultFaceName()), height_(0), pixelsPerInch_(ScreenDeviceCaps(LOGPIXELSY)) {
+TFont::TFont() : name_(DefaultFaceName()), height_(0), pixelsPerInch_(ScreenDeviceCaps(LOGPIXELSY))
+{
     SetSize(kDefaultSizePoints);
 }
 
-int TFont::Size() const { return -MulDiv(height_, kPointsPerInch, pixelsPerInch_); }
+int TFont::Size() const
+{
+    return -MulDiv(height_, kPointsPerInch, pixelsPerInch_);
+}
 
-void TFont::SetSize(int points) { height_ = -MulDiv(points, pixelsPerInch_, kPointsPerInch); }
+void TFont::SetSize(int points)
+{
+    height_ = -MulDiv(points, pixelsPerInch_, kPointsPerInch);
+}
 
-void TFont::Assign(const TFont& source) {
+void TFont::Assign(const TFont& source)
+{
     if (&source == this) {
         return;
     }
@@ -40,7 +49,8 @@ void TFont::Assign(const TFont& source) {
 }
 
 // As the original platform's MulDiv: -1 for a zero divisor or a result outside 32 bits.
-int MulDiv(int a, int b, int c) {
+int MulDiv(int a, int b, int c)
+{
     if (c == 0) {
         return -1;
     }

@@ -9,9 +9,10 @@ namespace {
 // The spooler names a job by at most this many bytes of its title.
 constexpr std::size_t kJobNameBytes = 31;
 
-}  // namespace
+} // namespace
 
-std::string JobName(const AnsiString& title) {
+std::string JobName(const AnsiString& title)
+{
     AnsiString name;
     std::size_t offset = 0;
     while (offset < title.size() && offset < kJobNameBytes) {

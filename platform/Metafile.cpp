@@ -8,35 +8,47 @@ namespace {
 // Hundredths of a millimetre per inch.
 constexpr int kHundredthsMmPerInch = 2540;
 
-int ScreenPixelsPerInch() { return ScreenDeviceCaps(LOGPIXELSY); }
+int ScreenPixelsPerInch()
+{
+    return ScreenDeviceCaps(LOGPIXELSY);
+}
 
-}  // namespace
+} // namespace
 
-void TMetafile::SetSize(int widthPixels, int heightPixels) {
+void TMetafile::SetSize(int widthPixels, int heightPixels)
+{
     referenceWidth_ = widthPixels;
     referenceHeight_ = heightPixels;
 }
 
-void TMetafile::SetFrameHundredthsMm(int widthHundredthsMm, int heightHundredthsMm) {
+void TMetafile::SetFrameHundredthsMm(int widthHundredthsMm, int heightHundredthsMm)
+{
     frameWidthHundredthsMm_ = widthHundredthsMm;
     frameHeightHundredthsMm_ = heightHundredthsMm;
 }
 
-int TMetafile::Width() const { return MulDiv(frameWidthHundredthsMm_, ScreenPixelsPerInch(), kHundredthsMmPerInch); }
+int TMetafile::Width() const
+{
+    return MulDiv(frameWidthHundredthsMm_, ScreenPixelsPerInch(), kHundredthsMmPerInch);
+}
 
-int TMetafile::Height() const {
+int TMetafile::Height() const
+{
     return MulDiv(frameHeightHundredthsMm_, ScreenPixelsPerInch(), kHundredthsMmPerInch);
 }
 
-void TMetafile::SetWidth(int screenPixels) {
+void TMetafile::SetWidth(int screenPixels)
+{
     frameWidthHundredthsMm_ = MulDiv(screenPixels, kHundredthsMmPerInch, ScreenPixelsPerInch());
 }
 
-void TMetafile::SetHeight(int screenPixels) {
+void TMetafile::SetHeight(int screenPixels)
+{
     frameHeightHundredthsMm_ = MulDiv(screenPixels, kHundredthsMmPerInch, ScreenPixelsPerInch());
 }
 
-std::vector<TRecordedText> RecordedTexts(const TMetafile& picture) {
+std::vector<TRecordedText> RecordedTexts(const TMetafile& picture)
+{
     std::vector<TRecordedText> texts;
     TFont currentFont;
     for (const TMetafileRecord& record : picture.Records()) {

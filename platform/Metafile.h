@@ -60,8 +60,8 @@ struct TDrawMetafileRecord {
     std::shared_ptr<const TMetafile> Picture;
 };
 
-using TMetafileRecord = std::variant<TSetFontRecord, TSetBrushRecord, TSetPenRecord, TTextOutRecord,
-                                     TFillRectRecord, TRectangleRecord, TDrawMetafileRecord>;
+using TMetafileRecord = std::variant<TSetFontRecord, TSetBrushRecord, TSetPenRecord, TTextOutRecord, TFillRectRecord,
+                                     TRectangleRecord, TDrawMetafileRecord>;
 
 class TMetafile {
 public:

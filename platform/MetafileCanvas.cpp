@@ -1,11 +1,13 @@
 #include "platform/Canvas.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Errors.h"
 #include "platform/Font.h"
-#include "platform/DeviceCaps.h"
 #include "platform/Printer.h"
 
 TMetafileCanvas::TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice)
-    : picture_(&picture), textDevice_(referenceDevice.TextDevice()) {
+    : picture_(&picture),
+      textDevice_(referenceDevice.TextDevice())
+{
     const int printableWidthMm = referenceDevice.GetDeviceCaps(HORZSIZE);
     const int printableHeightMm = referenceDevice.GetDeviceCaps(VERTSIZE);
     const int printableWidthPixels = referenceDevice.GetDeviceCaps(HORZRES);
@@ -21,11 +23,18 @@ TMetafileCanvas::TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice)
     }
 }
 
-TMetafileCanvas::~TMetafileCanvas() { Close(); }
+TMetafileCanvas::~TMetafileCanvas()
+{
+    Close();
+}
 
-void TMetafileCanvas::Close() { picture_ = nullptr; }
+void TMetafileCanvas::Close()
+{
+    picture_ = nullptr;
+}
 
-void TMetafileCanvas::RecordStateChanges() {
+void TMetafileCanvas::RecordStateChanges()
+{
     if (picture_ == nullptr) {
         throw EDrawError("drawing on a recording surface that has been closed");
     }
@@ -46,22 +55,26 @@ void TMetafileCanvas::RecordStateChanges() {
     }
 }
 
-void TMetafileCanvas::TextOut(int x, int y, std::string_view text) {
+void TMetafileCanvas::TextOut(int x, int y, std::string_view text)
+{
     RecordStateChanges();
     picture_->Append(TTextOutRecord{x, y, AnsiString(text)});
 }
 
-void TMetafileCanvas::FillRect(const TRect& rect) {
+void TMetafileCanvas::FillRect(const TRect& rect)
+{
     RecordStateChanges();
     picture_->Append(TFillRectRecord{rect});
 }
 
-void TMetafileCanvas::Rectangle(int left, int top, int right, int bottom) {
+void TMetafileCanvas::Rectangle(int left, int top, int right, int bottom)
+{
     RecordStateChanges();
     picture_->Append(TRectangleRecord{TRect{left, top, right, bottom}});
 }
 
-void TMetafileCanvas::Draw(int x, int y, std::shared_ptr<const TMetafile> picture) {
+void TMetafileCanvas::Draw(int x, int y, std::shared_ptr<const TMetafile> picture)
+{
     if (!picture) {
         throw EDrawError("drawing a picture that does not exist onto a recording surface");
     }
@@ -69,4 +82,7 @@ void TMetafileCanvas::Draw(int x, int y, std::shared_ptr<const TMetafile> pictur
     picture_->Append(TDrawMetafileRecord{x, y, std::move(picture)});
 }
 
-TSize TMetafileCanvas::MeasureText(std::string_view text) { return textDevice_.TextExtent(Font(), text); }
+TSize TMetafileCanvas::MeasureText(std::string_view text)
+{
+    return textDevice_.TextExtent(Font(), text);
+}

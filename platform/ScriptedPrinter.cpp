@@ -1,17 +1,19 @@
 #include <algorithm>
 
 #include "platform/ByteText.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Errors.h"
 #include "platform/ScriptedPrinter.h"
-#include "platform/DeviceCaps.h"
 
 TScriptedPrinter::TScriptedPrinter(TScriptedPrinterMetrics metrics, std::unique_ptr<TTextDevice> textDevice)
     : metrics_(std::move(metrics)),
-      textDevice_(textDevice ? std::move(textDevice) : std::make_unique<TFixedPitchTextDevice>()) {}
+      textDevice_(textDevice ? std::move(textDevice) : std::make_unique<TFixedPitchTextDevice>())
+{}
 
 TScriptedPrinter::~TScriptedPrinter() = default;
 
-void TScriptedPrinter::FailOn(const std::string& call, int nth, const std::string& message) {
+void TScriptedPrinter::FailOn(const std::string& call, int nth, const std::string& message)
+{
     if (nth < 1) {
         throw Exception(Name() + ": a failure must be set for the first call or a later one, not call " +
                         std::to_string(nth) + " of " + call);
@@ -19,7 +21,8 @@ void TScriptedPrinter::FailOn(const std::string& call, int nth, const std::strin
     failures_.push_back(Failure{call, nth, message});
 }
 
-void TScriptedPrinter::Enter(const std::string& call) {
+void TScriptedPrinter::Enter(const std::string& call)
+{
     if (openingPage_) {
         return;
     }
@@ -44,7 +47,8 @@ void TScriptedPrinter::Enter(const std::string& call) {
     }
 }
 
-int TScriptedPrinter::GetDeviceCaps(TDeviceCap capability) {
+int TScriptedPrinter::GetDeviceCaps(TDeviceCap capability)
+{
     Enter("GetDeviceCaps");
     switch (capability) {
     case HORZSIZE:
@@ -71,12 +75,14 @@ int TScriptedPrinter::GetDeviceCaps(TDeviceCap capability) {
     return 0;
 }
 
-std::optional<TDevMode> TScriptedPrinter::DevMode() {
+std::optional<TDevMode> TScriptedPrinter::DevMode()
+{
     Enter("DevMode");
     return metrics_.DevMode;
 }
 
-void TScriptedPrinter::BeginDoc() {
+void TScriptedPrinter::BeginDoc()
+{
     Enter("BeginDoc");
     if (printing_) {
         throw EPrinterError(Name() + ": cannot begin a print job while another one is being printed");
@@ -87,7 +93,8 @@ void TScriptedPrinter::BeginDoc() {
     printing_ = true;
 }
 
-TCanvas& TScriptedPrinter::Canvas() {
+TCanvas& TScriptedPrinter::Canvas()
+{
     Enter("Canvas");
     if (!printing_) {
         throw EPrinterError(Name() + ": there is no page to draw on, no print job is being printed");
@@ -95,7 +102,8 @@ TCanvas& TScriptedPrinter::Canvas() {
     return *pageCanvas_;
 }
 
-void TScriptedPrinter::OpenPage() {
+void TScriptedPrinter::OpenPage()
+{
     pages_.emplace_back();
     openingPage_ = true;
     try {
@@ -107,14 +115,16 @@ void TScriptedPrinter::OpenPage() {
     openingPage_ = false;
 }
 
-void TScriptedPrinter::ClosePage() {
+void TScriptedPrinter::ClosePage()
+{
     if (pageCanvas_) {
         pageCanvas_->Close();
         pageCanvas_.reset();
     }
 }
 
-void TScriptedPrinter::NewPage() {
+void TScriptedPrinter::NewPage()
+{
     Enter("NewPage");
     if (!printing_) {
         throw EPrinterError(Name() + ": cannot start a new page, no print job is being printed");
@@ -123,7 +133,8 @@ void TScriptedPrinter::NewPage() {
     OpenPage();
 }
 
-void TScriptedPrinter::EndDoc() {
+void TScriptedPrinter::EndDoc()
+{
     Enter("EndDoc");
     if (!printing_) {
         throw EPrinterError(Name() + ": cannot end a print job, none is being printed");
@@ -135,7 +146,8 @@ void TScriptedPrinter::EndDoc() {
 
 // Aborting with no job in progress does nothing: it is called while another failure is
 // being handled, and must not replace that failure.
-void TScriptedPrinter::Abort() {
+void TScriptedPrinter::Abort()
+{
     Enter("Abort");
     ClosePage();
     printing_ = false;

@@ -31,8 +31,7 @@ struct TScriptedPrinterMetrics {
 class TScriptedPrinter final : public TPrinter {
 public:
     // Measures with the fixed-pitch device unless another one is given.
-    explicit TScriptedPrinter(TScriptedPrinterMetrics metrics = {},
-                              std::unique_ptr<TTextDevice> textDevice = nullptr);
+    explicit TScriptedPrinter(TScriptedPrinterMetrics metrics = {}, std::unique_ptr<TTextDevice> textDevice = nullptr);
     ~TScriptedPrinter() override;
 
     TScriptedPrinterMetrics& Metrics() { return metrics_; }

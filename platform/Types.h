@@ -33,7 +33,10 @@ struct TSize {
 
 // 0x00BBGGRR, as a Windows COLORREF.
 using TColor = std::uint32_t;
-constexpr TColor RGB(unsigned r, unsigned g, unsigned b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
+constexpr TColor RGB(unsigned r, unsigned g, unsigned b)
+{
+    return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
+}
 constexpr TColor clBlack = RGB(0, 0, 0);
 constexpr TColor clWhite = RGB(255, 255, 255);
 constexpr TColor clGray = RGB(128, 128, 128);

@@ -61,7 +61,10 @@ int LineLengthUpTo(const char* text, int limit)
     return length;
 }
 
-int LineLength(const char* text) { return LineLengthUpTo(text, INT_MAX); }
+int LineLength(const char* text)
+{
+    return LineLengthUpTo(text, INT_MAX);
+}
 
 AnsiString ExpandTabs(std::string_view bytes, int tabSize)
 {

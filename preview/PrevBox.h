@@ -13,10 +13,10 @@
 #include "platform/ByteText.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Errors.h"
 #include "platform/Font.h"
 #include "platform/Metafile.h"
-#include "platform/DeviceCaps.h"
 #include "platform/Types.h"
 
 // Hundredths of an inch, declared 0..100.
@@ -120,8 +120,8 @@ public:
     };
     // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
     // Without `Measures` the row measures the page's figures itself.
-    int LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber,
-                  bool MeasureOnly, TPageMeasures* Measures = nullptr);
+    int LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber, bool MeasureOnly,
+                  TPageMeasures* Measures = nullptr);
 
     // One sheet recorded in printer pixels, origin at the printable area's top left corner;
     // none when FirstPage lies outside 1..PageCount. The caller owns it.

@@ -65,10 +65,12 @@ void TPreviewBox::DrawSheetImage(int FirstPage, int ImageNo)
         image->SetOnDragOver([this](TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
             ImageDragOver(Sender, Source, X, Y, State, Accept);
         });
-        image->SetOnStartDock([this](TObject* Sender, TDragObject*& DragObject) { ImageStartDock(Sender, DragObject); });
+        image->SetOnStartDock(
+            [this](TObject* Sender, TDragObject*& DragObject) { ImageStartDock(Sender, DragObject); });
         image->SetOnEndDock(
             [this](TObject* Sender, TObject* Target, int X, int Y) { ImageEndDock(Sender, Target, X, Y); });
-        image->SetOnStartDrag([this](TObject* Sender, TDragObject*& DragObject) { ImageStartDrag(Sender, DragObject); });
+        image->SetOnStartDrag(
+            [this](TObject* Sender, TDragObject*& DragObject) { ImageStartDrag(Sender, DragObject); });
         image->SetOnEndDrag(
             [this](TObject* Sender, TObject* Target, int X, int Y) { ImageEndDrag(Sender, Target, X, Y); });
         FImages[ImageNo - 1] = std::move(image);
@@ -86,8 +88,8 @@ void TPreviewBox::DrawSheetImage(int FirstPage, int ImageNo)
     picture.SetSize(FPaperWidth + kPictureExtraPixels, FPaperHeight + kPictureExtraPixels);
     TMetafileCanvas canvas(picture, Printer());
     canvas.Brush().Color = kShadowColor;
-    canvas.FillRect({kShadowInsetPixels, kShadowInsetPixels, FPaperWidth + kShadowInsetPixels,
-                     FPaperHeight + kShadowInsetPixels});
+    canvas.FillRect(
+        {kShadowInsetPixels, kShadowInsetPixels, FPaperWidth + kShadowInsetPixels, FPaperHeight + kShadowInsetPixels});
     canvas.Brush().Color = clWhite;
     canvas.Rectangle(kPaperInsetPixels, kPaperInsetPixels, FPaperWidth + kPaperInsetPixels,
                      FPaperHeight + kPaperInsetPixels);

@@ -16,7 +16,10 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
-std::int32_t Narrow32(std::int64_t value) { return static_cast<std::int32_t>(value); }
+std::int32_t Narrow32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
 
 // Bytes a fresh row probably takes: the room filled with half-width characters, half the
 // width of "漢" each. Only the cost of the fit search depends on it, never its result.
@@ -60,9 +63,9 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 
     const char* position = Text;
     for (std::int64_t rowIndex = 1; rowIndex <= rows; ++rowIndex) {
-        const int consumed = LayoutRow(Canvas, position, Rect, static_cast<int>(rowIndex),
-                                       Narrow32(static_cast<std::int64_t>(FirstRow) + rowIndex - 1), MeasureOnly,
-                                       &measures);
+        const int consumed =
+            LayoutRow(Canvas, position, Rect, static_cast<int>(rowIndex),
+                      Narrow32(static_cast<std::int64_t>(FirstRow) + rowIndex - 1), MeasureOnly, &measures);
         if (consumed == 0) {
             break;
         }

@@ -1,10 +1,13 @@
 // Pagination: the whole text measured into pages on a printer-referenced surface, the page
 // index rebuilt, and every shown sheet drawn as soon as its pages are known.
-#include "preview/BusyCursor.h"
 #include "platform/PrinterSelection.h"
+#include "preview/BusyCursor.h"
 #include "preview/PrevBox.h"
 
-void TPreviewBox::Paginate() { Paginate(nullptr); }
+void TPreviewBox::Paginate()
+{
+    Paginate(nullptr);
+}
 
 void TPreviewBox::Paginate(AnsiString* textOfShownPages)
 {

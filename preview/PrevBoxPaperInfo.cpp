@@ -18,15 +18,15 @@ constexpr long double kPercent = 100.0L;
 // Pixels of one direction in scaled millimetres, divided by the resolution first.
 double PixelsToScaledMm(int pixels, int pixelsPerInch, int scalePercent)
 {
-    return static_cast<double>(static_cast<long double>(pixels) / pixelsPerInch * kMillimetresPerInch *
-                               scalePercent / kPercent);
+    return static_cast<double>(static_cast<long double>(pixels) / pixelsPerInch * kMillimetresPerInch * scalePercent /
+                               kPercent);
 }
 
 // The same, multiplied by 25.4 first.
 double PixelsTimesInchToScaledMm(int pixels, int pixelsPerInch, int scalePercent)
 {
-    return static_cast<double>(static_cast<long double>(pixels) * kMillimetresPerInch / pixelsPerInch *
-                               scalePercent / kPercent);
+    return static_cast<double>(static_cast<long double>(pixels) * kMillimetresPerInch / pixelsPerInch * scalePercent /
+                               kPercent);
 }
 
 // Report lines are written here in UTF-8 and carried in code page 932, as the rest of the text.
@@ -93,8 +93,8 @@ void TPreviewBox::ShowPaperInfo()
 
     const int fontPoints = FFont->Size();
     const double fontPixels = static_cast<double>(static_cast<long double>(fontPoints * FPrinterDpiY) / kPointsPerInch);
-    const double fontMm =
-        static_cast<double>(static_cast<long double>(fontPoints) * kMillimetresPerInch / kPointsPerInch * FScale / kPercent);
+    const double fontMm = static_cast<double>(static_cast<long double>(fontPoints) * kMillimetresPerInch /
+                                              kPointsPerInch * FScale / kPercent);
 
     TReportBuilder report;
     report.Line("印刷可能領域のサイズ");

@@ -22,7 +22,10 @@ constexpr int kPascalTabSize = 2;
 constexpr int kCTabSize = 4;
 constexpr int kOtherTabSize = 8;
 
-bool InRange(int value, int lowest, int highest) { return value >= lowest && value <= highest; }
+bool InRange(int value, int lowest, int highest)
+{
+    return value >= lowest && value <= highest;
+}
 
 } // namespace
 
@@ -159,10 +162,22 @@ void TPreviewBox::SetLineNumber(int Value)
     Paginate();
 }
 
-void TPreviewBox::SetPILeftMargin(TPercent Value) { SetMargin(FPILeftMargin, FMinLeftMargin, Value); }
-void TPreviewBox::SetPITopMargin(TPercent Value) { SetMargin(FPITopMargin, FMinTopMargin, Value); }
-void TPreviewBox::SetPIRightMargin(TPercent Value) { SetMargin(FPIRightMargin, FMinRightMargin, Value); }
-void TPreviewBox::SetPIBottomMargin(TPercent Value) { SetMargin(FPIBottomMargin, FMinBottomMargin, Value); }
+void TPreviewBox::SetPILeftMargin(TPercent Value)
+{
+    SetMargin(FPILeftMargin, FMinLeftMargin, Value);
+}
+void TPreviewBox::SetPITopMargin(TPercent Value)
+{
+    SetMargin(FPITopMargin, FMinTopMargin, Value);
+}
+void TPreviewBox::SetPIRightMargin(TPercent Value)
+{
+    SetMargin(FPIRightMargin, FMinRightMargin, Value);
+}
+void TPreviewBox::SetPIBottomMargin(TPercent Value)
+{
+    SetMargin(FPIBottomMargin, FMinBottomMargin, Value);
+}
 
 void TPreviewBox::SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value)
 {

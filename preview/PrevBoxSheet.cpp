@@ -3,8 +3,8 @@
 // same recording.
 #include <algorithm>
 
-#include "preview/Cp932Texts.h"
 #include "platform/PrinterSelection.h"
+#include "preview/Cp932Texts.h"
 #include "preview/PrevBox.h"
 
 std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)

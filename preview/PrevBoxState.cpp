@@ -6,9 +6,9 @@
 #include "platform/PrinterSelection.h"
 #include "preview/PrevBox.h"
 
-#include <optional>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "preview/Cp932Texts.h"
@@ -17,7 +17,10 @@ namespace {
 
 constexpr long double kMillimetresPerInch = 25.4L;
 
-std::int32_t Narrow32(std::int64_t value) { return static_cast<std::int32_t>(value); }
+std::int32_t Narrow32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
 
 // Pixels to millimetres in extended precision, the division first.
 double PixelsToMillimetres(int pixels, int pixelsPerInch)
@@ -138,10 +141,22 @@ void TPreviewBox::ReadPrinterInfo()
     FScaledPaperHeightMM = ScaledMillimetres(FScale, FPaperHeightMM);
 }
 
-int TPreviewBox::LeftMarginPixels() const { return MarginPixels(FPILeftMargin, FPrinterDpiX); }
-int TPreviewBox::TopMarginPixels() const { return MarginPixels(FPITopMargin, FPrinterDpiY); }
-int TPreviewBox::RightMarginPixels() const { return MarginPixels(FPIRightMargin, FPrinterDpiX); }
-int TPreviewBox::BottomMarginPixels() const { return MarginPixels(FPIBottomMargin, FPrinterDpiY); }
+int TPreviewBox::LeftMarginPixels() const
+{
+    return MarginPixels(FPILeftMargin, FPrinterDpiX);
+}
+int TPreviewBox::TopMarginPixels() const
+{
+    return MarginPixels(FPITopMargin, FPrinterDpiY);
+}
+int TPreviewBox::RightMarginPixels() const
+{
+    return MarginPixels(FPIRightMargin, FPrinterDpiX);
+}
+int TPreviewBox::BottomMarginPixels() const
+{
+    return MarginPixels(FPIBottomMargin, FPrinterDpiY);
+}
 
 // Both sizes come from the whole paper, as the margins are measured from its edges; zero or
 // less is a column that holds nothing, returned as it is.

@@ -12,10 +12,9 @@ void InstallFontSubstitutions()
         const char* installedFamily;
     };
     static constexpr Substitution substitutions[] = {
-        {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"},
-        {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
-        {"ＭＳ 明朝", "IPAMincho"}, {"MS Mincho", "IPAMincho"},
-        {"ＭＳ Ｐ明朝", "IPAPMincho"}, {"MS PMincho", "IPAPMincho"},
+        {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"},   {"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {"MS PGothic", "IPAPGothic"},   {"ＭＳ 明朝", "IPAMincho"},   {"MS Mincho", "IPAMincho"},
+        {"ＭＳ Ｐ明朝", "IPAPMincho"},  {"MS PMincho", "IPAPMincho"},
     };
     for (const Substitution& substitution : substitutions) {
         QFont::insertSubstitution(QString::fromUtf8(substitution.windowsName),

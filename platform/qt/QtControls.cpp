@@ -2,13 +2,13 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QWidget>
 
 #include <algorithm>
@@ -92,7 +92,8 @@ protected:
             // press and only afterwards a double-click event, so the press is judged here by
             // the same interval and distance rules.
             const bool secondPress = IsSecondPressOfDoubleClick(*mouse);
-            lastPress_ = PressRecord{mouse->timestamp(), mouse->button(), mouse->globalPosition().toPoint(), secondPress};
+            lastPress_ =
+                PressRecord{mouse->timestamp(), mouse->button(), mouse->globalPosition().toPoint(), secondPress};
             clickPending_ = *button == TMouseButton::mbLeft && !secondPress;
             if (secondPress) {
                 if (*button == TMouseButton::mbLeft) {
@@ -110,8 +111,8 @@ protected:
                 return true;
             }
             clickPending_ = false;
-            const bool pressReported = lastPress_ && lastPress_->timestamp == mouse->timestamp() &&
-                                       lastPress_->button == mouse->button();
+            const bool pressReported =
+                lastPress_ && lastPress_->timestamp == mouse->timestamp() && lastPress_->button == mouse->button();
             if (pressReported) {
                 // The press itself has been reported; only a press not already judged a
                 // double click still owes the double-click handling.

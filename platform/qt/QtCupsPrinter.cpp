@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QPageLayout>
 #include <QPoint>
-#include <QProcess>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 
 #include <memory>
 #include <string>
@@ -20,8 +20,7 @@ namespace {
 
 class TCupsPrinter final : public TQtPdfPrinter {
 public:
-    explicit TCupsPrinter(std::string queueName)
-        : queueName_(std::move(queueName)), printer_(QPrinter::HighResolution)
+    explicit TCupsPrinter(std::string queueName) : queueName_(std::move(queueName)), printer_(QPrinter::HighResolution)
     {
         printer_.setPrinterName(QString::fromStdString(queueName_));
         printer_.setResolution(kPixelsPerInch);
@@ -96,11 +95,15 @@ private:
 
     void Submit(const QString& path, const QString& pageSizeKey) const
     {
-        QStringList arguments{"-d", QString::fromStdString(queueName_), "-t", QString::fromStdString(JobNameOfCurrentJob())};
+        QStringList arguments{"-d", QString::fromStdString(queueName_), "-t",
+                              QString::fromStdString(JobNameOfCurrentJob())};
         if (!pageSizeKey.isEmpty()) {
-            arguments << "-o" << "media=" + pageSizeKey;
+            arguments << "-o"
+                      << "media=" + pageSizeKey;
         }
-        arguments << "-o" << "sides=one-sided" << "--" << path;
+        arguments << "-o"
+                  << "sides=one-sided"
+                  << "--" << path;
         QProcess lp;
         lp.start("lp", arguments);
         if (!lp.waitForStarted()) {

@@ -10,7 +10,8 @@ namespace {
 
 // The long time format without its time-zone field ("t"): the original platform's long time
 // names no zone. Quoted literal text is kept as it stands.
-QString LongTimeFormatWithoutZone(const QString& format) {
+QString LongTimeFormatWithoutZone(const QString& format)
+{
     QString kept;
     bool inQuote = false;
     for (const QChar character : format) {
@@ -25,14 +26,14 @@ QString LongTimeFormatWithoutZone(const QString& format) {
     return kept.trimmed();
 }
 
-}  // namespace
+} // namespace
 
-AnsiString DateTimeNowText() {
+AnsiString DateTimeNowText()
+{
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     const QString date = locale.toString(now.date(), QLocale::ShortFormat);
-    const QString time =
-        locale.toString(now.time(), LongTimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+    const QString time = locale.toString(now.time(), LongTimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
     const QByteArray utf8 = (date + u' ' + time).toUtf8();
     return Utf8ToCp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }

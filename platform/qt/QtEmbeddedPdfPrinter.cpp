@@ -17,8 +17,8 @@
 
 #include <unistd.h>
 
-#include "platform/Errors.h"
 #include "platform/EmbeddedPdfPrinter.h"
+#include "platform/Errors.h"
 #include "platform/qt/QtPdfPrinter.h"
 
 namespace {
@@ -55,10 +55,7 @@ constexpr int PrintableMillimetres(int printablePixels)
 
 class TEmbeddedPdfPrinter final : public TQtPdfPrinter {
 public:
-    explicit TEmbeddedPdfPrinter(std::string outputFolder)
-        : outputFolder_(std::move(outputFolder))
-    {
-    }
+    explicit TEmbeddedPdfPrinter(std::string outputFolder) : outputFolder_(std::move(outputFolder)) {}
 
     std::string Name() const override { return "PDF file printer (" + outputFolder_ + ")"; }
 
@@ -125,8 +122,7 @@ private:
         for (int attempt = 1; attempt < 10000; ++attempt) {
             const std::string fileName =
                 attempt == 1 ? jobStem_ + ".pdf" : jobStem_ + " (" + std::to_string(attempt) + ").pdf";
-            const std::string path =
-                QFile::encodeName(folder.filePath(QString::fromStdString(fileName))).toStdString();
+            const std::string path = QFile::encodeName(folder.filePath(QString::fromStdString(fileName))).toStdString();
             if (::link(temporaryPath.c_str(), path.c_str()) == 0) {
                 return path;
             }

@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "platform/Canvas.h"
-#include "platform/qt/QtPainting.h"
 #include "platform/TextDevice.h"
+#include "platform/qt/QtPainting.h"
 
 class TQtPageCanvas final : public TCanvas {
 public:

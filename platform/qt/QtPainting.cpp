@@ -29,7 +29,8 @@ void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, con
     const TQtFontCache::Entry& entry = fonts.For(font);
     const QString decoded = Cp932ToQString(text);
     if (brush.Style == TBrushStyle::bsSolid) {
-        const QRectF cell(x, y, entry.metrics.horizontalAdvance(decoded), entry.metrics.ascent() + entry.metrics.descent());
+        const QRectF cell(x, y, entry.metrics.horizontalAdvance(decoded),
+                          entry.metrics.ascent() + entry.metrics.descent());
         painter.fillRect(cell, ToQColor(brush.Color));
     }
     painter.setFont(entry.qfont);

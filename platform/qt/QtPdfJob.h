@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/Canvas.h"
-#include "platform/qt/QtPageCanvas.h"
 #include "platform/TextDevice.h"
+#include "platform/qt/QtPageCanvas.h"
 
 class TQtPdfJob {
 public:

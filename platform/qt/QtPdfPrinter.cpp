@@ -12,8 +12,8 @@ void TQtPdfPrinter::BeginDoc()
     jobName_ = JobName(Title());
     const TJobSetup setup = PrepareJob(jobName_);
     if (!job_.CreateFile(setup.fileTemplate)) {
-        throw EPrinterError("Cannot start a job on " + Described() + ": no file for the job (" +
-                            job_.FailureReason() + ")");
+        throw EPrinterError("Cannot start a job on " + Described() + ": no file for the job (" + job_.FailureReason() +
+                            ")");
     }
     if (!job_.Start(QString::fromStdString(jobName_), setup.pixelsPerInch, setup.layout, setup.canvasOriginPixels)) {
         throw EPrinterError("Cannot start a job on " + Described());

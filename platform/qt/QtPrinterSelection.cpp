@@ -65,4 +65,3 @@ std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer)
     SelectedPrinter() = std::move(printer);
     return previous;
 }
-

@@ -1,5 +1,5 @@
-#include "platform/Screen.h"
 #include "platform/Font.h"
+#include "platform/Screen.h"
 #include <QGuiApplication>
 #include <QScreen>
 

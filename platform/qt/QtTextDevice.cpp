@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/qt/QtBridge.h"
 #include "platform/TextDevice.h"
+#include "platform/qt/QtBridge.h"
 
 namespace {
 

@@ -29,27 +29,28 @@ TEST_P(TextWithCrLfLinesTest, SplitsAtEveryLineEndAndEndsEachLineWithCrLf)
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TextWithCrLfLinesTest,
-    ::testing::Values(LineCase{"Empty", "", ""},
-                      LineCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
-                      LineCase{"LoneLf", "a\nb\n", "a\r\nb\r\n"},
-                      LineCase{"LoneCr", "a\rb\r", "a\r\nb\r\n"},
-                      LineCase{"LastLineWithoutEnd", "a\r\nb", "a\r\nb\r\n"},
-                      LineCase{"MixedEnds", "a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
-                      // LF CR is two line ends, the second one closing an empty line.
-                      LineCase{"LfThenCr", "a\n\rb", "a\r\n\r\nb\r\n"},
-                      LineCase{"EmptyLinesKept", "\r\n\n\r", "\r\n\r\n\r\n"},
-                      LineCase{"NulEndsText", "ab\0cd\r\n"s, "ab\r\n"},
-                      LineCase{"NulAfterLineEnd", "ab\r\n\0cd"s, "ab\r\n"},
-                      LineCase{"NulFirst", "\0ab"s, ""},
-                      // Shift-JIS "表示" (0x95 0x5C 0x8E 0xA6): a trail byte 0x5C is no line end.
-                      LineCase{"DoubleByteKept", "\x95\x5C\x8E\xA6\n", "\x95\x5C\x8E\xA6\r\n"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, TextWithCrLfLinesTest,
+                         ::testing::Values(LineCase{"Empty", "", ""}, LineCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
+                                           LineCase{"LoneLf", "a\nb\n", "a\r\nb\r\n"},
+                                           LineCase{"LoneCr", "a\rb\r", "a\r\nb\r\n"},
+                                           LineCase{"LastLineWithoutEnd", "a\r\nb", "a\r\nb\r\n"},
+                                           LineCase{"MixedEnds", "a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
+                                           // LF CR is two line ends, the second one closing an empty line.
+                                           LineCase{"LfThenCr", "a\n\rb", "a\r\n\r\nb\r\n"},
+                                           LineCase{"EmptyLinesKept", "\r\n\n\r", "\r\n\r\n\r\n"},
+                                           LineCase{"NulEndsText", "ab\0cd\r\n"s, "ab\r\n"},
+                                           LineCase{"NulAfterLineEnd", "ab\r\n\0cd"s, "ab\r\n"},
+                                           LineCase{"NulFirst", "\0ab"s, ""},
+                                           // Shift-JIS "表示" (0x95 0x5C 0x8E 0xA6): a trail byte 0x5C is no line end.
+                                           LineCase{"DoubleByteKept", "\x95\x5C\x8E\xA6\n", "\x95\x5C\x8E\xA6\r\n"}),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 class LoadTextFileTest : public ::testing::Test {
 protected:
-    std::string PathOf(const std::string& name) const { return folder.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string PathOf(const std::string& name) const
+    {
+        return folder.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     std::string Write(const std::string& name, const std::string& bytes) const
     {
@@ -80,8 +81,7 @@ TEST_F(LoadTextFileTest, AFileThatCannotBeOpenedNamesTheFile)
         const char* reason;
     };
     const std::string folderPath = folder.path().toStdString();
-    const Case cases[] = {{PathOf("missing.txt"), "No such file or directory"},
-                          {folderPath, "Is a directory"}};
+    const Case cases[] = {{PathOf("missing.txt"), "No such file or directory"}, {folderPath, "Is a directory"}};
     for (const Case& c : cases) {
         try {
             LoadTextFile(c.path);

@@ -23,10 +23,10 @@
 
 #include "demo/Frame.h"
 #include "platform/ByteText.h"
-#include "platform/ScriptedPrinter.h"
-#include "platform/PrinterSelection.h"
 #include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "preview/Cp932Texts.h"
 
 namespace {
@@ -52,7 +52,8 @@ std::string JapaneseLines(int count, const char* lineEnd)
 {
     std::string text;
     for (int line = 1; line <= count; ++line) {
-        text += Utf8ToCp932("第" + std::to_string(line) + "行：日本語のテキストを印刷プレビューで表示します。") + lineEnd;
+        text +=
+            Utf8ToCp932("第" + std::to_string(line) + "行：日本語のテキストを印刷プレビューで表示します。") + lineEnd;
     }
     return text;
 }
@@ -86,7 +87,8 @@ protected:
 
     std::string Write(const std::string& name, const std::string& bytes)
     {
-        const std::string path = QFile::encodeName(sampleFolder.filePath(QFile::decodeName(name.c_str()))).toStdString();
+        const std::string path =
+            QFile::encodeName(sampleFolder.filePath(QFile::decodeName(name.c_str()))).toStdString();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -229,9 +231,10 @@ TEST_F(DemoWindow, ControlsHaveTheirPlacesCaptionsHintsFontsAndTabOrder)
         TUpDown* upDown;
         QLineEdit* edit;
         int minimum, maximum, position;
-    } spins[] = {{form->UpDown1.get(), form->Edit1.get(), -8, 8, 0},    {form->UpDown2.get(), form->Edit2.get(), 1, 256, 1},
-                 {form->UpDown3.get(), form->Edit3.get(), 0, 100, 76},  {form->UpDown4.get(), form->Edit4.get(), 0, 100, 92},
-                 {form->UpDown5.get(), form->Edit5.get(), 0, 100, 76},  {form->UpDown6.get(), form->Edit6.get(), 0, 100, 76}};
+    } spins[] = {
+        {form->UpDown1.get(), form->Edit1.get(), -8, 8, 0},   {form->UpDown2.get(), form->Edit2.get(), 1, 256, 1},
+        {form->UpDown3.get(), form->Edit3.get(), 0, 100, 76}, {form->UpDown4.get(), form->Edit4.get(), 0, 100, 92},
+        {form->UpDown5.get(), form->Edit5.get(), 0, 100, 76}, {form->UpDown6.get(), form->Edit6.get(), 0, 100, 76}};
     for (const auto& spin : spins) {
         EXPECT_EQ(spin.upDown->Associate(), spin.edit);
         EXPECT_EQ(spin.upDown->Min(), spin.minimum);
@@ -284,8 +287,7 @@ TEST_F(DemoWindow, OpeningAFileShowsItsTextAndNamesItInTheCaptionWithTheCounts)
     QTest::mouseClick(form->UpDown2->UpArrow(), Qt::LeftButton);
     EXPECT_EQ(form->PreviewBox1->GetPartition(), 2);
     const int pagesSideBySide = form->PreviewBox1->GetPageCount();
-    EXPECT_EQ(form->Caption(),
-              U("long.txt - %1 Pages  ( %2 枚 )").arg(pagesSideBySide).arg((pagesSideBySide + 1) / 2));
+    EXPECT_EQ(form->Caption(), U("long.txt - %1 Pages  ( %2 枚 )").arg(pagesSideBySide).arg((pagesSideBySide + 1) / 2));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -316,9 +318,8 @@ TEST_F(DemoWindow, LoneLfAndLoneCrFilesPreviewExactlyLikeTheirCrLfTwin)
     const struct {
         const char* name;
         std::string bytes;
-    } twins[] = {{"lf.txt", JapaneseLines(150, "\n")},
-                 {"cr.txt", JapaneseLines(150, "\r")},
-                 {"noend.txt", withoutLastEnd}};
+    } twins[] = {
+        {"lf.txt", JapaneseLines(150, "\n")}, {"cr.txt", JapaneseLines(150, "\r")}, {"noend.txt", withoutLastEnd}};
     for (const auto& twin : twins) {
         SCOPED_TRACE(twin.name);
         Open(Write(twin.name, twin.bytes));
@@ -366,11 +367,25 @@ TEST_F(DemoWindow, Panel4StepsTheFirstShownPageWhileAPageFollowsTheShownOnes)
         std::vector<Press> presses;
     } cases[] = {
         // 8 sheets of one page shown: a right press needs 8 + StartPage <= 10.
-        {1, 10, {{Qt::RightButton, 2}, {Qt::RightButton, 3}, {Qt::RightButton, 3}, {Qt::MiddleButton, 3},
-                 {Qt::LeftButton, 2}, {Qt::LeftButton, 1}, {Qt::LeftButton, 1}}},
+        {1,
+         10,
+         {{Qt::RightButton, 2},
+          {Qt::RightButton, 3},
+          {Qt::RightButton, 3},
+          {Qt::MiddleButton, 3},
+          {Qt::LeftButton, 2},
+          {Qt::LeftButton, 1},
+          {Qt::LeftButton, 1}}},
         // 8 sheets of two pages: steps of 2 while 16 + StartPage <= 20, back while StartPage > 2.
-        {2, 20, {{Qt::RightButton, 3}, {Qt::RightButton, 5}, {Qt::RightButton, 5}, {Qt::MiddleButton, 5},
-                 {Qt::LeftButton, 3}, {Qt::LeftButton, 1}, {Qt::LeftButton, 1}}},
+        {2,
+         20,
+         {{Qt::RightButton, 3},
+          {Qt::RightButton, 5},
+          {Qt::RightButton, 5},
+          {Qt::MiddleButton, 5},
+          {Qt::LeftButton, 3},
+          {Qt::LeftButton, 1},
+          {Qt::LeftButton, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("Partition " + std::to_string(c.partition));
@@ -428,7 +443,8 @@ TEST_F(DemoWindow, PressesOnThePreviewZoomInTenPercentStepsWithinTenToOneHundred
     EXPECT_EQ(box.GetRatio(), 30);
     ASSERT_NE(box.SheetImage(1), nullptr);
     QWidget* const image = box.SheetImage(1)->NativeWidget();
-    QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier, image->mapTo(form.get(), image->rect().center()));
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                      image->mapTo(form.get(), image->rect().center()));
     EXPECT_EQ(box.GetRatio(), 40);
 
     for (int press = 0; press < 12; ++press) {
@@ -585,7 +601,8 @@ TEST_F(DemoWindow, AFileThatCannotBeOpenedIsReportedAndChangesNothing)
     const AnsiString report = form->PreviewBox1->GetText();
     Open(missing);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith(U("ファイル %1 は開けません").arg(QString::fromStdString(missing)))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith(U("ファイル %1 は開けません").arg(QString::fromStdString(missing))))
+        << errors[0].toStdString();
     EXPECT_EQ(form->PreviewBox1->GetText(), report);
     EXPECT_EQ(form->PreviewBox1->GetFileName(), kPaperInfoCp932);
     EXPECT_EQ(form->Caption(), U("紙情報"));

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/ByteText.h"
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
 #include "tests/support/LayoutFixture.h"
-#include "platform/ScriptedPrinter.h"
-#include "platform/PrinterSelection.h"
 
 namespace {
 

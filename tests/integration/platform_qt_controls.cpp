@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Controls.h"
 #include "platform/Canvas.h"
+#include "platform/Controls.h"
 #include "platform/Metafile.h"
 #include "platform/ScriptedPrinter.h"
 
@@ -34,9 +34,9 @@ struct EventLog {
     static std::string Shift(TShiftState shift)
     {
         std::string text;
-        const std::pair<TShiftState, const char*> names[] = {{ssShift, "Shift"}, {ssAlt, "Alt"},   {ssCtrl, "Ctrl"},
-                                                             {ssLeft, "Left"},   {ssRight, "Right"}, {ssMiddle, "Middle"},
-                                                             {ssDouble, "Double"}};
+        const std::pair<TShiftState, const char*> names[] = {
+            {ssShift, "Shift"}, {ssAlt, "Alt"},       {ssCtrl, "Ctrl"},    {ssLeft, "Left"},
+            {ssRight, "Right"}, {ssMiddle, "Middle"}, {ssDouble, "Double"}};
         for (const auto& [flag, name] : names) {
             if (shift & flag) {
                 text += text.empty() ? name : std::string("+") + name;
@@ -131,7 +131,7 @@ TEST_F(ControlsTest, PressAndReleaseOnAnImageRaiseItsEventsWithTheImageAsSender)
     QTest::mousePress(&ImageWidget(), Qt::RightButton, Qt::ControlModifier, QPoint(10, 11));
     QTest::mouseRelease(&ImageWidget(), Qt::RightButton, Qt::ControlModifier, QPoint(10, 11));
     const std::vector<std::string> expected = {
-        "MouseDown(L,Shift+Left,5,7)", "MouseUp(L,Shift,6,8)", "Click",
+        "MouseDown(L,Shift+Left,5,7)",   "MouseUp(L,Shift,6,8)",  "Click",
         "MouseDown(R,Ctrl+Right,10,11)", "MouseUp(R,Ctrl,10,11)",
     };
     EXPECT_EQ(log_.entries, expected);
@@ -162,9 +162,15 @@ TEST_F(ControlsTest, DoubleClickRaisesDblClickThenTheSecondPressWithDouble)
              {QEvent::MouseButtonPress, 100200},
              {QEvent::MouseButtonRelease, 100240}});
     const std::vector<std::string> expected = {
-        "MouseDown(L,Left,20,30)", "MouseUp(L,-,20,30)", "Click",
-        "DblClick", "MouseDown(L,Left+Double,20,30)", "MouseUp(L,-,20,30)",
-        "MouseDown(L,Left,20,30)", "MouseUp(L,-,20,30)", "Click",
+        "MouseDown(L,Left,20,30)",
+        "MouseUp(L,-,20,30)",
+        "Click",
+        "DblClick",
+        "MouseDown(L,Left+Double,20,30)",
+        "MouseUp(L,-,20,30)",
+        "MouseDown(L,Left,20,30)",
+        "MouseUp(L,-,20,30)",
+        "Click",
     };
     EXPECT_EQ(log_.entries, expected);
 }
@@ -178,10 +184,9 @@ TEST_F(ControlsTest, ADoubleClickEventWithoutItsPressStillRaisesThePress)
 
 TEST_F(ControlsTest, SlowSecondPressIsASinglePress)
 {
-    Deliver(ImageWidget(), QPoint(20, 30),
-            {{QEvent::MouseButtonPress, 200000},
-             {QEvent::MouseButtonRelease, 200040},
-             {QEvent::MouseButtonPress, 205000}});
+    Deliver(
+        ImageWidget(), QPoint(20, 30),
+        {{QEvent::MouseButtonPress, 200000}, {QEvent::MouseButtonRelease, 200040}, {QEvent::MouseButtonPress, 205000}});
     const std::vector<std::string> expected = {"MouseDown(L,Left,20,30)", "MouseUp(L,-,20,30)", "Click",
                                                "MouseDown(L,Left,20,30)"};
     EXPECT_EQ(log_.entries, expected);

@@ -13,8 +13,8 @@
 
 #include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
-#include "platform/qt/QtBridge.h"
 #include "platform/TextDevice.h"
+#include "platform/qt/QtBridge.h"
 #include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;
@@ -25,8 +25,8 @@ TEST(QtFontSubstitution, WindowsFaceNamesResolveToTheIpaFaces)
         const char* windowsName;
         const char* family;
     } cases[] = {
-        {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"},   {"ＭＳ Ｐゴシック", "IPAPGothic"},
-        {"MS PGothic", "IPAPGothic"},   {"ＭＳ 明朝", "IPAMincho"},    {"ＭＳ Ｐ明朝", "IPAPMincho"},
+        {"ＭＳ ゴシック", "IPAGothic"}, {"MS Gothic", "IPAGothic"}, {"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {"MS PGothic", "IPAPGothic"},   {"ＭＳ 明朝", "IPAMincho"}, {"ＭＳ Ｐ明朝", "IPAPMincho"},
     };
     for (const auto& testCase : cases) {
         const QFont font = ToQFont(WindowsFont(testCase.windowsName, 12));
@@ -70,7 +70,8 @@ TEST(QtTextDevice, MeasuresIpaGothicAtPrinterResolution)
         const char* text;
         int width;
     } cases[] = {
-        {"漢", 100}, {"漢字", 200}, {"A", 50}, {"ABCDEFGHIJ", 500}, {"漢字の練習", 500}, {"×", 100}, {"ｱｲｳ", 150}, {"", 0},
+        {"漢", 100},         {"漢字", 200}, {"A", 50},    {"ABCDEFGHIJ", 500},
+        {"漢字の練習", 500}, {"×", 100},    {"ｱｲｳ", 150}, {"", 0},
     };
     for (const auto& testCase : cases) {
         const TSize extent = device->TextExtent(font, Sjis(testCase.text));

@@ -13,9 +13,9 @@
 #include "platform/Canvas.h"
 #include "platform/Metafile.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/TextDevice.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtPainting.h"
-#include "platform/TextDevice.h"
 #include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;

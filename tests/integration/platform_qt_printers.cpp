@@ -16,11 +16,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/Errors.h"
-#include "platform/PrinterSelection.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/DeviceCaps.h"
+#include "platform/EmbeddedPdfPrinter.h"
+#include "platform/Errors.h"
 #include "platform/Printer.h"
+#include "platform/PrinterSelection.h"
 #include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;
@@ -83,9 +83,8 @@ TEST(EmbeddedPdfPrinter, MetricsAreA4At600PixelsPerInchWithFiftyPixelStrips)
 {
     const std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfPrinter("unused");
     const std::pair<TDeviceCap, int> expected[] = {
-        {LOGPIXELSX, 600},      {LOGPIXELSY, 600},      {PHYSICALWIDTH, 4960},  {PHYSICALHEIGHT, 7016},
-        {PHYSICALOFFSETX, 50},  {PHYSICALOFFSETY, 50},  {HORZRES, 4860},        {VERTRES, 6916},
-        {HORZSIZE, 206},        {VERTSIZE, 293},
+        {LOGPIXELSX, 600},     {LOGPIXELSY, 600}, {PHYSICALWIDTH, 4960}, {PHYSICALHEIGHT, 7016}, {PHYSICALOFFSETX, 50},
+        {PHYSICALOFFSETY, 50}, {HORZRES, 4860},   {VERTRES, 6916},       {HORZSIZE, 206},        {VERTSIZE, 293},
     };
     for (const auto& [capability, value] : expected) {
         EXPECT_EQ(printer->GetDeviceCaps(capability), value) << capability;
@@ -108,7 +107,8 @@ TEST(EmbeddedPdfPrinter, ATwoPageJobBecomesATwoPageA4PdfWithItsText)
     EXPECT_FALSE(printer->Printing());
     EXPECT_EQ(FilesIn(folder), QStringList{QString::fromUtf8("メモ.txt.pdf")});
     EXPECT_EQ(PdfInfoField(expectedPath, "Pages"), "2");
-    EXPECT_TRUE(PdfInfoField(expectedPath, "Page size").contains("(A4)")) << PdfInfoField(expectedPath, "Page size").toStdString();
+    EXPECT_TRUE(PdfInfoField(expectedPath, "Page size").contains("(A4)"))
+        << PdfInfoField(expectedPath, "Page size").toStdString();
     EXPECT_EQ(PdfInfoField(expectedPath, "Title"), QString::fromUtf8("メモ.txt"));
     EXPECT_EQ(PdfPageText(expectedPath, 1), QString::fromUtf8("First page 漢字"));
     EXPECT_EQ(PdfPageText(expectedPath, 2), QString::fromUtf8("Second page かな"));

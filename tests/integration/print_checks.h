@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "preview/PrevBox.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/Probe.h"
-#include "platform/ScriptedPrinter.h"
-#include "platform/PrinterSelection.h"
 
 namespace print_checks {
 
@@ -53,7 +53,8 @@ inline QString WithoutSpaces(QString text)
 // The first whitespace-separated word of a recorded text, decoded.
 inline QString FirstWord(const AnsiString& cp932)
 {
-    const QStringList parts = QString::fromStdString(Cp932ToUtf8(cp932)).split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
+    const QStringList parts =
+        QString::fromStdString(Cp932ToUtf8(cp932)).split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
     return parts.isEmpty() ? QString() : parts.front();
 }
 
@@ -76,10 +77,13 @@ inline void ExpectJobMatchesPreview(TPreviewBox& box, const std::string& pdf, do
         const int firstPage = (sheet - 1) * box.GetPartition() + 1;
         const int lastPage = std::min(firstPage + box.GetPartition() - 1, box.GetPageCount());
         for (int page = firstPage; page <= lastPage; ++page) {
-            const QStringList rows = QString::fromStdString(Cp932ToUtf8(box.GetPageText(page))).split("\r\n", Qt::SkipEmptyParts);
+            const QStringList rows =
+                QString::fromStdString(Cp932ToUtf8(box.GetPageText(page))).split("\r\n", Qt::SkipEmptyParts);
             ASSERT_FALSE(rows.isEmpty());
-            EXPECT_TRUE(pageText.contains(WithoutSpaces(rows.front()))) << "page " << page << " first row " << rows.front().toStdString();
-            EXPECT_TRUE(pageText.contains(WithoutSpaces(rows.back()))) << "page " << page << " last row " << rows.back().toStdString();
+            EXPECT_TRUE(pageText.contains(WithoutSpaces(rows.front())))
+                << "page " << page << " first row " << rows.front().toStdString();
+            EXPECT_TRUE(pageText.contains(WithoutSpaces(rows.back())))
+                << "page " << page << " last row " << rows.back().toStdString();
         }
 
         const std::vector<PdfWord> words = PdfWords(pdf, sheet);

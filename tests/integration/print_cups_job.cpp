@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/integration/print_checks.h"
 #include "platform/PrinterSelection.h"
+#include "tests/integration/print_checks.h"
 
 namespace {
 

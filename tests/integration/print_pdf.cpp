@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/integration/print_checks.h"
-#include "platform/PrinterSelection.h"
 #include "platform/EmbeddedPdfPrinter.h"
+#include "platform/PrinterSelection.h"
+#include "tests/integration/print_checks.h"
 
 namespace {
 
@@ -55,7 +55,10 @@ TEST_F(PdfPrinting, EverySheetComesOutAsThePreviewShowsIt)
 
 TEST_F(PdfPrinting, AnAwkwardTitleGivesASafeNameAndNoFileIsReplaced)
 {
-    box_->SetFileName("dir/" + std::string("tab\tand\x01" "control ") + std::string(40, 'n') + ".txt");
+    box_->SetFileName("dir/" +
+                      std::string("tab\tand\x01"
+                                  "control ") +
+                      std::string(40, 'n') + ".txt");
     box_->SetText(JapaneseText(5));
     box_->Print();
     const std::string first = Printer().LastOutputPath();

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/ByteText.h"
-#include "platform/PrinterSelection.h"
 #include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
+#include "platform/PrinterSelection.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtPainting.h"
 #include "tests/support/Probe.h"
@@ -99,7 +99,8 @@ TEST(SheetImageRender, JapaneseTextLiesInsideThePrintableAreaAndNothingOutsideTh
 
     // A quarter of the printer's pixels: the 12-point text is 25 pixels high.
     constexpr int kDivisor = 4;
-    const QImage rendered = RenderMetafile(picture, picture.ReferenceWidth() / kDivisor, picture.ReferenceHeight() / kDivisor);
+    const QImage rendered =
+        RenderMetafile(picture, picture.ReferenceWidth() / kDivisor, picture.ReferenceHeight() / kDivisor);
     const QString pngPath = OutputFolder() + "/sheet1.png";
     ASSERT_TRUE(rendered.save(pngPath)) << pngPath.toStdString();
     const double scale = double(rendered.width()) / picture.ReferenceWidth();
@@ -136,7 +137,8 @@ TEST(SheetImageRender, JapaneseTextLiesInsideThePrintableAreaAndNothingOutsideTh
     ASSERT_EQ(shown.width(), image->Width());
     ASSERT_EQ(shown.height(), image->Height());
     EXPECT_TRUE(shown.save(OutputFolder() + "/sheet1-widget.png"));
-    EXPECT_GT(DarkPixels(shown, shown.width() / 10, shown.height() / 10, shown.width() * 9 / 10, shown.height() * 9 / 10, 200),
+    EXPECT_GT(DarkPixels(shown, shown.width() / 10, shown.height() / 10, shown.width() * 9 / 10,
+                         shown.height() * 9 / 10, 200),
               1000)
         << "the scaled sheet shows its text";
 }

@@ -20,9 +20,8 @@ inline QString RunTool(const QString& program, const QStringList& arguments)
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
-                      << " failed (" << process.errorString().toStdString()
-                      << "): " << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << " failed ("
+                      << process.errorString().toStdString() << "): " << process.readAllStandardError().toStdString();
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -41,8 +40,8 @@ inline QString PdfInfoField(const std::string& pdf, const QString& key)
 // The text of one page (1-based), without the page break and the white space around it.
 inline QString PdfPageText(const std::string& pdf, int page)
 {
-    QString text = RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page),
-                                         QString::fromStdString(pdf), "-"});
+    QString text = RunTool(
+        "pdftotext", {"-f", QString::number(page), "-l", QString::number(page), QString::fromStdString(pdf), "-"});
     text.remove(QChar('\f'));
     return text.trimmed();
 }
@@ -59,7 +58,7 @@ struct PdfWord {
 inline std::vector<PdfWord> PdfWords(const std::string& pdf, int page)
 {
     const QString html = RunTool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page),
-                                              QString::fromStdString(pdf), "-"});
+                                               QString::fromStdString(pdf), "-"});
     std::vector<PdfWord> words;
     const QRegularExpression pattern(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/ScriptedPrinter.h"
-#include "platform/PrinterSelection.h"
 #include "platform/Printer.h"
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "platform/TextDevice.h"
 
 // Measures like the fixed-pitch device (a single byte 50 pixels wide, a double-byte character

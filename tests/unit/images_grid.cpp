@@ -190,9 +190,8 @@ TEST(RefreshPreview, StartPageInTheSecondColumnOfItsSheet)
     std::vector<std::string> events;
     std::optional<TCursor> cursorWhileDrawing;
     box.SetOnPreview([&](TObject* sender) { events.push_back(sender == &box ? "preview" : "preview from another"); });
-    box.SetOnPreviewed([&](TObject* sender) {
-        events.push_back(sender == &box ? "previewed" : "previewed from another");
-    });
+    box.SetOnPreviewed(
+        [&](TObject* sender) { events.push_back(sender == &box ? "previewed" : "previewed from another"); });
     printer.Device().OnMeasure = [&](std::string_view) { cursorWhileDrawing = box.Cursor(); };
 
     box.RefreshPreview();
@@ -356,8 +355,8 @@ TEST_F(Forwarders, DragAndDockEventsReachTheBox)
     image->RaiseStartDrag(dragObject);
 
     EXPECT_EQ(seen, (std::vector<std::string>{"over " + at(1 + left, 2 + top), "drop " + at(3 + left, 4 + top),
-                                              "end dock " + at(5 + left, 6 + top),
-                                              "end drag " + at(7 + left, 8 + top), "start dock", "start drag"}));
+                                              "end dock " + at(5 + left, 6 + top), "end drag " + at(7 + left, 8 + top),
+                                              "start dock", "start drag"}));
     EXPECT_EQ(dockObject, &supplied) << "the drag object comes back by reference";
     EXPECT_EQ(dragObject, &supplied);
 }

@@ -97,11 +97,11 @@ TEST_F(LayoutTest, ARectangleHoldsItsWholeRowsOnly)
         std::pair<int, int> result;
     };
     const Case cases[] = {
-        {TRect{0, 0, 499, 299}, {9, 3}},      // exactly 3 rows high
-        {TRect{0, 0, 499, 298}, {6, 2}},      // one pixel short of 3 rows
-        {TRect{0, 0, 499, 98}, {0, 0}},       // lower than one row
-        {TRect{0, 1000, 499, 1299}, {9, 3}},  // the height counts, not the position
-        {TRect{0, 0, 499, 9999}, {12, 4}},    // the text ends first
+        {TRect{0, 0, 499, 299}, {9, 3}},     // exactly 3 rows high
+        {TRect{0, 0, 499, 298}, {6, 2}},     // one pixel short of 3 rows
+        {TRect{0, 0, 499, 98}, {0, 0}},      // lower than one row
+        {TRect{0, 1000, 499, 1299}, {9, 3}}, // the height counts, not the position
+        {TRect{0, 0, 499, 9999}, {12, 4}},   // the text ends first
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Page(text, c.rect), c.result) << c.rect.Top << ".." << c.rect.Bottom;
@@ -168,9 +168,9 @@ TEST_F(LayoutTest, DoubleByteCharactersAreNeverSplitAtTheRightEdge)
         Rows rows;
     };
     const Case cases[] = {
-        {"ab" + kKan + kKan, 5, {"ab" + kKan, kKan}},   // "ab漢" plus a cut lead byte would fit 250
+        {"ab" + kKan + kKan, 5, {"ab" + kKan, kKan}}, // "ab漢" plus a cut lead byte would fit 250
         {"abc" + kKan, 4, {"abc", kKan}},
-        {kKan + kJi + kKan, 2, {kKan, kJi, kKan}},      // a room of exactly one full-width character
+        {kKan + kJi + kKan, 2, {kKan, kJi, kKan}}, // a room of exactly one full-width character
         {"a" + kKan + "b", 2, {"a", kKan, "b"}},
     };
     for (const Case& c : cases) {
@@ -212,7 +212,7 @@ TEST_F(LayoutTest, ALeadByteThatEndsItsLineIsACharacterOfItsRow)
         {"ab\x81\r\ncd", 10, {7, 2}, {"ab\x81", "cd"}},
         {"\x81", 10, {1, 1}, {"\x81"}},
         {"\x81\r\n\x81\r\n", 10, {6, 2}, {"\x81", "\x81"}},
-        {"ab\x81", 2, {3, 2}, {"ab", "\x81"}},             // the row that begins with it
+        {"ab\x81", 2, {3, 2}, {"ab", "\x81"}}, // the row that begins with it
         {"ab" + kKan + "\x81", 3, {5, 2}, {"ab", kKan + "\x81"}},
     };
     for (const Case& c : cases) {
@@ -232,8 +232,8 @@ TEST_F(LayoutTest, TabsExpandFromEachRowsStart)
     };
     const Case cases[] = {
         {4, "ab\tc", 10, {"ab  c"}},
-        {4, "ab\tcd", 3, {"ab ", "cd"}},          // a tab that ends its row is one space
-        {4, "abcdef\tg", 5, {"abcde", "f   g"}},  // the continuation row counts from its start
+        {4, "ab\tcd", 3, {"ab ", "cd"}},         // a tab that ends its row is one space
+        {4, "abcdef\tg", 5, {"abcde", "f   g"}}, // the continuation row counts from its start
         {0, "a\tb\t", 10, {"ab"}},
         {8, "\t\tx", 20, {std::string(16, ' ') + "x"}},
     };

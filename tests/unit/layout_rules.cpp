@@ -39,10 +39,22 @@ TEST(LineNumberPrefix, FieldFormats)
         const char* field;
     };
     const Case cases[] = {
-        {0, 7, ""},           {9, 7, ""},           {-9, 7, ""},          {INT_MIN, 7, ""},
-        {4, 7, "   7: "},     {-4, 7, "0007: "},    {4, 12345, "2345: "}, {-4, 12345, "2345: "},
-        {1, 1, "1: "},        {1, 10, "0: "},       {-1, 3, "3: "},       {8, 1, "       1: "},
-        {-8, 1, "00000001: "}, {-8, 123456789, "23456789: "}, {3, 1000, "000: "}, {-2, 5, "05: "},
+        {0, 7, ""},
+        {9, 7, ""},
+        {-9, 7, ""},
+        {INT_MIN, 7, ""},
+        {4, 7, "   7: "},
+        {-4, 7, "0007: "},
+        {4, 12345, "2345: "},
+        {-4, 12345, "2345: "},
+        {1, 1, "1: "},
+        {1, 10, "0: "},
+        {-1, 3, "3: "},
+        {8, 1, "       1: "},
+        {-8, 1, "00000001: "},
+        {-8, 123456789, "23456789: "},
+        {3, 1000, "000: "},
+        {-2, 5, "05: "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LineNumberPrefix(c.width, c.row), c.field) << "width " << c.width << ", row " << c.row;
@@ -59,8 +71,8 @@ TEST(LineLength, OnlyCrLfAndNulEndALine)
         {"", 0},
         {"\r\nabc", 0},
         {"abc\r\ndef", 3},
-        {"a\rb\nc\n\rd", 8},   // lone CR, lone LF and LF CR are ordinary bytes
-        {"abc\r", 4},          // a CR at the end of the text
+        {"a\rb\nc\n\rd", 8}, // lone CR, lone LF and LF CR are ordinary bytes
+        {"abc\r", 4},        // a CR at the end of the text
         {std::string("ab\0cd", 5), 2},
         {"\x82\xA0\r\n", 2},
     };
@@ -82,10 +94,10 @@ TEST(ExpandTabs, TabStopsFromTheStartOfTheGivenBytes)
     };
     const Case cases[] = {
         {"ab\tc", 4, "ab  c"},
-        {"abcd\te", 4, "abcd    e"},   // at a tab stop: a whole tab's width
-        {"ab\t", 4, "ab "},            // the last byte: one space
+        {"abcd\te", 4, "abcd    e"}, // at a tab stop: a whole tab's width
+        {"ab\t", 4, "ab "},          // the last byte: one space
         {"\t", 8, " "},
-        {"a\tb\tc", 0, "abc"},         // tab size 0: tabs vanish
+        {"a\tb\tc", 0, "abc"}, // tab size 0: tabs vanish
         {"\t\tx", 3, "      x"},
         {"\x8A\xBF\tx", 4, "\x8A\xBF  x"}, // a double-byte character is two columns
         {"a\tb", 32, "a" + std::string(31, ' ') + "b"},
@@ -106,13 +118,15 @@ TEST(LeadByteStep, MovesOnlyALeadByteWhoseTrailFollowsInTheLine)
         int result;
     };
     const Case cases[] = {
-        {"ab\x8A\xBF", 3, 4, 2},          // 漢 cut after its lead byte
-        {"ab\x8A\xBF", 4, 4, 4},          // whole character
-        {"ab\x81", 3, 3, 3},              // lead byte that ends the line stays
+        {"ab\x8A\xBF", 3, 4, 2}, // 漢 cut after its lead byte
+        {"ab\x8A\xBF", 4, 4, 4}, // whole character
+        {"ab\x81", 3, 3, 3},     // lead byte that ends the line stays
         {"ab\x81\r\n", 3, 3, 3},
-        {"\x81\x81\x81", 2, 3, 2},        // 0x81 0x81 is one character: the row ends after it
-        {"\x81\x81\x81\x81", 3, 4, 2},    // the third 0x81 starts the second character
-        {"\x8A\xBF" "a", 1, 3, 0},        // a row that would hold only a cut lead byte
+        {"\x81\x81\x81", 2, 3, 2},     // 0x81 0x81 is one character: the row ends after it
+        {"\x81\x81\x81\x81", 3, 4, 2}, // the third 0x81 starts the second character
+        {"\x8A\xBF"
+         "a",
+         1, 3, 0}, // a row that would hold only a cut lead byte
         {"abc", 2, 3, 2},
         {"abc", 0, 3, 0},
     };
@@ -151,9 +165,9 @@ TEST(FitSearch, MatchesThePlainBisectionOnATableOfCases)
     };
     const Case cases[] = {
         {"", 100},
-        {"a", 10},                       // one byte wider than the room is taken anyway
+        {"a", 10}, // one byte wider than the room is taken anyway
         {"ab", 10},
-        {"abcd", 200},                   // width equal to the room fits
+        {"abcd", 200}, // width equal to the room fits
         {"abcde", 200},
         {"abcdefghijklmnopqrstuvwxyz", 200},
         {"\x8A\xBF\x8A\xBF\x8A\xBF", 250},

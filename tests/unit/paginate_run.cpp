@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/ScriptedPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 
@@ -241,15 +241,15 @@ TScriptedPrinterMetrics ShortPaper()
     return metrics;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ZeroPages,
-    ::testing::Values(
-        // 40 columns: (4048 - 39 × 32) / 40 = 70 pixels, narrower than 漢.
-        ZeroPageCase{"narrow", TScriptedPrinterMetrics{}, 40, 0},
-        // 20 columns of (4048 - 19 × 32) / 20 = 172 pixels: a 3-digit field ("  1: ", 250
-        // pixels) leaves no room at all.
-        ZeroPageCase{"lineNumberField", TScriptedPrinterMetrics{}, 20, 3}, ZeroPageCase{"low", ShortPaper(), 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ZeroPages,
+                         ::testing::Values(
+                             // 40 columns: (4048 - 39 × 32) / 40 = 70 pixels, narrower than 漢.
+                             ZeroPageCase{"narrow", TScriptedPrinterMetrics{}, 40, 0},
+                             // 20 columns of (4048 - 19 × 32) / 20 = 172 pixels: a 3-digit field ("  1: ", 250
+                             // pixels) leaves no room at all.
+                             ZeroPageCase{"lineNumberField", TScriptedPrinterMetrics{}, 20, 3},
+                             ZeroPageCase{"low", ShortPaper(), 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // (label measured, FPageCount then, entries of FPageStarts then): the moment each sheet
 // image's sheet was composed.

@@ -25,36 +25,40 @@ struct DecodeCase {
 
 class Cp932DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Cp932DecodeTest, DecodesToUtf16) {
+TEST_P(Cp932DecodeTest, DecodesToUtf16)
+{
     EXPECT_EQ(Cp932ToUtf16(GetParam().bytes), GetParam().expected) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Cp932DecodeTest,
-    ::testing::Values(DecodeCase{"ascii", "Abc 123", u"Abc 123"},
-                      DecodeCase{"kanji", "\x8A\xBF\x8E\x9A", u"漢字"},
-                      DecodeCase{"hiragana", "\x82\xA0\x82\xA2", u"あい"},
-                      DecodeCase{"half-width katakana", "\xB1\xB2", u"ｱｲ"},
-                      DecodeCase{"multiplication sign", "\x81\x7E", u"×"},
-                      DecodeCase{"backslash stays backslash", "\x5C", u"\\"},
-                      DecodeCase{"wave dash", "\x81\x60", u"～"},
-                      DecodeCase{"trail byte 5C inside a kanji", "\x95\x5C", u"表"},
-                      DecodeCase{"invalid single byte", "a\xFF" "b", u"a\uFFFDb"},
-                      DecodeCase{"lead byte with an invalid trail", "\x81\x20x", u"\uFFFD x"},
-                      DecodeCase{"unassigned pair", "\x85\x40", u"\uFFFD@"},
-                      DecodeCase{"cut-off lead byte at the end", "ab\x82", u"ab\uFFFD"},
-                      DecodeCase{"lone lead byte", "\x82", u"\uFFFD"},
-                      DecodeCase{"embedded NUL", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-                      DecodeCase{"empty", "", u""}),
+    ::testing::Values(
+        DecodeCase{"ascii", "Abc 123", u"Abc 123"}, DecodeCase{"kanji", "\x8A\xBF\x8E\x9A", u"漢字"},
+        DecodeCase{"hiragana", "\x82\xA0\x82\xA2", u"あい"}, DecodeCase{"half-width katakana", "\xB1\xB2", u"ｱｲ"},
+        DecodeCase{"multiplication sign", "\x81\x7E", u"×"}, DecodeCase{"backslash stays backslash", "\x5C", u"\\"},
+        DecodeCase{"wave dash", "\x81\x60", u"～"}, DecodeCase{"trail byte 5C inside a kanji", "\x95\x5C", u"表"},
+        DecodeCase{"invalid single byte",
+                   "a\xFF"
+                   "b",
+                   u"a\uFFFDb"},
+        DecodeCase{"lead byte with an invalid trail", "\x81\x20x", u"\uFFFD x"},
+        DecodeCase{"unassigned pair", "\x85\x40", u"\uFFFD@"},
+        DecodeCase{"cut-off lead byte at the end", "ab\x82", u"ab\uFFFD"},
+        DecodeCase{"lone lead byte", "\x82", u"\uFFFD"},
+        DecodeCase{"embedded NUL", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}, DecodeCase{"empty", "", u""}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return "case" + std::to_string(info.index); });
 
-TEST(Cp932Decode, Utf8MatchesUtf16) {
-    EXPECT_EQ(Cp932ToUtf8("\x8A\xBF\x8E\x9A\x81\x7E" "A\xFF"), "漢字×A\uFFFD");
+TEST(Cp932Decode, Utf8MatchesUtf16)
+{
+    EXPECT_EQ(Cp932ToUtf8("\x8A\xBF\x8E\x9A\x81\x7E"
+                          "A\xFF"),
+              "漢字×A\uFFFD");
 }
 
 // Every byte sequence decodes; each invalid byte costs exactly one U+FFFD, so decoding never
 // produces more units than bytes, and a valid text after garbage still decodes intact.
-TEST(Cp932Decode, RandomBuffersDecodeWithoutLoss) {
+TEST(Cp932Decode, RandomBuffersDecodeWithoutLoss)
+{
     std::mt19937 generator(932);
     std::uniform_int_distribution<int> byteValue(0, 255);
     for (int round = 0; round < 50; ++round) {
@@ -62,7 +66,8 @@ TEST(Cp932Decode, RandomBuffersDecodeWithoutLoss) {
         for (char& byte : bytes) {
             byte = static_cast<char>(byteValue(generator));
         }
-        const std::u16string decoded = Cp932ToUtf16(bytes + "\x82\xA0" "END");
+        const std::u16string decoded = Cp932ToUtf16(bytes + "\x82\xA0"
+                                                            "END");
         ASSERT_LE(decoded.size(), bytes.size() + 4);
         // A lead byte at the very end of the garbage may take the tail's first byte as its
         // trail, so only the ASCII end is sure to survive.
@@ -70,20 +75,30 @@ TEST(Cp932Decode, RandomBuffersDecodeWithoutLoss) {
     }
 }
 
-TEST(Cp932Encode, EncodesAndReplacesUnencodable) {
+TEST(Cp932Encode, EncodesAndReplacesUnencodable)
+{
     EXPECT_EQ(Utf8ToCp932("a×表"), "a\x81\x7E\x95\x5C");
     EXPECT_EQ(Utf8ToCp932("é"), "?");
     EXPECT_EQ(Utf8ToCp932("x😀y"), "x?y");
-    EXPECT_EQ(Utf8ToCp932("bad\xFF" "byte"), "bad?byte");
+    EXPECT_EQ(Utf8ToCp932("bad\xFF"
+                          "byte"),
+              "bad?byte");
     EXPECT_EQ(Utf8ToCp932("cut\xE6\xBC"), "cut?");
     // A sequence broken off early costs one "?" and never the characters after it.
-    EXPECT_EQ(Utf8ToCp932("a\xE6" "bc"), "a?bc");
-    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F" "z\xC3"), "a?z?");
-    EXPECT_EQ(Utf8ToCp932("\xE6\xBC" "字"), "?\x8E\x9A");
+    EXPECT_EQ(Utf8ToCp932("a\xE6"
+                          "bc"),
+              "a?bc");
+    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F"
+                          "z\xC3"),
+              "a?z?");
+    EXPECT_EQ(Utf8ToCp932("\xE6\xBC"
+                          "字"),
+              "?\x8E\x9A");
     EXPECT_EQ(Cp932ToUtf8(Utf8ToCp932("ＭＳ Ｐゴシック")), "ＭＳ Ｐゴシック");
 }
 
-TEST(StrByteType, ClassifiesEveryByte) {
+TEST(StrByteType, ClassifiesEveryByte)
+{
     struct Case {
         std::string text;
         int index;
@@ -109,13 +124,14 @@ TEST(StrByteType, ClassifiesEveryByte) {
         {"a\x82", 2, TMbcsByteType::mbTrailByte},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StrByteType(c.text.c_str(), c.index), c.expected) << "index " << c.index << " of a "
-                                                                   << c.text.size() << "-byte text";
+        EXPECT_EQ(StrByteType(c.text.c_str(), c.index), c.expected)
+            << "index " << c.index << " of a " << c.text.size() << "-byte text";
     }
     EXPECT_EQ(StrByteType(nullptr, 0), TMbcsByteType::mbSingleByte);
 }
 
-TEST(FileNameParts, SeparatorsAndTrailBytes) {
+TEST(FileNameParts, SeparatorsAndTrailBytes)
+{
     struct Case {
         std::string path;
         std::string fileName;
@@ -135,7 +151,11 @@ TEST(FileNameParts, SeparatorsAndTrailBytes) {
         {"\x95\x5C.txt", "\x95\x5C.txt", ".txt"},
         {"dir\\\x95\x5C", "\x95\x5C", ""},
         {"C:\\\x95\x5C\\\x8E\x9A\x95\x5C.pas", "\x8E\x9A\x95\x5C.pas", ".pas"},
-        {"a/\x95\x5C" "b", "\x95\x5C" "b", ""},
+        {"a/\x95\x5C"
+         "b",
+         "\x95\x5C"
+         "b",
+         ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExtractFileName(c.path), c.fileName) << Cp932ToUtf8(c.path);
@@ -143,23 +163,29 @@ TEST(FileNameParts, SeparatorsAndTrailBytes) {
     }
 }
 
-TEST(LowerCaseAscii, ChangesOnlyAsciiLetters) {
+TEST(LowerCaseAscii, ChangesOnlyAsciiLetters)
+{
     EXPECT_EQ(LowerCaseAscii("ReadMe.TXT"), "readme.txt");
     // 83 41 is ア: its trail byte 0x41 ("A") stays; the lone "B" after it changes.
-    EXPECT_EQ(LowerCaseAscii("\x83\x41" "B"), "\x83\x41" "b");
+    EXPECT_EQ(LowerCaseAscii("\x83\x41"
+                             "B"),
+              "\x83\x41"
+              "b");
     // Full-width Ａ (82 60) is not ASCII.
     EXPECT_EQ(LowerCaseAscii("\x82\x60Z"), "\x82\x60z");
     EXPECT_EQ(LowerCaseAscii("[@Z`]"), "[@z`]");
 }
 
-TEST(IntToStr, Decimal) {
+TEST(IntToStr, Decimal)
+{
     EXPECT_EQ(IntToStr(0), "0");
     EXPECT_EQ(IntToStr(-42), "-42");
     EXPECT_EQ(IntToStr(2147483647), "2147483647");
     EXPECT_EQ(IntToStr(-2147483647 - 1), "-2147483648");
 }
 
-TEST(Format, Directives) {
+TEST(Format, Directives)
+{
     EXPECT_EQ(Format("%d is not within the valid range of %d..%d", {9, 1, 3}),
               "9 is not within the valid range of 1..3");
     EXPECT_EQ(Format("[%4d][%4d][%2d]", {7, -12, 12345}), "[   7][ -12][12345]");
@@ -174,7 +200,8 @@ TEST(Format, Directives) {
     EXPECT_EQ(Format("no directives", {1}), "no directives");
 }
 
-TEST(Format, MismatchesThrow) {
+TEST(Format, MismatchesThrow)
+{
     EXPECT_THROW(Format("%d", {}), Exception);
     EXPECT_THROW(Format("%d", {1.5}), Exception);
     EXPECT_THROW(Format("%f", {1}), Exception);
@@ -192,7 +219,8 @@ TEST(Format, MismatchesThrow) {
 
 // The tests run with LANG=C.UTF-8 and TZ=UTC: short date "d MMM yyyy", long time "HH:mm:ss"
 // without the zone name.
-TEST(DateTimeNowText, ShortDateSpaceLongTimeWithoutZone) {
+TEST(DateTimeNowText, ShortDateSpaceLongTimeWithoutZone)
+{
     const QDateTime before = QDateTime::currentDateTime();
     const AnsiString text = DateTimeNowText();
     const QDateTime after = QDateTime::currentDateTime();
@@ -205,4 +233,4 @@ TEST(DateTimeNowText, ShortDateSpaceLongTimeWithoutZone) {
     EXPECT_LE(parsed.toSecsSinceEpoch(), after.toSecsSinceEpoch());
 }
 
-}  // namespace
+} // namespace

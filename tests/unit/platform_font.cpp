@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "platform/ByteText.h"
-#include "platform/Font.h"
 #include "platform/DeviceCaps.h"
+#include "platform/Font.h"
 #include "platform/Screen.h"
 #include "platform/TextDevice.h"
 
 namespace {
 
-TEST(MulDiv, RoundsHalvesAwayFromZeroWith64BitProduct) {
+TEST(MulDiv, RoundsHalvesAwayFromZeroWith64BitProduct)
+{
     struct Case {
         int a, b, c, expected;
     };
@@ -39,14 +40,16 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroWith64BitProduct) {
     }
 }
 
-TFont FontAt(int pixelsPerInch, int points) {
+TFont FontAt(int pixelsPerInch, int points)
+{
     TFont font;
     font.SetPixelsPerInch(pixelsPerInch);
     font.SetSize(points);
     return font;
 }
 
-TEST(Font, NewFontIsEightPointPGothicForTheScreen) {
+TEST(Font, NewFontIsEightPointPGothicForTheScreen)
+{
     const TFont font;
     const int screenPixelsPerInch = ScreenDeviceCaps(LOGPIXELSY);
     EXPECT_EQ(font.Name(), "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E");
@@ -58,7 +61,8 @@ TEST(Font, NewFontIsEightPointPGothicForTheScreen) {
     EXPECT_EQ(font.Color(), clWindowText);
 }
 
-TEST(Font, SizeAndHeightFollowThePixelsPerInch) {
+TEST(Font, SizeAndHeightFollowThePixelsPerInch)
+{
     struct Case {
         int pixelsPerInch, points, height;
     };
@@ -77,7 +81,8 @@ TEST(Font, SizeAndHeightFollowThePixelsPerInch) {
     EXPECT_EQ(cellHeight.Height(), 20) << "changing the device keeps the height";
 }
 
-TEST(Font, AssignKeepsPointsAcrossResolutionsAndHeightWithinOne) {
+TEST(Font, AssignKeepsPointsAcrossResolutionsAndHeightWithinOne)
+{
     TFont screenFont = FontAt(96, 12);
     screenFont.SetName("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");
     screenFont.SetStyle(fsBold | fsItalic);
@@ -109,7 +114,8 @@ TEST(Font, AssignKeepsPointsAcrossResolutionsAndHeightWithinOne) {
     EXPECT_EQ(sameDevice, oddHeight);
 }
 
-TEST(FixedPitchTextDevice, DoubleByteIsEmWideSingleByteHalf) {
+TEST(FixedPitchTextDevice, DoubleByteIsEmWideSingleByteHalf)
+{
     const TFixedPitchTextDevice device;
     const TFont font = FontAt(600, 12);
     struct Case {
@@ -123,7 +129,9 @@ TEST(FixedPitchTextDevice, DoubleByteIsEmWideSingleByteHalf) {
         {"\x8A\xBF", 100},
         {"\x8A\xBF\x8E\x9A\x82\xCC\x97\xFB\x8F\x4B", 500},
         {"\xB1\xB2", 100},
-        {"a\x95\x5C" "b", 200},
+        {"a\x95\x5C"
+         "b",
+         200},
         // A lead byte cut off at the end counts as a single byte.
         {"ab\x82", 150},
         {"\x81\x81\x81", 150},
@@ -138,4 +146,4 @@ TEST(FixedPitchTextDevice, DoubleByteIsEmWideSingleByteHalf) {
     EXPECT_EQ(device.TextExtent(oddFont, "abc\x8A\xBF"), (TSize{3 * 6 + 13, 13}));
 }
 
-}  // namespace
+} // namespace

@@ -6,11 +6,11 @@
 #include <variant>
 
 #include "platform/Canvas.h"
+#include "platform/DeviceCaps.h"
 #include "platform/Errors.h"
 #include "platform/Metafile.h"
-#include "platform/ScriptedPrinter.h"
-#include "platform/DeviceCaps.h"
 #include "platform/Screen.h"
+#include "platform/ScriptedPrinter.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ protected:
     TScriptedPrinter printer;
 };
 
-TEST_F(MetafileTest, PictureWithoutSizeCoversThePrintableArea) {
+TEST_F(MetafileTest, PictureWithoutSizeCoversThePrintableArea)
+{
     TMetafile sheet;
     {
         TMetafileCanvas canvas(sheet, printer);
@@ -36,7 +37,8 @@ TEST_F(MetafileTest, PictureWithoutSizeCoversThePrintableArea) {
     EXPECT_TRUE(sheet.Empty());
 }
 
-TEST_F(MetafileTest, SizedPictureFrameAndDisplaySize) {
+TEST_F(MetafileTest, SizedPictureFrameAndDisplaySize)
+{
     // The sheet picture: the paper 4960 × 7016 and 150 pixels of shadow and border.
     TMetafile sheetPicture;
     sheetPicture.SetSize(5110, 7166);
@@ -58,7 +60,8 @@ TEST_F(MetafileTest, SizedPictureFrameAndDisplaySize) {
     EXPECT_EQ(sheetPicture.Height(), 573);
 }
 
-TEST_F(MetafileTest, EveryDisplaySizeSurvivesTheFrame) {
+TEST_F(MetafileTest, EveryDisplaySizeSurvivesTheFrame)
+{
     TMetafile picture;
     for (int pixels = 0; pixels <= 3000; ++pixels) {
         picture.SetWidth(pixels);
@@ -68,7 +71,8 @@ TEST_F(MetafileTest, EveryDisplaySizeSurvivesTheFrame) {
     }
 }
 
-TEST_F(MetafileTest, SelectionRecordsOnlyWhenChanged) {
+TEST_F(MetafileTest, SelectionRecordsOnlyWhenChanged)
+{
     TMetafile picture;
     TMetafileCanvas canvas(picture, printer);
     canvas.Font().SetPixelsPerInch(600);
@@ -116,7 +120,8 @@ TEST_F(MetafileTest, SelectionRecordsOnlyWhenChanged) {
     ASSERT_NE(draw.Picture, nullptr);
 }
 
-TEST_F(MetafileTest, MeasuresThroughTheReferenceDevice) {
+TEST_F(MetafileTest, MeasuresThroughTheReferenceDevice)
+{
     TMetafile picture;
     TMetafileCanvas canvas(picture, printer);
     canvas.Font().SetPixelsPerInch(600);
@@ -127,7 +132,8 @@ TEST_F(MetafileTest, MeasuresThroughTheReferenceDevice) {
     EXPECT_TRUE(picture.Empty()) << "measuring records nothing";
 }
 
-TEST_F(MetafileTest, NewRecordingReplacesTheOldOne) {
+TEST_F(MetafileTest, NewRecordingReplacesTheOldOne)
+{
     TMetafile picture;
     {
         TMetafileCanvas canvas(picture, printer);
@@ -142,7 +148,8 @@ TEST_F(MetafileTest, NewRecordingReplacesTheOldOne) {
     EXPECT_EQ(texts[0].Text, "new");
 }
 
-TEST_F(MetafileTest, DrawingAfterCloseThrows) {
+TEST_F(MetafileTest, DrawingAfterCloseThrows)
+{
     TMetafile picture;
     TMetafileCanvas canvas(picture, printer);
     canvas.TextOut(0, 0, "kept");
@@ -154,7 +161,8 @@ TEST_F(MetafileTest, DrawingAfterCloseThrows) {
     EXPECT_EQ(RecordedTexts(picture).size(), 1u);
 }
 
-TEST_F(MetafileTest, RecordedTextsCarryTheirFonts) {
+TEST_F(MetafileTest, RecordedTextsCarryTheirFonts)
+{
     TMetafile inner;
     {
         TMetafileCanvas canvas(inner, printer);
@@ -181,4 +189,4 @@ TEST_F(MetafileTest, RecordedTextsCarryTheirFonts) {
     EXPECT_EQ(texts[1].Font.Style(), fsBold);
 }
 
-}  // namespace
+} // namespace

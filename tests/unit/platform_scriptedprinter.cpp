@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "platform/ByteText.h"
-#include "platform/Errors.h"
-#include "platform/ScriptedPrinter.h"
-#include "platform/PrinterSelection.h"
 #include "platform/DeviceCaps.h"
+#include "platform/Errors.h"
 #include "platform/Printer.h"
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-TEST(ScriptedPrinter, ReportsItsMetrics) {
+TEST(ScriptedPrinter, ReportsItsMetrics)
+{
     TScriptedPrinterMetrics metrics;
     metrics.PixelsPerInchX = 300;
     metrics.PixelsPerInchY = 600;
@@ -41,7 +42,8 @@ TEST(ScriptedPrinter, ReportsItsMetrics) {
     EXPECT_EQ(printer.Calls().size(), 13u);
 }
 
-TEST(ScriptedPrinter, RecordsAJobPageByPage) {
+TEST(ScriptedPrinter, RecordsAJobPageByPage)
+{
     TScriptedPrinter printer;
     printer.SetTitle("readme.txt");
     printer.BeginDoc();
@@ -71,7 +73,8 @@ TEST(ScriptedPrinter, RecordsAJobPageByPage) {
     EXPECT_EQ(printer.FinishedJobs(), 2);
 }
 
-TEST(ScriptedPrinter, CallsOutsideAJobFail) {
+TEST(ScriptedPrinter, CallsOutsideAJobFail)
+{
     TScriptedPrinter printer;
     EXPECT_THROW(printer.Canvas(), EPrinterError);
     EXPECT_THROW(printer.NewPage(), EPrinterError);
@@ -88,7 +91,8 @@ TEST(ScriptedPrinter, CallsOutsideAJobFail) {
     EXPECT_EQ(printer.FinishedJobs(), 0);
 }
 
-TEST(ScriptedPrinter, FailsTheNthCallOfAName) {
+TEST(ScriptedPrinter, FailsTheNthCallOfAName)
+{
     TScriptedPrinter printer;
     printer.FailOn("NewPage", 2, "paper jam");
     printer.BeginDoc();
@@ -116,7 +120,8 @@ TEST(ScriptedPrinter, FailsTheNthCallOfAName) {
     EXPECT_EQ(printer.Pages().size(), 3u);
 }
 
-TEST(ScriptedPrinter, FailuresOfEveryCall) {
+TEST(ScriptedPrinter, FailuresOfEveryCall)
+{
     const std::vector<std::string> names = {"GetDeviceCaps", "DevMode", "BeginDoc", "Canvas",
                                             "NewPage",       "EndDoc",  "Abort"};
     for (const std::string& name : names) {
@@ -158,7 +163,8 @@ TEST(ScriptedPrinter, FailuresOfEveryCall) {
     EXPECT_THROW(printer.FailOn("EndDoc", 0, "never"), Exception);
 }
 
-TEST(ScriptedPrinter, FailuresDueTogetherFireInTurn) {
+TEST(ScriptedPrinter, FailuresDueTogetherFireInTurn)
+{
     TScriptedPrinter printer;
     printer.FailOn("DevMode", 2, "first");
     printer.FailOn("DevMode", 2, "second");
@@ -175,7 +181,8 @@ TEST(ScriptedPrinter, FailuresDueTogetherFireInTurn) {
     EXPECT_EQ(outcomes, (std::vector<std::string>{"ok", "first", "second", "third", "ok"}));
 }
 
-TEST(ScriptedPrinter, PageRecordingReadsNoMetricsOfTheCaller) {
+TEST(ScriptedPrinter, PageRecordingReadsNoMetricsOfTheCaller)
+{
     TScriptedPrinter printer;
     printer.FailOn("GetDeviceCaps", 1, "unreachable");
     printer.BeginDoc();
@@ -185,7 +192,8 @@ TEST(ScriptedPrinter, PageRecordingReadsNoMetricsOfTheCaller) {
     EXPECT_THROW(printer.GetDeviceCaps(HORZRES), EPrinterError);
 }
 
-TEST(SelectedPrinter, SetPrinterReplacesAndReturnsThePrevious) {
+TEST(SelectedPrinter, SetPrinterReplacesAndReturnsThePrevious)
+{
     auto first = std::make_unique<TScriptedPrinter>();
     TScriptedPrinter* firstAddress = first.get();
     SetPrinter(std::move(first));
@@ -195,7 +203,8 @@ TEST(SelectedPrinter, SetPrinterReplacesAndReturnsThePrevious) {
     EXPECT_NE(&Printer(), firstAddress);
 }
 
-TEST(JobName, First31BytesWithoutSplittingOrControls) {
+TEST(JobName, First31BytesWithoutSplittingOrControls)
+{
     struct Case {
         AnsiString title;
         std::string expected;
@@ -204,10 +213,14 @@ TEST(JobName, First31BytesWithoutSplittingOrControls) {
         {"", ""},
         {"readme.txt", "readme.txt"},
         {"0123456789012345678901234567890123456789", "0123456789012345678901234567890"},
-        {"tab\there\r\nand\x7F" "del", "tab here  and del"},
+        {"tab\there\r\nand\x7F"
+         "del",
+         "tab here  and del"},
         // 30 ASCII bytes and a kanji: the kanji would end at byte 32 and stays out.
         {AnsiString(30, 'a') + "\x8A\xBF", std::string(30, 'a')},
-        {AnsiString(29, 'a') + "\x8A\xBF" "b", std::string(29, 'a') + "漢"},
+        {AnsiString(29, 'a') + "\x8A\xBF"
+                               "b",
+         std::string(29, 'a') + "漢"},
         // 表 (95 5C) is not cut at its trail byte, and its 5C is no control.
         {"\x95\x5C.txt", "表.txt"},
         {"end\x82", "end\uFFFD"},
@@ -217,4 +230,4 @@ TEST(JobName, First31BytesWithoutSplittingOrControls) {
     }
 }
 
-}  // namespace
+} // namespace

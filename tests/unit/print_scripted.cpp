@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ScriptedPrinter.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 #include "tests/support/TestTexts.h"
-#include "platform/ScriptedPrinter.h"
 
 namespace {
 
@@ -201,10 +201,10 @@ TEST_F(Printing, AFailureWhileSheetsAreSentAbortsTheJobAndReachesTheCaller)
         int nth;
     };
     const Case cases[] = {
-        {"Canvas", 2},          // drawing the second sheet
-        {"NewPage", 1},         // opening the second page
-        {"NewPage", 2},         // opening the third page
-        {"GetDeviceCaps", -1},  // composing the second sheet
+        {"Canvas", 2},         // drawing the second sheet
+        {"NewPage", 1},        // opening the second page
+        {"NewPage", 2},        // opening the third page
+        {"GetDeviceCaps", -1}, // composing the second sheet
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -288,7 +288,8 @@ TEST_F(Printing, TheJobTitleIsTheFileNamePartAndItsJobNameIsSafe)
         EXPECT_EQ(printer_->JobTitles().back(), c.title);
         const std::string name = JobName(printer_->JobTitles().back());
         EXPECT_EQ(name, c.jobName);
-        EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }));
+        EXPECT_TRUE(
+            std::none_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }));
     }
 }
 

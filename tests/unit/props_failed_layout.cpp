@@ -7,9 +7,9 @@
 #include <string>
 #include <variant>
 
+#include "platform/ScriptedPrinter.h"
 #include "preview/PrevBox.h"
 #include "tests/support/ScriptedPrinterFixture.h"
-#include "platform/ScriptedPrinter.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScriptedPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 #include "tests/support/TestTexts.h"
-#include "platform/ScriptedPrinter.h"
 
 namespace {
 
@@ -165,7 +165,8 @@ TEST(Destruction, ReleasesTheSheetImagesLastFirstAndFiresNothing)
     std::vector<int> destroyed;
     for (int n = 1; n <= 3; ++n) {
         ASSERT_NE(box->SheetImage(n), nullptr);
-        QObject::connect(box->SheetImage(n)->NativeWidget(), &QObject::destroyed, [&destroyed, n] { destroyed.push_back(n); });
+        QObject::connect(box->SheetImage(n)->NativeWidget(), &QObject::destroyed,
+                         [&destroyed, n] { destroyed.push_back(n); });
     }
     int events = 0;
     box->SetOnPreview([&events](TObject*) { ++events; });

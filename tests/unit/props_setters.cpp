@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 #include "tests/support/TestTexts.h"
-#include "platform/ScriptedPrinter.h"
-#include "platform/PrinterSelection.h"
 
 namespace {
 
@@ -24,9 +24,12 @@ enum class Rebuild { None, Redisplay, Relayout };
 const char* Name(Rebuild rebuild)
 {
     switch (rebuild) {
-    case Rebuild::None: return "none";
-    case Rebuild::Redisplay: return "redisplay";
-    case Rebuild::Relayout: return "re-layout";
+    case Rebuild::None:
+        return "none";
+    case Rebuild::Redisplay:
+        return "redisplay";
+    case Rebuild::Relayout:
+        return "re-layout";
     }
     return "?";
 }
@@ -136,8 +139,8 @@ TEST(PropertySetters, RangesEqualValuesAndTheRebuildEachStarts)
         {"PrintOption 7", [](TPreviewBox& b) { b.SetPrintOption(7); }, Rebuild::Redisplay, printOption, Value(7)},
         {"StartPage 0", [](TPreviewBox& b) { b.SetStartPage(0); }, Rebuild::None, startPage, Value(2)},
         {"StartPage 2 (current)", [](TPreviewBox& b) { b.SetStartPage(2); }, Rebuild::None, startPage, Value(2)},
-        {"StartPage PageCount", [](TPreviewBox& b) { b.SetStartPage(b.GetPageCount()); }, Rebuild::Redisplay,
-         startPage, [](const TPreviewBox& b) { return b.GetPageCount(); }},
+        {"StartPage PageCount", [](TPreviewBox& b) { b.SetStartPage(b.GetPageCount()); }, Rebuild::Redisplay, startPage,
+         [](const TPreviewBox& b) { return b.GetPageCount(); }},
         {"StartPage PageCount + 1", [](TPreviewBox& b) { b.SetStartPage(b.GetPageCount() + 1); }, Rebuild::None,
          startPage, Value(2)},
         {"LineNumber -9", [](TPreviewBox& b) { b.SetLineNumber(-9); }, Rebuild::None, lineNumber, Value(0)},

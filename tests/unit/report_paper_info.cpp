@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScriptedPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
-#include "platform/ScriptedPrinter.h"
 
 namespace {
 
@@ -118,7 +118,8 @@ TEST_F(PaperInfo, TheWholeReportAt600PixelsPerInch)
     // The bytes themselves: the multiplication sign is 81 7E and the font name is the
     // component's own code page 932 face name.
     ASSERT_EQ(lines.size(), 36u);
-    EXPECT_EQ(lines[1], "  4860\x81\x7E" "6916 pixel");
+    EXPECT_EQ(lines[1], "  4860\x81\x7E"
+                        "6916 pixel");
     EXPECT_EQ(lines[7], "\x8E\x86\x83\x54\x83\x43\x83\x59"); // 紙サイズ
     EXPECT_EQ(lines[20], "  " + AnsiString(kGothicFaceName));
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/LayoutFixture.h"
-#include "platform/ScriptedPrinter.h"
-#include "platform/PrinterSelection.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST_F(StateTest, ReadPrinterInfoReadsTheCapabilitiesInItsOrderThenTheDeviceMode
     TPreviewBox box(nullptr);
     log.Reads.clear();
     box.ReadPrinterInfo();
-    const std::vector<int> expected{LOGPIXELSX,    LOGPIXELSY,     HORZRES,         VERTRES, PHYSICALWIDTH,
+    const std::vector<int> expected{LOGPIXELSX,     LOGPIXELSY,      HORZRES,         VERTRES, PHYSICALWIDTH,
                                     PHYSICALHEIGHT, PHYSICALOFFSETX, PHYSICALOFFSETY, -1};
     EXPECT_EQ(log.Reads, expected);
 }
@@ -177,8 +177,8 @@ TEST_F(StateTest, ScaleFactorComesFromTheDeviceModeOnlyWithDmScale)
         int scale;
     };
     const Case cases[] = {
-        {TDevMode{0, 50}, 100},        // a scale value without the DM_SCALE bit is not used
-        {std::nullopt, 100},           // no device mode at all
+        {TDevMode{0, 50}, 100}, // a scale value without the DM_SCALE bit is not used
+        {std::nullopt, 100},    // no device mode at all
         {TDevMode{DM_SCALE, 50}, 50},
         {TDevMode{DM_SCALE | 0x1, 200}, 200},
     };
@@ -224,11 +224,11 @@ TEST_F(StateTest, ColumnSizeFromTheWholePaperTruncatingTowardZero)
         int width;
     };
     const Case cases[] = {
-        {1, 32, 698},   // 850 − 76 − 76
-        {2, 32, 333},   // (850 − 152 − 32) / 2
-        {3, 401, -34},  // −104 / 3: toward zero, not −35
-        {2, 698, 0},    // (698 − 698) / 2
-        {256, 0, 2},    // 698 / 256
+        {1, 32, 698},  // 850 − 76 − 76
+        {2, 32, 333},  // (850 − 152 − 32) / 2
+        {3, 401, -34}, // −104 / 3: toward zero, not −35
+        {2, 698, 0},   // (698 − 698) / 2
+        {256, 0, 2},   // 698 / 256
     };
     for (const Case& c : cases) {
         Probe::FPartition(box) = c.partition;
