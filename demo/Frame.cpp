@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -126,14 +127,46 @@ std::optional<std::string> ChooseFileWithDialog(QWidget* parent, const QStringLi
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
+namespace {
+
+// The dialog lists real families only, and sizes in points: the designed face names are
+// substitutes for installed families, so the dialog starts from the family they resolve to.
+QFont DialogStartFont(const TFont& start)
+{
+    const QFont rendered = ToQFont(start);
+    QFont dialogFont(QFontInfo(rendered).family());
+    dialogFont.setPointSize(std::max(1, start.Size()));
+    dialogFont.setBold(rendered.bold());
+    dialogFont.setItalic(rendered.italic());
+    dialogFont.setUnderline(rendered.underline());
+    dialogFont.setStrikeOut(rendered.strikeOut());
+    return dialogFont;
+}
+
+} // namespace
+
 std::optional<TFont> ChooseFontWithDialog(QWidget* parent, const TFont& start)
 {
+    const QFont dialogStart = DialogStartFont(start);
     bool confirmed = false;
-    const QFont chosen = QFontDialog::getFont(&confirmed, ToQFont(start), parent);
+    const QFont chosen = QFontDialog::getFont(&confirmed, dialogStart, parent);
     if (!confirmed) {
         return std::nullopt;
     }
-    return FromQFont(chosen, start.PixelsPerInch());
+    TFont result = FromQFont(chosen, start.PixelsPerInch());
+    // What the dialog could not show stays as it was: the designed face name when the family
+    // is the one it stands for, the exact pixel height when the size in points is unchanged,
+    // the colour and the pitch.
+    if (chosen.family() == dialogStart.family()) {
+        result.SetName(start.Name());
+    }
+    if (result.Size() == start.Size()) {
+        result.SetHeight(start.Height());
+    }
+    result.SetColor(start.Color());
+    result.SetPitch(start.Pitch());
+    result.SetCharset(start.Charset());
+    return result;
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message)
