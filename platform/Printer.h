@@ -4,11 +4,23 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/DeviceCaps.h"
+#include "platform/Errors.h"
 #include "platform/TextDevice.h"
 #include "platform/Types.h"
+
+enum class TPaperOrientation { Portrait, Landscape };
+
+// The paper a printer lays out and prints on: a size by its name ("A4", "Letter"), turned.
+struct TPaperSetting {
+    std::string size;
+    TPaperOrientation orientation = TPaperOrientation::Portrait;
+
+    friend bool operator==(const TPaperSetting&, const TPaperSetting&) = default;
+};
 
 class TPrinter {
 public:
@@ -45,6 +57,17 @@ public:
     // Where the last finished job went, for people: a file path for a printer that writes
     // files, else empty.
     virtual std::string LastOutputPath() const { return {}; }
+
+    // Paper choice. The sizes the printer offers, by name; empty when it offers no choice.
+    virtual std::vector<std::string> PaperSizes() const { return {}; }
+    // The paper in use; its size is empty when the printer does not tell.
+    virtual TPaperSetting Paper() const { return {}; }
+    // The paper for the metrics and the jobs from now on. Throws EPrinterError naming the
+    // printer and the size when the printer does not offer it.
+    virtual void SetPaper(const TPaperSetting& paper)
+    {
+        throw EPrinterError("Printer " + Name() + " offers no choice of paper (asked for " + paper.size + ")");
+    }
 
 private:
     AnsiString title_;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Printer.h"
 
@@ -15,3 +16,6 @@ std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);
 
 // A CUPS queue through Qt's print support, at 600 pixels per inch.
 std::unique_ptr<TPrinter> MakeCupsPrinter(const std::string& queueName);
+
+// The CUPS queues there are, by name; empty when there is none or no spooler answers.
+std::vector<std::string> PrintQueueNames();

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
@@ -65,6 +66,42 @@ public:
     }
 
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
+
+    // The paper sizes the queue's driver lists, by Qt's keys ("A4", "Letter").
+    std::vector<std::string> PaperSizes() const override
+    {
+        std::vector<std::string> names;
+        for (const QPageSize& size :
+             QPrinterInfo::printerInfo(QString::fromStdString(queueName_)).supportedPageSizes()) {
+            names.push_back(size.key().toStdString());
+        }
+        return names;
+    }
+
+    TPaperSetting Paper() const override
+    {
+        const QPageLayout layout = printer_.pageLayout();
+        return TPaperSetting{layout.pageSize().key().toStdString(), layout.orientation() == QPageLayout::Landscape
+                                                                        ? TPaperOrientation::Landscape
+                                                                        : TPaperOrientation::Portrait};
+    }
+
+    void SetPaper(const TPaperSetting& paper) override
+    {
+        EnsureAvailable();
+        for (const QPageSize& size :
+             QPrinterInfo::printerInfo(QString::fromStdString(queueName_)).supportedPageSizes()) {
+            if (size.key().toStdString() == paper.size) {
+                if (!printer_.setPageSize(size)) {
+                    throw EPrinterError("Printer \"" + queueName_ + "\" did not take the paper size " + paper.size);
+                }
+                printer_.setPageOrientation(paper.orientation == TPaperOrientation::Landscape ? QPageLayout::Landscape
+                                                                                              : QPageLayout::Portrait);
+                return;
+            }
+        }
+        throw EPrinterError("Printer \"" + queueName_ + "\" offers no paper size \"" + paper.size + "\"");
+    }
 
 protected:
     std::string Described() const override { return "printer \"" + queueName_ + "\""; }

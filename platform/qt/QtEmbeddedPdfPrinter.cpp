@@ -1,4 +1,5 @@
-// The built-in PDF printer: A4 at 600 pixels per inch, each job a new PDF file in a folder.
+// The built-in PDF printer: A4 or another of its paper sizes at 600 pixels per inch, each job
+// a new PDF file in a folder; and the PDF file printer, the same writing one chosen file.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +11,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -53,17 +57,56 @@ constexpr int PrintableMillimetres(int printablePixels)
     return static_cast<int>((scaled + divisor / 2) / divisor);
 }
 
+// The paper sizes offered, portrait, in pixels at 600 per inch: the millimetres rounded to the
+// nearest pixel, A4 as its metrics have always been. B4 and B5 are the Japanese sizes.
+struct TPaperPixels {
+    const char* name;
+    QPageSize::PageSizeId pageSize;
+    int width;
+    int height;
+};
+constexpr TPaperPixels kPapers[] = {
+    {"A4", QPageSize::A4, TEmbeddedPdfMetrics::kPaperWidth, TEmbeddedPdfMetrics::kPaperHeight},
+    {"A3", QPageSize::A3, 7016, 9921},
+    {"A5", QPageSize::A5, 3496, 4961},
+    {"B4", QPageSize::JisB4, 6071, 8598},
+    {"B5", QPageSize::JisB5, 4299, 6071},
+    {"Letter", QPageSize::Letter, 5100, 6600},
+    {"Legal", QPageSize::Legal, 5100, 8400},
+};
+
+const TPaperPixels* FindPaper(const std::string& name)
+{
+    for (const TPaperPixels& paper : kPapers) {
+        if (name == paper.name) {
+            return &paper;
+        }
+    }
+    return nullptr;
+}
+
 class TEmbeddedPdfPrinter final : public TQtPdfPrinter {
 public:
-    explicit TEmbeddedPdfPrinter(std::string outputFolder) : outputFolder_(std::move(outputFolder)) {}
+    // Each job a new file in `outputFolder`; or, with `filePath`, every job that one file,
+    // replacing it (the person chose it knowing that).
+    TEmbeddedPdfPrinter(std::string outputFolder, std::string filePath)
+        : outputFolder_(std::move(outputFolder)),
+          filePath_(std::move(filePath))
+    {}
 
-    std::string Name() const override { return "PDF file printer (" + outputFolder_ + ")"; }
+    std::string Name() const override
+    {
+        return filePath_.empty() ? "PDF file printer (" + outputFolder_ + ")" : "PDF file \"" + filePath_ + "\"";
+    }
 
     int GetDeviceCaps(TDeviceCap capability) override
     {
         using M = TEmbeddedPdfMetrics;
-        constexpr int printableWidth = M::kPaperWidth - 2 * M::kStrip;
-        constexpr int printableHeight = M::kPaperHeight - 2 * M::kStrip;
+        const bool landscape = paper_.orientation == TPaperOrientation::Landscape;
+        const int paperWidth = landscape ? paperPixels_->height : paperPixels_->width;
+        const int paperHeight = landscape ? paperPixels_->width : paperPixels_->height;
+        const int printableWidth = paperWidth - 2 * M::kStrip;
+        const int printableHeight = paperHeight - 2 * M::kStrip;
         switch (capability) {
         case HORZSIZE:
             return PrintableMillimetres(printableWidth);
@@ -77,9 +120,9 @@ public:
         case LOGPIXELSY:
             return M::kPixelsPerInch;
         case PHYSICALWIDTH:
-            return M::kPaperWidth;
+            return paperWidth;
         case PHYSICALHEIGHT:
-            return M::kPaperHeight;
+            return paperHeight;
         case PHYSICALOFFSETX:
         case PHYSICALOFFSETY:
             return M::kStrip;
@@ -91,6 +134,27 @@ public:
 
     std::string LastOutputPath() const override { return lastOutputPath_; }
 
+    std::vector<std::string> PaperSizes() const override
+    {
+        std::vector<std::string> names;
+        for (const TPaperPixels& paper : kPapers) {
+            names.emplace_back(paper.name);
+        }
+        return names;
+    }
+
+    TPaperSetting Paper() const override { return paper_; }
+
+    void SetPaper(const TPaperSetting& paper) override
+    {
+        const TPaperPixels* const found = FindPaper(paper.size);
+        if (found == nullptr) {
+            throw EPrinterError("The " + Name() + " offers no paper size \"" + paper.size + "\"");
+        }
+        paperPixels_ = found;
+        paper_ = paper;
+    }
+
 protected:
     std::string Described() const override { return "the " + Name(); }
 
@@ -98,19 +162,23 @@ protected:
     {
         const QString folder = QString::fromStdString(outputFolder_);
         if (!QDir().mkpath(folder)) {
-            throw EPrinterError("Cannot create the folder \"" + outputFolder_ + "\" for the PDF file printer");
+            throw EPrinterError("Cannot create the folder \"" + outputFolder_ + "\" for the " + Name());
         }
         jobStem_ = SanitisedFileStem(jobName);
         // Hidden while it is written; it gets its name only when the job is complete. The page
         // is the whole sheet; the canvas origin is the corner of the printable area.
-        return TJobSetup{QDir(folder).filePath(".print-job-XXXXXX.pdf.part"),
-                         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter),
-                         QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip),
-                         TEmbeddedPdfMetrics::kPixelsPerInch};
+        const QPageLayout::Orientation orientation =
+            paper_.orientation == TPaperOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+        return TJobSetup{
+            QDir(folder).filePath(".print-job-XXXXXX.pdf.part"),
+            QPageLayout(QPageSize(paperPixels_->pageSize), orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter),
+            QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip), TEmbeddedPdfMetrics::kPixelsPerInch};
     }
 
-    void Deliver(const QString& path, const QPageLayout&) override { lastOutputPath_ = PublishFile(path); }
+    void Deliver(const QString& path, const QPageLayout&) override
+    {
+        lastOutputPath_ = filePath_.empty() ? PublishFile(path) : ReplaceChosenFile(path);
+    }
 
 private:
     // Gives the finished file the job's name, never replacing a file that exists: a hard
@@ -134,16 +202,37 @@ private:
         throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + outputFolder_ + "\"");
     }
 
+    // The finished file, written beside the chosen one, takes its place in one step: a reader
+    // sees the old file or the whole new one.
+    std::string ReplaceChosenFile(const QString& finishedPath) const
+    {
+        const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
+        if (std::rename(temporaryPath.c_str(), filePath_.c_str()) != 0) {
+            const std::string reason = std::strerror(errno);
+            throw EPrinterError("Cannot write the PDF file \"" + filePath_ + "\": " + reason);
+        }
+        return filePath_;
+    }
+
     std::string outputFolder_;
+    std::string filePath_;
     std::string jobStem_;
     std::string lastOutputPath_;
+    TPaperSetting paper_{kPapers[0].name, TPaperOrientation::Portrait};
+    const TPaperPixels* paperPixels_ = &kPapers[0];
 };
 
 } // namespace
 
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder)
 {
-    return std::make_unique<TEmbeddedPdfPrinter>(outputFolder);
+    return std::make_unique<TEmbeddedPdfPrinter>(outputFolder, std::string());
+}
+
+std::unique_ptr<TPrinter> MakePdfFilePrinter(const std::string& filePath)
+{
+    const QFileInfo target(QFile::decodeName(filePath.c_str()));
+    return std::make_unique<TEmbeddedPdfPrinter>(QFile::encodeName(target.absolutePath()).toStdString(), filePath);
 }
 
 std::string DefaultPdfOutputFolder()

@@ -65,3 +65,12 @@ std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer)
     SelectedPrinter() = std::move(printer);
     return previous;
 }
+
+std::vector<std::string> PrintQueueNames()
+{
+    std::vector<std::string> names;
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) {
+        names.push_back(name.toStdString());
+    }
+    return names;
+}
