@@ -92,7 +92,12 @@ TOpenDialog::TOpenDialog()
 
 bool TOpenDialog::Execute(QWidget* parent)
 {
-    const std::optional<std::string> chosen = choice_(parent, filters_);
+    std::optional<std::string> chosen;
+    if (nextChoice_) {
+        chosen.swap(nextChoice_);
+    } else {
+        chosen = choice_(parent, filters_);
+    }
     if (!chosen) {
         return false;
     }
@@ -185,6 +190,8 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr), reportError_(ShowError
 
     CreateToolPanel();
     CreatePreview();
+    CreateStatusStrip();
+    InstallShortcuts();
 }
 
 TForm1::~TForm1() = default;
@@ -302,13 +309,19 @@ void TForm1::SetCaption(const QString& caption)
 void TForm1::Guarded(const std::function<void()>& body)
 {
     QString failure;
+    ++handlerDepth_;
     try {
         body();
-        return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
         failure = QString::fromUtf8("予期しない種類の失敗で処理を中断しました");
+    }
+    if (--handlerDepth_ == 0) {
+        FinishHandler();
+    }
+    if (failure.isEmpty()) {
+        return;
     }
     if (reportError_) {
         reportError_(this, failure);
@@ -333,7 +346,16 @@ void TForm1::paintEvent(QPaintEvent* event)
     if (!paperInfoShownOnFirstPaint_ && !firstPaintPending_) {
         firstPaintPending_ = true;
         QMetaObject::invokeMethod(
-            this, [this] { FormPaint(this); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                // Long work paints the window while it runs; the report waits for a later paint.
+                if (busy_) {
+                    firstPaintPending_ = false;
+                    return;
+                }
+                FormPaint(this);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -341,7 +363,9 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Panel1->setGeometry(0, 0, width(), kToolPanelHeight);
-    PreviewBox1->SetBounds(0, kToolPanelHeight, width(), std::max(0, height() - kToolPanelHeight));
+    const int stripTop = std::max(kToolPanelHeight, height() - TStatusStrip::kHeight);
+    PreviewBox1->SetBounds(0, kToolPanelHeight, width(), stripTop - kToolPanelHeight);
+    StatusStrip1->setGeometry(0, stripTop, width(), TStatusStrip::kHeight);
 }
 
 void TForm1::FormShow(TObject*)
@@ -350,7 +374,8 @@ void TForm1::FormShow(TObject*)
         // The image size follows the paper and Ratio only, so the width and the height can be
         // set in one step.
         const int clientWidth = PreviewBox1->GetImageWidth() * kFittedColumns + kFitBorder;
-        const int clientHeight = PreviewBox1->GetImageHeight() * kFittedRows + kToolPanelHeight + kFitBorder;
+        const int clientHeight =
+            PreviewBox1->GetImageHeight() * kFittedRows + kToolPanelHeight + kFitBorder + TStatusStrip::kHeight;
         resize(clientWidth, clientHeight);
         // Centred with its frame, as far as the window system tells the frame before mapping.
         const QWindow* const window = windowHandle();
@@ -401,21 +426,11 @@ void TForm1::Button1Click(TObject*)
 {
     Guarded([this] {
         printNotice_.clear();
-        const std::string earlierOutput = Printer().LastOutputPath();
+        cancelRequested_ = false;
         PreviewBox1->Print();
-        const std::string output = Printer().LastOutputPath();
-        if (output.empty() || output == earlierOutput) {
-            return;
+        if (!cancelRequested_) {
+            ShowPrintNotice();
         }
-        printNotice_ =
-            QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました").arg(QFile::decodeName(output.c_str()));
-        if (!printNoticeBox_) {
-            printNoticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QString::fromUtf8("印刷"),
-                                                            QString(), QMessageBox::Ok, this);
-            printNoticeBox_->setWindowModality(Qt::NonModal);
-        }
-        printNoticeBox_->setText(printNotice_);
-        printNoticeBox_->show();
     });
 }
 

@@ -57,6 +57,9 @@ public:
     // Where the last finished job went, for people: a file path for a printer that writes
     // files, else empty.
     virtual std::string LastOutputPath() const { return {}; }
+    // The spooler's request id of the last finished job ("queue-12"), for a printer that hands
+    // its jobs to a spooler, else empty.
+    virtual std::string LastRequestId() const { return {}; }
 
     // Paper choice. The sizes the printer offers, by name; empty when it offers no choice.
     virtual std::vector<std::string> PaperSizes() const { return {}; }

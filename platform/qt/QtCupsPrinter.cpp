@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <memory>
 #include <string>
@@ -66,6 +68,8 @@ public:
     }
 
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
+
+    std::string LastRequestId() const override { return lastRequestId_; }
 
     // The paper sizes the queue's driver lists, by Qt's keys ("A4", "Letter").
     std::vector<std::string> PaperSizes() const override
@@ -130,8 +134,9 @@ private:
         }
     }
 
-    void Submit(const QString& path, const QString& pageSizeKey) const
+    void Submit(const QString& path, const QString& pageSizeKey)
     {
+        lastRequestId_.clear();
         QStringList arguments{"-d", QString::fromStdString(queueName_), "-t",
                               QString::fromStdString(JobNameOfCurrentJob())};
         if (!pageSizeKey.isEmpty()) {
@@ -142,6 +147,10 @@ private:
                   << "sides=one-sided"
                   << "--" << path;
         QProcess lp;
+        // lp's answer in its own words, so that the request id can be read from it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        lp.setProcessEnvironment(environment);
         lp.start("lp", arguments);
         if (!lp.waitForStarted()) {
             throw EPrinterError("Cannot hand the print job to printer \"" + queueName_ +
@@ -159,10 +168,17 @@ private:
             throw EPrinterError("Printer \"" + queueName_ + "\" refused the print job: " +
                                 (answer.isEmpty() ? std::string("lp failed") : answer.toStdString()));
         }
+        // lp answers "request id is queue-12 (1 file(s))".
+        static const QRegularExpression requestIdAnswer(QStringLiteral("request id is (\\S+)"));
+        const QRegularExpressionMatch match = requestIdAnswer.match(QString::fromLocal8Bit(lp.readAllStandardOutput()));
+        if (match.hasMatch()) {
+            lastRequestId_ = match.captured(1).toStdString();
+        }
     }
 
     std::string queueName_;
     QPrinter printer_;
+    std::string lastRequestId_;
 };
 
 } // namespace

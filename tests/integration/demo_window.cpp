@@ -65,13 +65,16 @@ TEST_F(DemoWindow, StartsWithThePaperInformationReportInAFourByTwoGridAtTwentyPe
     // ImageHeight = (7016 + 150) × 96 / 600 × 20 / 100 = 229.
     EXPECT_EQ(box.GetImageWidth(), 163);
     EXPECT_EQ(box.GetImageHeight(), 229);
-    EXPECT_EQ(form->size(), QSize(163 * 4 + 5, 229 * 2 + 54 + 5));
+    // The status strip below the grid adds its height.
+    EXPECT_EQ(form->size(), QSize(163 * 4 + 5, 229 * 2 + 54 + 5 + TStatusStrip::kHeight));
     const QPoint screenCentre = form->screen()->availableGeometry().center();
     EXPECT_LE(std::abs(form->frameGeometry().center().x() - screenCentre.x()), 1);
     EXPECT_LE(std::abs(form->frameGeometry().center().y() - screenCentre.y()), 1);
-    // The preview fills the client area below the 54-pixel tool panel.
+    // The preview fills the client area between the 54-pixel tool panel and the strip.
     EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, form->width(), 54));
-    EXPECT_EQ(box.NativeWidget()->geometry(), QRect(0, 54, form->width(), form->height() - 54));
+    EXPECT_EQ(box.NativeWidget()->geometry(), QRect(0, 54, form->width(), form->height() - 54 - TStatusStrip::kHeight));
+    EXPECT_EQ(form->StatusStrip1->geometry(),
+              QRect(0, form->height() - TStatusStrip::kHeight, form->width(), TStatusStrip::kHeight));
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
@@ -606,7 +609,7 @@ TEST_F(DemoWindow, AFailureInsideAHandlerIsShownAndTheWindowGoesOn)
 // file and the picture through PP_SCREENSHOT_SAMPLE and PP_SCREENSHOT_PNG.
 class DemoScreenshot : public DemoWindow {};
 
-TEST_F(DemoScreenshot, GrabsTheWindowWithToolPanelAndJapaneseSheets)
+TEST_F(DemoScreenshot, GrabsTheWindowWithToolPanelJapaneseSheetsAndTheStrip)
 {
     ShowAndWaitForReport();
     const char* const sample = std::getenv("PP_SCREENSHOT_SAMPLE");
@@ -614,6 +617,11 @@ TEST_F(DemoScreenshot, GrabsTheWindowWithToolPanelAndJapaneseSheets)
     Open(path);
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
     ASSERT_GE(form->PreviewBox1->GetImageCount(), 2);
+    // The strip below the grid, in the window's start size.
+    EXPECT_EQ(form->size(), QSize(163 * 4 + 5, 229 * 2 + 54 + 5 + TStatusStrip::kHeight));
+    EXPECT_TRUE(form->StatusStrip1->isVisible());
+    EXPECT_TRUE(form->StatusStrip1->Sheets()->text().startsWith(U("シート 1–")))
+        << form->StatusStrip1->Sheets()->text().toStdString();
     QTest::qWait(200);
 
     const QImage picture = form->grab().toImage();
