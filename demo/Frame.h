@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -202,7 +203,7 @@ private:
     void UpdateStatusStrip();
     // The component's progress: the strip shows it and the window is painted meanwhile.
     bool PreviewBox1Progress(TProgressStage stage, int done, int total);
-    void BeginWork(bool cancellable);
+    void BeginWork();
     void EndWork();
     // The notice after a finished print: where the job went.
     void ShowPrintNotice();
@@ -227,5 +228,6 @@ private:
     int handlerDepth_ = 0;
     bool busy_ = false;
     bool cancelRequested_ = false;
-    bool inputOffForWork_ = false;
+    // The control that had the focus when long work turned the controls off: it gets it back.
+    QPointer<QWidget> focusBeforeWork_;
 };

@@ -327,7 +327,7 @@ bool TForm1::PreviewBox1Progress(TProgressStage stage, int done, int total)
 {
     const bool printing = stage == TProgressStage::psPrint;
     if (!busy_) {
-        BeginWork(printing);
+        BeginWork();
     }
     if (printing) {
         StatusStrip1->ShowProgress(QString::fromUtf8("印刷"), done, total, true);
@@ -337,34 +337,35 @@ bool TForm1::PreviewBox1Progress(TProgressStage stage, int done, int total)
         StatusStrip1->ShowProgress(QString::fromUtf8("レイアウト"), perMille, 1000, false);
         StatusStrip1->Progress()->setFormat(QString::fromUtf8("レイアウト %1%").arg(perMille / 10));
     }
-    // A print takes the person's input for its cancel, with everything else turned off; a
-    // re-layout takes none, so nothing can reach the box while it is half built.
-    QCoreApplication::processEvents(printing ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // The window is painted and takes input meanwhile, but everything that would change the
+    // box is turned off: only the cancel of a print is left.
+    QCoreApplication::processEvents();
     return !(printing && cancelRequested_);
 }
 
-void TForm1::BeginWork(bool cancellable)
+void TForm1::BeginWork()
 {
     busy_ = true;
-    if (cancellable) {
-        inputOffForWork_ = true;
-        Panel1->setEnabled(false);
-        PreviewBox1->NativeWidget()->setEnabled(false);
-        StatusStrip1->SetChoicesEnabled(false);
-        StatusStrip1->CancelButton()->setEnabled(true);
-    }
+    focusBeforeWork_ = QApplication::focusWidget();
+    Panel1->setEnabled(false);
+    PreviewBox1->NativeWidget()->setEnabled(false);
+    StatusStrip1->SetChoicesEnabled(false);
 }
 
 void TForm1::EndWork()
 {
-    if (inputOffForWork_) {
-        Panel1->setEnabled(true);
-        PreviewBox1->NativeWidget()->setEnabled(true);
-        StatusStrip1->SetChoicesEnabled(true);
-        inputOffForWork_ = false;
+    if (!busy_) {
+        return;
     }
-    busy_ = false;
+    Panel1->setEnabled(true);
+    PreviewBox1->NativeWidget()->setEnabled(true);
+    StatusStrip1->SetChoicesEnabled(true);
     StatusStrip1->ShowIdle();
+    if (focusBeforeWork_) {
+        focusBeforeWork_->setFocus();
+    }
+    focusBeforeWork_ = nullptr;
+    busy_ = false;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -91,8 +91,9 @@ void TStatusStrip::ShowPaper(const std::vector<std::string>& sizes, const TPaper
         paperChoice_->setCurrentIndex(std::max(0, paperChoice_->findText(QString::fromStdString(inUse.size))));
     }
     orientationChoice_->setCurrentIndex(inUse.orientation == TPaperOrientation::Landscape ? 1 : 0);
-    paperChoice_->setEnabled(!sizes.empty());
-    orientationChoice_->setEnabled(!sizes.empty());
+    paperOffered_ = !sizes.empty();
+    paperChoice_->setEnabled(paperOffered_ && printerChoice_->isEnabled());
+    orientationChoice_->setEnabled(paperOffered_ && printerChoice_->isEnabled());
     filling_ = false;
 }
 
@@ -125,7 +126,6 @@ void TStatusStrip::SetChoicesEnabled(bool enabled)
 {
     printerChoice_->setEnabled(enabled);
     // A printer without a choice of paper keeps its paper fields off.
-    const bool paperOffered = enabled && paperChoice_->count() > 1;
-    paperChoice_->setEnabled(paperOffered);
-    orientationChoice_->setEnabled(paperOffered);
+    paperChoice_->setEnabled(enabled && paperOffered_);
+    orientationChoice_->setEnabled(enabled && paperOffered_);
 }

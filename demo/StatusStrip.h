@@ -63,6 +63,7 @@ private:
     std::unique_ptr<QPushButton> cancel_;
     // Set while the strip fills its own choices: those changes are not the person's.
     bool filling_ = false;
+    bool paperOffered_ = false;
     std::function<void(int)> onPrinterChosen_;
     std::function<void(const TPaperSetting&)> onPaperChosen_;
     std::function<void()> onCancel_;

@@ -433,22 +433,41 @@ TEST_F(DemoWindowTools, EscapeCancelsAPrintAndNothingIsLeft)
 TEST_F(DemoWindowTools, ALongReLayoutKeepsTheWindowPaintedAndShowsProgress)
 {
     ShowAndWaitForReport();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     int timerRuns = 0;
     int progressShown = 0;
+    bool pressed = false;
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         ++timerRuns;
-        if (form->StatusStrip1->Progress()->isVisible()) {
-            ++progressShown;
+        if (!form->StatusStrip1->Progress()->isVisible()) {
+            return;
+        }
+        ++progressShown;
+        // Input that would change the box while it is half built does nothing.
+        if (!pressed) {
+            pressed = true;
+            QTest::mouseClick(form->Panel5.get(), Qt::RightButton);
+            QTest::keyClick(form.get(), Qt::Key_PageDown);
+            QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
+            QTest::mouseClick(form->Button3.get(), Qt::LeftButton);
         }
     });
     watcher.start();
     Open(Write("long.txt", JapaneseLines(20000, "\r\n")));
     watcher.stop();
-    EXPECT_GT(form->PreviewBox1->GetPageCount(), 300);
+    TPreviewBox& box = *form->PreviewBox1;
+    EXPECT_GT(box.GetPageCount(), 300);
     EXPECT_GT(progressShown, 3) << timerRuns << " timer runs during the re-layout";
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(box.GetColumn(), 4);
+    EXPECT_EQ(box.GetStartPage(), 1);
+    EXPECT_EQ(box.GetRatio(), 20);
+    EXPECT_EQ(form->Caption(), U("long.txt - %1 Pages  ( %1 枚 )").arg(box.GetPageCount()));
     EXPECT_FALSE(form->StatusStrip1->Progress()->isVisible());
+    EXPECT_TRUE(form->Panel1->isEnabled());
     EXPECT_TRUE(errors.empty());
 }
 
