@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "demo/TextFile.h"
+#include "demo/WindowMetrics.h"
 #include "platform/ByteText.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtBridge.h"
@@ -33,9 +34,8 @@ QString PaperInfoCaption()
     return QString::fromUtf8("紙情報");
 }
 
-constexpr int kToolPanelHeight = 54;
-constexpr int kDesignedClientWidth = 608;
-constexpr int kDesignedClientHeight = 310;
+using namespace window_metrics;
+
 // The window fits a grid of 4 × 2 sheet images plus a border of 5 pixels, whatever
 // Column and Row are later.
 constexpr int kFittedColumns = 4;
@@ -308,7 +308,7 @@ void TForm1::SetCaption(const QString& caption)
 
 void TForm1::Guarded(const std::function<void()>& body)
 {
-    QString failure;
+    std::optional<QString> failure;
     ++handlerDepth_;
     try {
         body();
@@ -320,11 +320,11 @@ void TForm1::Guarded(const std::function<void()>& body)
     if (--handlerDepth_ == 0) {
         FinishHandler();
     }
-    if (failure.isEmpty()) {
+    if (!failure) {
         return;
     }
     if (reportError_) {
-        reportError_(this, failure);
+        reportError_(this, *failure);
     }
 }
 
@@ -484,11 +484,6 @@ int SheetsAfterPress(int sheets, TMouseButton button)
     }
     return sheets;
 }
-
-// Zoom in steps of 10 percent within 10..100.
-constexpr int kRatioStepPercent = 10;
-constexpr int kSmallestRatioPercent = 10;
-constexpr int kLargestRatioPercent = 100;
 
 } // namespace
 

@@ -18,20 +18,16 @@
 #include <cmath>
 
 #include "demo/Frame.h"
+#include "demo/WindowMetrics.h"
 #include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 
 namespace {
 
-// The smallest client area keeps the whole tool panel, a row of the grid's top and the strip.
-constexpr int kToolPanelWidth = 608;
-constexpr int kToolPanelHeight = 54;
-constexpr int kSmallestPreviewHeight = 40;
+using namespace window_metrics;
 
-// Zoom steps of 10 percent within Ratio's range.
-constexpr int kRatioStepPercent = 10;
-constexpr int kSmallestRatioPercent = 10;
-constexpr int kLargestRatioPercent = 100;
+// The smallest client area keeps the whole tool panel, a strip of the grid and the status strip.
+constexpr int kSmallestPreviewHeight = 40;
 // A mouse wheel's notch, in Qt's eighths of a degree.
 constexpr int kWheelNotch = 120;
 
@@ -76,7 +72,7 @@ void TForm1::CreateStatusStrip()
     StatusStrip1->SetOnCancel([this] { CancelWork(); });
     printerCatalogue_ = AvailablePrinters;
     printChoice_ = ChoosePrintWithDialog;
-    setMinimumSize(kToolPanelWidth, kToolPanelHeight + kSmallestPreviewHeight + TStatusStrip::kHeight);
+    setMinimumSize(kDesignedClientWidth, kToolPanelHeight + kSmallestPreviewHeight + TStatusStrip::kHeight);
     setAcceptDrops(true);
     PreviewBox1->SetOnProgress([this](TObject*, TProgressStage stage, int done, int total) {
         return PreviewBox1Progress(stage, done, total);
