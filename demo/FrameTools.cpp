@@ -310,6 +310,10 @@ void TForm1::ShowPrintNotice()
         printNotice_ =
             QString::fromUtf8("印刷ジョブをプリンタ %1 に送りました").arg(QString::fromStdString(printer.Name()));
     }
+    if (printer.LastJobWaits()) {
+        printNotice_ += QString::fromUtf8("。プリンタ %1 は停止中のため、ジョブは再開されるまで待ちます")
+                            .arg(QString::fromStdString(printer.Name()));
+    }
     if (!printNoticeBox_) {
         printNoticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QString::fromUtf8("印刷"), QString(),
                                                         QMessageBox::Ok, this);

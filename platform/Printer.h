@@ -60,6 +60,8 @@ public:
     // The spooler's request id of the last finished job ("queue-12"), for a printer that hands
     // its jobs to a spooler, else empty.
     virtual std::string LastRequestId() const { return {}; }
+    // True when the spooler holds the last finished job because the queue is stopped.
+    virtual bool LastJobWaits() const { return false; }
 
     // Paper choice. The sizes the printer offers, by name; empty when it offers no choice.
     virtual std::vector<std::string> PaperSizes() const { return {}; }

@@ -70,6 +70,7 @@ public:
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
 
     std::string LastRequestId() const override { return lastRequestId_; }
+    bool LastJobWaits() const override { return lastJobWaits_; }
 
     // The paper sizes the queue's driver lists, by Qt's keys ("A4", "Letter").
     std::vector<std::string> PaperSizes() const override
@@ -137,6 +138,7 @@ private:
     void Submit(const QString& path, const QString& pageSizeKey)
     {
         lastRequestId_.clear();
+        lastJobWaits_ = false;
         QStringList arguments{"-d", QString::fromStdString(queueName_), "-t",
                               QString::fromStdString(JobNameOfCurrentJob())};
         if (!pageSizeKey.isEmpty()) {
@@ -147,10 +149,7 @@ private:
                   << "sides=one-sided"
                   << "--" << path;
         QProcess lp;
-        // lp's answer in its own words, so that the request id can be read from it.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LC_ALL", "C");
-        lp.setProcessEnvironment(environment);
+        lp.setProcessEnvironment(SpoolerToolEnvironment());
         lp.start("lp", arguments);
         if (!lp.waitForStarted()) {
             throw EPrinterError("Cannot hand the print job to printer \"" + queueName_ +
@@ -174,11 +173,34 @@ private:
         if (match.hasMatch()) {
             lastRequestId_ = match.captured(1).toStdString();
         }
+        lastJobWaits_ = QueueStopped();
+    }
+
+    // A stopped (disabled) queue takes jobs and keeps them until it is started again. Qt keeps
+    // the state it read first, so the spooler is asked: lpstat says "printer q disabled since …".
+    bool QueueStopped() const
+    {
+        QProcess lpstat;
+        lpstat.setProcessEnvironment(SpoolerToolEnvironment());
+        lpstat.start("lpstat", {"-p", QString::fromStdString(queueName_)});
+        if (!lpstat.waitForFinished(kSubmitTimeoutMilliseconds) || lpstat.exitCode() != 0) {
+            return false;
+        }
+        return QString::fromLocal8Bit(lpstat.readAllStandardOutput()).contains(QStringLiteral(" disabled since"));
+    }
+
+    // The spooler's tools answer in their own words, so that their answers can be read.
+    static QProcessEnvironment SpoolerToolEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        return environment;
     }
 
     std::string queueName_;
     QPrinter printer_;
     std::string lastRequestId_;
+    bool lastJobWaits_ = false;
 };
 
 } // namespace

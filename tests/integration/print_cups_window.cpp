@@ -177,4 +177,21 @@ TEST_F(CupsWindow, ThePaperOfTheQueueCanBeChosenAndTheTextIsLaidOutForIt)
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
+TEST_F(CupsWindow, AJobForAStoppedQueueIsSaidToWait)
+{
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForFinished(30000) && process.exitCode() == 0)
+            << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    };
+    run("cupsdisable", {QString::fromStdString(queue)});
+    form->Button1Click(form->Button1.get());
+    run("cupsenable", {QString::fromStdString(queue)});
+    run("cancel", {"-a", QString::fromStdString(queue)});
+    EXPECT_TRUE(form->PrintNotice().contains(QString::fromUtf8("停止中"))) << form->PrintNotice().toStdString();
+    EXPECT_TRUE(form->PrintNotice().startsWith(QString::fromUtf8("印刷ジョブ ")));
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+}
+
 } // namespace

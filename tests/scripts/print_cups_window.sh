@@ -2,7 +2,8 @@
 # The window printing through a real CUPS spooler: a private scheduler with a queue that
 # writes each job's PDF to a file, selected through PRINTER as lp would. A cancelled print must
 # leave no job on the queue and no file; a print with choices must name the queue and the
-# spooler's request id; the queue's paper must be choosable.
+# spooler's request id; the queue's paper must be choosable; a job for a stopped queue must be
+# said to wait.
 # Usage: print_cups_window.sh BUILD_DIR. Needs root for cupsd; says SKIP otherwise.
 set -u
 
