@@ -318,6 +318,8 @@ void TForm1::ShowPrintNotice()
         printNoticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QString::fromUtf8("印刷"), QString(),
                                                         QMessageBox::Ok, this);
         printNoticeBox_->setWindowModality(Qt::NonModal);
+        // The notice stays beside the window without taking the keys from it.
+        printNoticeBox_->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     printNoticeBox_->setText(printNotice_);
     printNoticeBox_->show();

@@ -3,13 +3,17 @@
 // navigation keys, zoom shortcuts, dropping a file and the spin fields' typed numbers.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -393,6 +397,58 @@ TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrI
     EXPECT_TRUE(form->PrintNotice().contains(QFile::decodeName(pdf.c_str()))) << form->PrintNotice().toStdString();
     EXPECT_EQ(Printer().Name(), MakeEmbeddedPdfPrinter(pdfFolder.path().toStdString())->Name());
     EXPECT_TRUE(FilesInPdfFolder().empty()) << "the printer in use printed nothing";
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+}
+
+TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
+{
+    ShowActive();
+    Open(Write("dialog.txt", TextOfPages(5)));
+    ASSERT_EQ(form->PreviewBox1->GetPaperCount(), 5);
+
+    // On the scripted printer: sheets 4 to 5, two copies.
+    bool okWithoutFile = true;
+    OnModalDialog<QDialog>([&] { QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier); },
+                           [&](QDialog& dialog) {
+                               auto* const printers = dialog.findChild<QComboBox*>();
+                               const QList<QSpinBox*> fields = dialog.findChildren<QSpinBox*>();
+                               auto* const ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                               EXPECT_EQ(printers->count(), 3) << "two printers and a PDF file";
+                               EXPECT_EQ(printers->itemText(2), U("PDF ファイルへ出力"));
+                               printers->setCurrentIndex(2);
+                               okWithoutFile = ok->isEnabled();
+                               printers->setCurrentIndex(1);
+                               ASSERT_EQ(fields.size(), 3);
+                               EXPECT_EQ(fields[0]->value(), 1);
+                               EXPECT_EQ(fields[1]->value(), 5);
+                               EXPECT_EQ(fields[1]->maximum(), 5);
+                               fields[0]->setValue(4);
+                               fields[2]->setValue(2);
+                               ok->click();
+                           });
+    EXPECT_FALSE(okWithoutFile) << "printing into a file needs a file name";
+    auto* const scripted = dynamic_cast<TScriptedPrinter*>(&Printer());
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->Pages().size(), 4u);
+
+    // Into a file typed in the dialog; the sheet range follows a first sheet past the last.
+    // The offscreen platform gives the activation back to no window when a dialog closes.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QString pdf = sampleFolder.filePath("typed.pdf");
+    OnModalDialog<QDialog>([&] { QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier); },
+                           [&](QDialog& dialog) {
+                               dialog.findChild<QComboBox*>()->setCurrentIndex(2);
+                               dialog.findChild<QLineEdit*>()->setText(pdf);
+                               const QList<QSpinBox*> fields = dialog.findChildren<QSpinBox*>();
+                               fields[1]->setValue(2);
+                               fields[0]->setValue(3);
+                               EXPECT_EQ(fields[1]->value(), 3);
+                               dialog.accept();
+                           });
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_EQ(pdf_tools::PdfInfoField(QFile::encodeName(pdf).toStdString(), "Pages").toInt(), 1);
+    EXPECT_EQ(Printer().Name(), "scripted printer") << "the printer in use stays";
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
