@@ -555,9 +555,14 @@ void TForm1::SetMarginFrom(const TUpDown& upDown, void (TPreviewBox::*setMargin)
     });
 }
 
+bool TForm1::ShowingPaperInfo() const
+{
+    return caption_ == PaperInfoCaption();
+}
+
 void TForm1::UpdateCaption()
 {
-    if (caption_ == PaperInfoCaption()) {
+    if (ShowingPaperInfo()) {
         return;
     }
     const QString fileName = QFile::decodeName(FileNamePart(shownFilePath_).c_str());

@@ -207,6 +207,8 @@ private:
     void EndWork();
     // The notice after a finished print: where the job went.
     void ShowPrintNotice();
+    // The caption names the paper information report: it is the text on show.
+    bool ShowingPaperInfo() const;
     // ChoosePrinter's work; throws what fails.
     void SelectPrinterEntry(int index);
     // Re-lays out the text for the printer in use, keeping the sheet shown first.

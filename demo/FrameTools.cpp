@@ -145,6 +145,11 @@ void TForm1::RefreshPrinterChoice()
 void TForm1::LayOutForPrinter()
 {
     TPreviewBox& box = *PreviewBox1;
+    // The report tells the printer's figures: it is made again for the new printer.
+    if (ShowingPaperInfo()) {
+        box.ShowPaperInfo();
+        return;
+    }
     const int firstShownSheet = (box.GetStartPage() - 1) / box.GetPartition();
     box.Paginate();
     box.SetStartPage(std::min(box.GetPageCount(), firstShownSheet * box.GetPartition() + 1));
@@ -158,21 +163,19 @@ void TForm1::ChoosePrinter(int index)
 
 void TForm1::SelectPrinterEntry(int index)
 {
-    {
-        if (index < 0 || index >= static_cast<int>(printerEntries_.size()) || !printerEntries_[index].make) {
-            return;
-        }
-        // The paper stays as it was when the newly chosen printer offers it too.
-        const TPaperSetting paper = Printer().Paper();
-        std::unique_ptr<TPrinter> chosen = printerEntries_[index].make();
-        const std::vector<std::string> sizes = chosen->PaperSizes();
-        if (std::find(sizes.begin(), sizes.end(), paper.size) != sizes.end()) {
-            chosen->SetPaper(paper);
-        }
-        SetPrinter(std::move(chosen));
-        RefreshPrinterChoice();
-        LayOutForPrinter();
+    if (index < 0 || index >= static_cast<int>(printerEntries_.size()) || !printerEntries_[index].make) {
+        return;
     }
+    // The paper stays as it was when the newly chosen printer offers it too.
+    const TPaperSetting paper = Printer().Paper();
+    std::unique_ptr<TPrinter> chosen = printerEntries_[index].make();
+    const std::vector<std::string> sizes = chosen->PaperSizes();
+    if (std::find(sizes.begin(), sizes.end(), paper.size) != sizes.end()) {
+        chosen->SetPaper(paper);
+    }
+    SetPrinter(std::move(chosen));
+    RefreshPrinterChoice();
+    LayOutForPrinter();
 }
 
 void TForm1::ChoosePaper(const TPaperSetting& paper)

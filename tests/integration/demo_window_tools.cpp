@@ -318,6 +318,22 @@ TEST_F(DemoWindowTools, ChoosingAPrinterOrPaperLaysTheTextOutForIt)
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
+TEST_F(DemoWindowTools, ThePaperInformationReportIsMadeAgainForAChosenPrinter)
+{
+    ShowAndWaitForReport();
+    TPreviewBox& box = *form->PreviewBox1;
+    const AnsiString a4Report = box.GetText();
+    Choose(*form->StatusStrip1->PaperChoice(), U("Letter"));
+    EXPECT_NE(box.GetText(), a4Report);
+    EXPECT_EQ(box.GetFileName(), kPaperInfoCp932);
+    EXPECT_EQ(form->Caption(), U("紙情報"));
+    const AnsiString letterReport = box.GetText();
+    Choose(*form->StatusStrip1->PrinterChoice(), U("試験用"));
+    EXPECT_NE(box.GetText(), letterReport);
+    EXPECT_EQ(form->Caption(), U("紙情報"));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(DemoWindowTools, TheBuiltInPdfPrinterOffersItsPaperSizesBothWays)
 {
     const std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfPrinter(pdfFolder.path().toStdString());
