@@ -9,7 +9,6 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QUrl>
 #include <QWheelEvent>
@@ -77,10 +76,9 @@ void TForm1::CreateStatusStrip()
     PreviewBox1->SetOnProgress([this](TObject*, TProgressStage stage, int done, int total) {
         return PreviewBox1Progress(stage, done, total);
     });
-    // Ctrl+wheel reaches the box's visible area before the scroll area scrolls with it.
-    if (auto* const area = qobject_cast<QScrollArea*>(PreviewBox1->NativeWidget())) {
-        area->viewport()->installEventFilter(this);
-    }
+    // Ctrl+wheel over the box or any sheet image in it zooms, before the scroll area scrolls
+    // with it; sheet images come and go, so the filter watches the application's events.
+    QCoreApplication::instance()->installEventFilter(this);
     RefreshPrinterChoice();
     UpdateStatusStrip();
 }
@@ -404,12 +402,16 @@ void TForm1::dropEvent(QDropEvent* event)
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->modifiers() & Qt::ControlModifier) {
+        auto* const wheel = static_cast<QWheelEvent*>(event);
+        const auto* const widget = qobject_cast<const QWidget*>(watched);
+        const QWidget* const box = PreviewBox1->NativeWidget();
+        if ((wheel->modifiers() & Qt::ControlModifier) && widget != nullptr &&
+            (widget == box || box->isAncestorOf(widget))) {
             const int notches = wheel->angleDelta().y() / kWheelNotch;
             if (notches != 0 && !busy_) {
                 ZoomBy(notches);
             }
+            wheel->accept();
             return true;
         }
     }

@@ -236,6 +236,15 @@ TEST_F(DemoWindowTools, CtrlPlusMinusAndCtrlWheelZoomWithinTenToOneHundred)
     EXPECT_EQ(box.GetRatio(), 30) << "a wheel without Ctrl scrolls";
     wheel(20, Qt::ControlModifier);
     EXPECT_EQ(box.GetRatio(), 100) << "not above 100";
+
+    // Over a sheet image the wheel reaches the box's visible area too.
+    ASSERT_NE(box.SheetImage(1), nullptr);
+    QWidget* const sheet = box.SheetImage(1)->NativeWidget();
+    const QPointF onSheet(10, 10);
+    QWheelEvent overSheet(onSheet, sheet->mapToGlobal(onSheet), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(sheet, &overSheet);
+    EXPECT_EQ(box.GetRatio(), 90);
     EXPECT_TRUE(errors.empty());
 }
 
