@@ -5,9 +5,11 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -41,10 +43,14 @@ std::optional<TPrintRequest> ChoosePrintWithDialog(QWidget* parent, const QStrin
     fileRow->addWidget(filePath, 1);
     fileRow->addWidget(browse);
     form->addRow(QString::fromUtf8("ファイル"), fileRow);
-    QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, filePath] {
+    // The file chooser asks before it names a file that exists; a typed name is asked about
+    // when the dialog is confirmed.
+    QString confirmedReplacement;
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, filePath, &confirmedReplacement] {
         const QString chosen = QFileDialog::getSaveFileName(&dialog, QString::fromUtf8("PDF ファイルへ出力"),
                                                             filePath->text(), QString::fromUtf8("PDF (*.pdf)"));
         if (!chosen.isEmpty()) {
+            confirmedReplacement = chosen;
             filePath->setText(chosen);
         }
     });
@@ -73,7 +79,16 @@ std::optional<TPrintRequest> ChoosePrintWithDialog(QWidget* parent, const QStrin
 
     auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const QString path = filePath->text().trimmed();
+        if (printerChoice->currentIndex() == fileIndex && path != confirmedReplacement && QFileInfo::exists(path) &&
+            QMessageBox::question(&dialog, QString::fromUtf8("印刷"),
+                                  QString::fromUtf8("%1 はすでにあります。置き換えますか?").arg(path)) !=
+                QMessageBox::Yes) {
+            return;
+        }
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
     const auto followPrinter = [=] {

@@ -3,12 +3,14 @@
 // navigation keys, zoom shortcuts, dropping a file and the spin fields' typed numbers.
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -474,6 +476,30 @@ TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
     ASSERT_TRUE(QFileInfo::exists(pdf));
     EXPECT_EQ(pdf_tools::PdfInfoField(QFile::encodeName(pdf).toStdString(), "Pages").toInt(), 1);
     EXPECT_EQ(Printer().Name(), "scripted printer") << "the printer in use stays";
+
+    // A typed name of a file that exists is asked about: No keeps the dialog and the file.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QDateTime written = QFileInfo(pdf).lastModified();
+    bool asked = false;
+    bool stayedOpen = false;
+    OnModalDialog<QDialog>([&] { QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier); },
+                           [&](QDialog& dialog) {
+                               dialog.findChild<QComboBox*>()->setCurrentIndex(2);
+                               dialog.findChild<QLineEdit*>()->setText(pdf);
+                               QTimer::singleShot(50, [&] {
+                                   if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                                       asked = question->text().contains(pdf);
+                                       question->button(QMessageBox::No)->click();
+                                   }
+                               });
+                               dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                               stayedOpen = dialog.isVisible();
+                               dialog.reject();
+                           });
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(QFileInfo(pdf).lastModified(), written);
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
