@@ -69,6 +69,7 @@ void TForm1::CreateStatusStrip()
     StatusStrip1->SetOnPrinterChosen([this](int index) { ChoosePrinter(index); });
     StatusStrip1->SetOnPaperChosen([this](const TPaperSetting& paper) { ChoosePaper(paper); });
     StatusStrip1->SetOnCancel([this] { CancelWork(); });
+    StatusStrip1->SetOnPrintersWanted([this] { RefreshPrinterChoice(); });
     printerCatalogue_ = AvailablePrinters;
     printChoice_ = ChoosePrintWithDialog;
     setMinimumSize(kDesignedClientWidth, kToolPanelHeight + kSmallestPreviewHeight + TStatusStrip::kHeight);

@@ -3,10 +3,18 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
+void TFreshComboBox::showPopup()
+{
+    if (onPopup_) {
+        onPopup_();
+    }
+    QComboBox::showPopup();
+}
+
 TStatusStrip::TStatusStrip(QWidget* parent)
     : QFrame(parent),
       sheets_(std::make_unique<QLabel>(this)),
-      printerChoice_(std::make_unique<QComboBox>(this)),
+      printerChoice_(std::make_unique<TFreshComboBox>(this)),
       paperChoice_(std::make_unique<QComboBox>(this)),
       orientationChoice_(std::make_unique<QComboBox>(this)),
       progress_(std::make_unique<QProgressBar>(this)),

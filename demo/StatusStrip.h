@@ -17,6 +17,17 @@
 
 #include "platform/Printer.h"
 
+// A combo box that says when its list is about to open, so that the list can be made anew.
+class TFreshComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void SetOnPopup(std::function<void()> handler) { onPopup_ = std::move(handler); }
+    void showPopup() override;
+
+private:
+    std::function<void()> onPopup_;
+};
+
 class TStatusStrip : public QFrame {
 public:
     static constexpr int kHeight = 24;
@@ -42,11 +53,13 @@ public:
     void SetOnPrinterChosen(std::function<void(int index)> handler) { onPrinterChosen_ = std::move(handler); }
     void SetOnPaperChosen(std::function<void(const TPaperSetting&)> handler) { onPaperChosen_ = std::move(handler); }
     void SetOnCancel(std::function<void()> handler) { onCancel_ = std::move(handler); }
+    // Raised before the printer list opens: queues may have come or gone since it was filled.
+    void SetOnPrintersWanted(std::function<void()> handler) { printerChoice_->SetOnPopup(std::move(handler)); }
     // The choices are turned off while work runs, so that nothing changes the box meanwhile.
     void SetChoicesEnabled(bool enabled);
 
     QLabel* Sheets() const { return sheets_.get(); }
-    QComboBox* PrinterChoice() const { return printerChoice_.get(); }
+    TFreshComboBox* PrinterChoice() const { return printerChoice_.get(); }
     QComboBox* PaperChoice() const { return paperChoice_.get(); }
     QComboBox* OrientationChoice() const { return orientationChoice_.get(); }
     QProgressBar* Progress() const { return progress_.get(); }
@@ -56,7 +69,7 @@ private:
     void RaisePaperChosen();
 
     std::unique_ptr<QLabel> sheets_;
-    std::unique_ptr<QComboBox> printerChoice_;
+    std::unique_ptr<TFreshComboBox> printerChoice_;
     std::unique_ptr<QComboBox> paperChoice_;
     std::unique_ptr<QComboBox> orientationChoice_;
     std::unique_ptr<QProgressBar> progress_;

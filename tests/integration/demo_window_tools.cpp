@@ -171,6 +171,22 @@ TEST_F(DemoWindowTools, TheStripShowsTheSheetsShownThePrinterAndThePaper)
     form->PreviewBox1->SetPartition(2);
     form->UpDown2Click(form->UpDown2.get(), TUDBtnType::btNext);
     EXPECT_EQ(SheetsText(), U("シート 1–8 / %1").arg(form->PreviewBox1->GetPaperCount()));
+    // The printer list is made anew when it opens.
+    std::vector<QString> offered{U("PDF ファイル")};
+    const std::string folder = pdfFolder.path().toStdString();
+    form->SetPrinterCatalogue([&offered, folder] {
+        std::vector<TPrinterEntry> entries;
+        for (const QString& label : offered) {
+            entries.push_back(TPrinterEntry{label, MakeEmbeddedPdfPrinter(folder)->Name(),
+                                            [folder] { return MakeEmbeddedPdfPrinter(folder); }});
+        }
+        return entries;
+    });
+    offered.push_back(U("新しいキュー"));
+    form->StatusStrip1->PrinterChoice()->showPopup();
+    EXPECT_EQ(form->StatusStrip1->PrinterChoice()->count(), 2);
+    EXPECT_EQ(form->StatusStrip1->PrinterChoice()->itemText(1), U("新しいキュー"));
+    form->StatusStrip1->PrinterChoice()->hidePopup();
     EXPECT_EQ(TStatusStrip::SheetsText(3, 10, 25), U("シート 3–10 / 25"));
     EXPECT_EQ(TStatusStrip::SheetsText(0, 0, 0), U("シート 0 / 0"));
     EXPECT_TRUE(errors.empty());
