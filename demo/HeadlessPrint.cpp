@@ -107,7 +107,7 @@ private:
     }
 
     const TCommandLine& commandLine_;
-    const std::string& programName_;
+    const std::string programName_;
     std::ostream& messages_;
 };
 

@@ -21,8 +21,7 @@ cupsd_test_start pp-cli
 work_dir="$CUPSD_WORK_DIR"
 queue="pp-cli-queue"
 output="$work_dir/out/job.pdf"
-cupsd_add_file_queue "$queue" "$output" || { echo "FAIL: could not add the queue $queue"; exit 1; }
-lpoptions -p "$queue" -o PageSize=A4 >/dev/null
+cupsd_test_add_a4_queue "$queue" "$output"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$script_dir/../support/lsan-cups.supp"
 
 failures=0
