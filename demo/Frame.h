@@ -37,6 +37,9 @@ using TErrorReporter = std::function<void(QWidget* parent, const QString& messag
 class TOpenDialog {
 public:
     TOpenDialog();
+    // The default choice refers to this dialog's encoding.
+    TOpenDialog(const TOpenDialog&) = delete;
+    TOpenDialog& operator=(const TOpenDialog&) = delete;
 
     const QStringList& Filters() const { return filters_; }
     // The full path last chosen (system encoding); empty until then.
