@@ -426,7 +426,9 @@ void TForm1::ShowNotice(const QString& message)
         noticeBox_->setWindowModality(Qt::NonModal);
     }
     noticeBox_->setText(message);
-    noticeBox_->show();
+    // Shown once the window is: a notice of the start-up comes before the window appears.
+    QMetaObject::invokeMethod(
+        noticeBox_.get(), [box = noticeBox_.get()] { box->show(); }, Qt::QueuedConnection);
 }
 
 void TForm1::Button1Click(TObject*)

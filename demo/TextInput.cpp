@@ -13,9 +13,9 @@ namespace {
 
 constexpr const char* kStandardInputText = "標準入力";
 
-TCp932Text Converted(const AnsiString& lines, TTextEncoding encoding, const std::string& name)
+TCp932Text Converted(AnsiString lines, TTextEncoding encoding, const std::string& name)
 {
-    TCp932Text converted = ToCp932(lines, encoding);
+    TCp932Text converted = ToCp932(std::move(lines), encoding);
     if (static_cast<std::int64_t>(converted.text.size()) > kMaxTextBytes) {
         throw EFOpenError(name + " は大きすぎます: CP932 にしたテキストの長さ " +
                           std::to_string(converted.text.size()) + " バイト、扱えるのは " +

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/IconvHandle.h"
@@ -230,17 +231,18 @@ TTextEncoding DetectTextEncoding(std::string_view bytes)
     return TTextEncoding::Cp932;
 }
 
-TCp932Text ToCp932(std::string_view bytes, TTextEncoding encoding)
+TCp932Text ToCp932(AnsiString bytes, TTextEncoding encoding)
 {
     TCp932Text result;
     result.readAs = encoding == TTextEncoding::Auto ? DetectTextEncoding(bytes) : encoding;
     if (result.readAs == TTextEncoding::Cp932) {
-        result.text = AnsiString(bytes);
+        result.text = std::move(bytes);
         return result;
     }
-    if (result.readAs == TTextEncoding::Utf8 && bytes.starts_with(kUtf8ByteOrderMark)) {
-        bytes.remove_prefix(kUtf8ByteOrderMark.size());
+    std::string_view source = bytes;
+    if (result.readAs == TTextEncoding::Utf8 && source.starts_with(kUtf8ByteOrderMark)) {
+        source.remove_prefix(kUtf8ByteOrderMark.size());
     }
-    TCp932Converter(result.readAs).Convert(bytes, result);
+    TCp932Converter(result.readAs).Convert(source, result);
     return result;
 }

@@ -44,4 +44,5 @@ struct TCp932Text {
 // places, since all three encodings share them with ASCII. Only invalid bytes make the
 // text longer (one byte becomes the two of "〓"); every character takes at most as many
 // bytes as before.
-TCp932Text ToCp932(std::string_view bytes, TTextEncoding encoding);
+// Taken by value: code page 932 input is moved into the result, not copied.
+TCp932Text ToCp932(AnsiString bytes, TTextEncoding encoding);

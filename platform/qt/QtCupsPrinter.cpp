@@ -103,8 +103,8 @@ private:
         }
     }
 
-    // The spooler's request id, from lp's answer "request id is QUEUE-12 (1 file(s))"; empty
-    // when lp said none.
+    // The spooler's request id, QUEUE-12 in lp's answer "request id is QUEUE-12 (1 file(s))";
+    // empty when lp said none.
     std::string Submit(const QString& path, const QString& pageSizeKey) const
     {
         QStringList arguments{"-d", QString::fromStdString(queueName_), "-t",
@@ -134,9 +134,13 @@ private:
             throw EPrinterError("Printer \"" + queueName_ + "\" refused the print job: " +
                                 (answer.isEmpty() ? std::string("lp failed") : answer.toStdString()));
         }
-        const QRegularExpressionMatch requestId = QRegularExpression(QStringLiteral(R"(request id is (\S+))"))
-                                                      .match(QString::fromLocal8Bit(lp.readAllStandardOutput()));
-        return requestId.hasMatch() ? requestId.captured(1).toStdString() : std::string();
+        // The sentence around the id is translated with the user's locale; the id is not.
+        const QRegularExpression requestIdPattern(
+            "(?<![\\w.-])" + QRegularExpression::escape(QString::fromStdString(queueName_)) + "-[0-9]+\\b",
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch requestId =
+            requestIdPattern.match(QString::fromLocal8Bit(lp.readAllStandardOutput()));
+        return requestId.hasMatch() ? requestId.captured(0).toStdString() : std::string();
     }
 
     std::string queueName_;
