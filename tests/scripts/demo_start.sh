@@ -41,7 +41,7 @@ fi
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u LPDEST QT_QPA_PLATFORM=offscreen PRINTER=no-such-queue-for-printpreview \
     PRINTPREVIEW_PDF_DIR="$work/pdf" CUPS_SERVER="$work/no-scheduler.sock" \
-    timeout 5 "$program" >"$work/out" 2>"$work/err" || status=$?
+    timeout 3 "$program" >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 124 ] || fail "with an unknown print queue the program ended by itself with $status: $(cat "$work/err")"
 grep -q '^printpreview: print queue "no-such-queue-for-printpreview" (named by PRINTER) is not available: .*; using "PDF file printer (.*)" instead$' "$work/err" ||
     fail "with an unknown print queue it did not name it and the printer used: $(cat "$work/err")"
@@ -54,7 +54,7 @@ printf 'ファイルを開いて起動
 for file in "$work/start.txt" "$work/missing.txt"; do
     status=0
     env -u DISPLAY -u WAYLAND_DISPLAY -u PRINTER -u LPDEST QT_QPA_PLATFORM=offscreen PRINTPREVIEW_PDF_DIR="$work/pdf" \
-        CUPS_SERVER="$work/no-scheduler.sock" timeout 5 "$program" "$file" >"$work/out" 2>"$work/err" || status=$?
+        CUPS_SERVER="$work/no-scheduler.sock" timeout 3 "$program" "$file" >"$work/out" 2>"$work/err" || status=$?
     [ "$status" -eq 124 ] || fail "started with $file the program ended by itself with $status: $(cat "$work/err")"
     if [ "$file" = "$work/start.txt" ]; then
         ! grep -q '^printpreview: ' "$work/err" || fail "started with $file it failed: $(cat "$work/err")"
