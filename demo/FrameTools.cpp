@@ -232,8 +232,11 @@ void TForm1::ZoomBy(int steps)
 
 void TForm1::OpenDroppedFile(const std::string& path)
 {
-    OpenDialog1->ChooseNext(path);
-    Button2Click(Button2.get());
+    // As a file chosen in the open dialog, its encoding found from its bytes.
+    Guarded([this, &path] {
+        OpenDialog1->SetFileName(path);
+        OpenFile(path, TTextEncoding::Auto);
+    });
 }
 
 void TForm1::PrintWithChoices()
@@ -261,7 +264,7 @@ void TForm1::PrintWithChoices()
         std::unique_ptr<TPrinter> printerInUse;
         bool laidOutForFile = false;
         if (!request->pdfFilePath.empty()) {
-            std::unique_ptr<TPrinter> file = MakePdfFilePrinter(request->pdfFilePath);
+            std::unique_ptr<TPrinter> file = MakeEmbeddedPdfFilePrinter(request->pdfFilePath, true);
             const std::vector<std::string> sizes = file->PaperSizes();
             if (std::find(sizes.begin(), sizes.end(), Printer().Paper().size) != sizes.end()) {
                 file->SetPaper(Printer().Paper());
@@ -300,31 +303,23 @@ void TForm1::PrintWithChoices()
 void TForm1::ShowPrintNotice()
 {
     const TPrinter& printer = Printer();
-    const std::string output = printer.LastOutputPath();
-    const std::string requestId = printer.LastRequestId();
-    if (!output.empty()) {
+    const TJobDestination destination = printer.LastJobDestination();
+    if (!destination.filePath.empty()) {
+        printNotice_ = QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました")
+                           .arg(QFile::decodeName(destination.filePath.c_str()));
+    } else if (!destination.requestId.empty()) {
         printNotice_ =
-            QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました").arg(QFile::decodeName(output.c_str()));
-    } else if (!requestId.empty()) {
-        printNotice_ = QString::fromUtf8("印刷ジョブ %1 をプリンタ %2 に送りました")
-                           .arg(QString::fromStdString(requestId), QString::fromStdString(printer.Name()));
+            QString::fromUtf8("印刷ジョブ %1 をプリンタ %2 に送りました")
+                .arg(QString::fromStdString(destination.requestId), QString::fromStdString(destination.queue));
     } else {
         printNotice_ =
             QString::fromUtf8("印刷ジョブをプリンタ %1 に送りました").arg(QString::fromStdString(printer.Name()));
     }
-    if (printer.LastJobWaits()) {
+    if (destination.heldByStoppedQueue) {
         printNotice_ += QString::fromUtf8("。プリンタ %1 は停止中のため、ジョブは再開されるまで待ちます")
                             .arg(QString::fromStdString(printer.Name()));
     }
-    if (!printNoticeBox_) {
-        printNoticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QString::fromUtf8("印刷"), QString(),
-                                                        QMessageBox::Ok, this);
-        printNoticeBox_->setWindowModality(Qt::NonModal);
-        // The notice stays beside the window without taking the keys from it.
-        printNoticeBox_->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
-    printNoticeBox_->setText(printNotice_);
-    printNoticeBox_->show();
+    ShowNotice(printNotice_);
 }
 
 bool TForm1::PreviewBox1Progress(TProgressStage stage, int done, int total)

@@ -22,6 +22,16 @@ struct TPaperSetting {
     friend bool operator==(const TPaperSetting&, const TPaperSetting&) = default;
 };
 
+// Where a finished job went, for people (UTF-8): the print queue with the spooler's request
+// id, or the file written.
+struct TJobDestination {
+    std::string queue;
+    std::string requestId;
+    std::string filePath;
+    // The spooler holds the job because the queue is stopped: it waits until it is started.
+    bool heldByStoppedQueue = false;
+};
+
 class TPrinter {
 public:
     TPrinter() = default;
@@ -54,14 +64,10 @@ public:
     virtual void Abort() = 0;
     virtual bool Printing() const = 0;
 
-    // Where the last finished job went, for people: a file path for a printer that writes
-    // files, else empty.
-    virtual std::string LastOutputPath() const { return {}; }
-    // The spooler's request id of the last finished job ("queue-12"), for a printer that hands
-    // its jobs to a spooler, else empty.
-    virtual std::string LastRequestId() const { return {}; }
-    // True when the spooler holds the last finished job because the queue is stopped.
-    virtual bool LastJobWaits() const { return false; }
+    // Where the last finished job went; all empty before the first one.
+    virtual TJobDestination LastJobDestination() const { return {}; }
+    // The file the last finished job was written to, for a printer that writes files; else empty.
+    std::string LastOutputPath() const { return LastJobDestination().filePath; }
 
     // Paper choice. The sizes the printer offers, by name; empty when it offers no choice.
     virtual std::vector<std::string> PaperSizes() const { return {}; }

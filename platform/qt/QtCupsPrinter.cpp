@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,10 @@ public:
 
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
 
-    std::string LastRequestId() const override { return lastRequestId_; }
-    bool LastJobWaits() const override { return lastJobWaits_; }
+    TJobDestination LastJobDestination() const override
+    {
+        return lastRequestId_ ? TJobDestination{queueName_, *lastRequestId_, {}, lastJobHeld_} : TJobDestination{};
+    }
 
     // The paper sizes the queue's driver lists, by Qt's keys ("A4", "Letter").
     std::vector<std::string> PaperSizes() const override
@@ -121,7 +124,11 @@ protected:
     }
 
     // lp sends the file's content to the spooler.
-    void Deliver(const QString& path, const QPageLayout& layout) override { Submit(path, layout.pageSize().key()); }
+    void Deliver(const QString& path, const QPageLayout& layout) override
+    {
+        lastRequestId_ = Submit(path, layout.pageSize().key());
+        lastJobHeld_ = QueueStopped();
+    }
 
 private:
     static constexpr int kPixelsPerInch = 600;
@@ -135,10 +142,10 @@ private:
         }
     }
 
-    void Submit(const QString& path, const QString& pageSizeKey)
+    // The spooler's request id, QUEUE-12 in lp's answer "request id is QUEUE-12 (1 file(s))";
+    // empty when lp said none.
+    std::string Submit(const QString& path, const QString& pageSizeKey) const
     {
-        lastRequestId_.clear();
-        lastJobWaits_ = false;
         QStringList arguments{"-d", QString::fromStdString(queueName_), "-t",
                               QString::fromStdString(JobNameOfCurrentJob())};
         if (!pageSizeKey.isEmpty()) {
@@ -149,7 +156,6 @@ private:
                   << "sides=one-sided"
                   << "--" << path;
         QProcess lp;
-        lp.setProcessEnvironment(SpoolerToolEnvironment());
         lp.start("lp", arguments);
         if (!lp.waitForStarted()) {
             throw EPrinterError("Cannot hand the print job to printer \"" + queueName_ +
@@ -167,13 +173,13 @@ private:
             throw EPrinterError("Printer \"" + queueName_ + "\" refused the print job: " +
                                 (answer.isEmpty() ? std::string("lp failed") : answer.toStdString()));
         }
-        // lp answers "request id is queue-12 (1 file(s))".
-        static const QRegularExpression requestIdAnswer(QStringLiteral("request id is (\\S+)"));
-        const QRegularExpressionMatch match = requestIdAnswer.match(QString::fromLocal8Bit(lp.readAllStandardOutput()));
-        if (match.hasMatch()) {
-            lastRequestId_ = match.captured(1).toStdString();
-        }
-        lastJobWaits_ = QueueStopped();
+        // The sentence around the id is translated with the user's locale; the id is not.
+        const QRegularExpression requestIdPattern(
+            "(?<![\\w.-])" + QRegularExpression::escape(QString::fromStdString(queueName_)) + "-[0-9]+\\b",
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch requestId =
+            requestIdPattern.match(QString::fromLocal8Bit(lp.readAllStandardOutput()));
+        return requestId.hasMatch() ? requestId.captured(0).toStdString() : std::string();
     }
 
     // A stopped (disabled) queue takes jobs and keeps them until it is started again. Qt keeps
@@ -199,8 +205,9 @@ private:
 
     std::string queueName_;
     QPrinter printer_;
-    std::string lastRequestId_;
-    bool lastJobWaits_ = false;
+    // Set once a job went to the spooler.
+    std::optional<std::string> lastRequestId_;
+    bool lastJobHeld_ = false;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // The built-in PDF printer: A4 or another of its paper sizes at 600 pixels per inch, each job
-// a new PDF file in a folder; and the PDF file printer, the same writing one chosen file.
+// a new PDF file in a folder or one given file.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +11,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,18 +83,21 @@ const TPaperPixels* FindPaper(const std::string& name)
     return nullptr;
 }
 
+// Where the jobs go: new files named after each job in a folder, or one given file.
+struct TPdfTarget {
+    std::string folder;
+    // The one file every job is written to; empty for files named after the jobs.
+    std::string filePath;
+    bool replaceExisting = false;
+};
+
 class TEmbeddedPdfPrinter final : public TQtPdfPrinter {
 public:
-    // Each job a new file in `outputFolder`; or, with `filePath`, every job that one file,
-    // replacing it (the person chose it knowing that).
-    TEmbeddedPdfPrinter(std::string outputFolder, std::string filePath)
-        : outputFolder_(std::move(outputFolder)),
-          filePath_(std::move(filePath))
-    {}
+    explicit TEmbeddedPdfPrinter(TPdfTarget target) : target_(std::move(target)) {}
 
     std::string Name() const override
     {
-        return filePath_.empty() ? "PDF file printer (" + outputFolder_ + ")" : "PDF file \"" + filePath_ + "\"";
+        return "PDF file printer (" + (target_.filePath.empty() ? target_.folder : target_.filePath) + ")";
     }
 
     int GetDeviceCaps(TDeviceCap capability) override
@@ -132,7 +133,7 @@ public:
 
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
 
-    std::string LastOutputPath() const override { return lastOutputPath_; }
+    TJobDestination LastJobDestination() const override { return TJobDestination{{}, {}, lastOutputPath_}; }
 
     std::vector<std::string> PaperSizes() const override
     {
@@ -160,9 +161,12 @@ protected:
 
     TJobSetup PrepareJob(const std::string& jobName) override
     {
-        const QString folder = QString::fromStdString(outputFolder_);
-        if (!QDir().mkpath(folder)) {
-            throw EPrinterError("Cannot create the folder \"" + outputFolder_ + "\" for the " + Name());
+        const QString folder = QString::fromStdString(target_.folder);
+        if (target_.filePath.empty() && !QDir().mkpath(folder)) {
+            throw EPrinterError("Cannot create the folder \"" + target_.folder + "\" for the PDF file printer");
+        }
+        if (!target_.filePath.empty()) {
+            RequireWritableTarget();
         }
         jobStem_ = SanitisedFileStem(jobName);
         // Hidden while it is written; it gets its name only when the job is complete. The page
@@ -177,15 +181,45 @@ protected:
 
     void Deliver(const QString& path, const QPageLayout&) override
     {
-        lastOutputPath_ = filePath_.empty() ? PublishFile(path) : ReplaceChosenFile(path);
+        lastOutputPath_ = target_.filePath.empty() ? PublishFile(path) : PublishAsTarget(path);
     }
 
 private:
+    // Fails before any page is drawn when the one file cannot be written.
+    void RequireWritableTarget() const
+    {
+        const QFileInfo folder(QString::fromStdString(target_.folder));
+        if (!folder.isDir()) {
+            throw EPrinterError("Cannot write the PDF file \"" + target_.filePath + "\": the folder \"" +
+                                target_.folder + "\" does not exist");
+        }
+        const QFileInfo existing(QString::fromStdString(target_.filePath));
+        if (existing.exists() && (!target_.replaceExisting || existing.isDir())) {
+            throw EPrinterError("The PDF file \"" + target_.filePath + "\" exists already and is kept");
+        }
+    }
+
+    // The one file: a hard link fails when the name is taken (kept, as for a file made
+    // meanwhile by someone else); a rename replaces it in one step.
+    std::string PublishAsTarget(const QString& finishedPath) const
+    {
+        const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
+        const std::string& path = target_.filePath;
+        const int published = target_.replaceExisting ? ::rename(temporaryPath.c_str(), path.c_str())
+                                                      : ::link(temporaryPath.c_str(), path.c_str());
+        if (published != 0) {
+            const std::string reason =
+                errno == EEXIST ? std::string("it exists already and is kept") : std::string(std::strerror(errno));
+            throw EPrinterError("Cannot write the PDF file \"" + path + "\" of the " + Name() + ": " + reason);
+        }
+        return path;
+    }
+
     // Gives the finished file the job's name, never replacing a file that exists: a hard
     // link fails when the name is taken, so a file made meanwhile by someone else is safe.
     std::string PublishFile(const QString& finishedPath) const
     {
-        const QDir folder(QString::fromStdString(outputFolder_));
+        const QDir folder(QString::fromStdString(target_.folder));
         const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
         for (int attempt = 1; attempt < 10000; ++attempt) {
             const std::string fileName =
@@ -199,23 +233,10 @@ private:
                 throw EPrinterError("Cannot write the PDF file \"" + path + "\" of the " + Name() + ": " + reason);
             }
         }
-        throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + outputFolder_ + "\"");
+        throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + target_.folder + "\"");
     }
 
-    // The finished file, written beside the chosen one, takes its place in one step: a reader
-    // sees the old file or the whole new one.
-    std::string ReplaceChosenFile(const QString& finishedPath) const
-    {
-        const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
-        if (std::rename(temporaryPath.c_str(), filePath_.c_str()) != 0) {
-            const std::string reason = std::strerror(errno);
-            throw EPrinterError("Cannot write the PDF file \"" + filePath_ + "\": " + reason);
-        }
-        return filePath_;
-    }
-
-    std::string outputFolder_;
-    std::string filePath_;
+    TPdfTarget target_;
     std::string jobStem_;
     std::string lastOutputPath_;
     TPaperSetting paper_{kPapers[0].name, TPaperOrientation::Portrait};
@@ -226,13 +247,14 @@ private:
 
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder)
 {
-    return std::make_unique<TEmbeddedPdfPrinter>(outputFolder, std::string());
+    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{outputFolder, {}, false});
 }
 
-std::unique_ptr<TPrinter> MakePdfFilePrinter(const std::string& filePath)
+std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting)
 {
-    const QFileInfo target(QFile::decodeName(filePath.c_str()));
-    return std::make_unique<TEmbeddedPdfPrinter>(QFile::encodeName(target.absolutePath()).toStdString(), filePath);
+    const QFileInfo file(QFile::decodeName(outputPath.c_str()));
+    return std::make_unique<TEmbeddedPdfPrinter>(
+        TPdfTarget{QFile::encodeName(file.absolutePath()).toStdString(), outputPath, replaceExisting});
 }
 
 std::string DefaultPdfOutputFolder()

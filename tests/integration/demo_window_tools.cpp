@@ -475,11 +475,10 @@ TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
     EXPECT_EQ(scripted->Pages().size(), 4u);
 
     // Into a file typed in the dialog; the sheet range follows a first sheet past the last.
-    // The offscreen platform gives the activation back to no window when a dialog closes.
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The offscreen platform gives the activation back to no window when a dialog closes, so
+    // the later dialogs are opened by the shortcut's handler itself.
     const QString pdf = sampleFolder.filePath("typed.pdf");
-    OnModalDialog<QDialog>([&] { QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier); },
+    OnModalDialog<QDialog>([&] { form->PrintWithChoices(); },
                            [&](QDialog& dialog) {
                                dialog.findChild<QComboBox*>()->setCurrentIndex(2);
                                dialog.findChild<QLineEdit*>()->setText(pdf);
@@ -494,12 +493,10 @@ TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
     EXPECT_EQ(Printer().Name(), "scripted printer") << "the printer in use stays";
 
     // A typed name of a file that exists is asked about: No keeps the dialog and the file.
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const QDateTime written = QFileInfo(pdf).lastModified();
     bool asked = false;
     bool stayedOpen = false;
-    OnModalDialog<QDialog>([&] { QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier); },
+    OnModalDialog<QDialog>([&] { form->PrintWithChoices(); },
                            [&](QDialog& dialog) {
                                dialog.findChild<QComboBox*>()->setCurrentIndex(2);
                                dialog.findChild<QLineEdit*>()->setText(pdf);
