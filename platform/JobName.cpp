@@ -9,6 +9,12 @@ namespace {
 // The spooler names a job by at most this many bytes of its title.
 constexpr std::size_t kJobNameBytes = 31;
 
+// Control bytes would end or split the name in the spooler's listings and a PDF's title.
+bool IsControlByte(unsigned char byte)
+{
+    return byte < 0x20 || byte == 0x7F;
+}
+
 } // namespace
 
 std::string JobName(const AnsiString& title)
@@ -17,7 +23,10 @@ std::string JobName(const AnsiString& title)
     std::size_t offset = 0;
     while (offset < title.size() && offset < kJobNameBytes) {
         const auto byte = static_cast<unsigned char>(title[offset]);
-        if (IsCp932LeadByte(byte) && offset + 1 < title.size()) {
+        // A control byte is never a trail byte: after a lead byte it is a control byte of its
+        // own, and the lead byte stands alone.
+        if (IsCp932LeadByte(byte) && offset + 1 < title.size() &&
+            !IsControlByte(static_cast<unsigned char>(title[offset + 1]))) {
             if (offset + 2 > kJobNameBytes) {
                 break;
             }
@@ -25,7 +34,7 @@ std::string JobName(const AnsiString& title)
             offset += 2;
             continue;
         }
-        name.push_back(byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte));
+        name.push_back(IsControlByte(byte) ? ' ' : static_cast<char>(byte));
         ++offset;
     }
     return Cp932ToUtf8(name);
