@@ -18,6 +18,7 @@
 
 #include "demo/TextFile.h"
 #include "platform/ByteText.h"
+#include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtBridge.h"
 #include "preview/Cp932Texts.h"
@@ -355,13 +356,71 @@ void TForm1::Button2Click(TObject*)
             return;
         }
         const std::string& path = OpenDialog1->FileName();
+        // The file is read whole first: a file that cannot be read changes nothing.
         AnsiString text = LoadTextFile(path);
-        shownFilePath_ = path;
-        PreviewBox1->SetFileName(Utf8ToCp932(path));
-        PreviewBox1->SetText(std::move(text));
-        SetCaption(QString());
-        UpdateCaption();
+        ShowFile(path, std::move(text));
     });
+}
+
+void TForm1::ShowFile(const std::string& path, AnsiString&& text)
+{
+    // A rebuild that fails while the previous pages are on show leaves the box with its
+    // previous value; the name and the text must then both stay the previous ones, so that no
+    // sheet header names a file whose text is not the one on show.
+    const AnsiString name = Utf8ToCp932(path);
+    const AnsiString previousName = PreviewBox1->GetFileName();
+    std::exception_ptr nameFailure;
+    try {
+        PreviewBox1->SetFileName(name);
+    } catch (...) {
+        if (PreviewBox1->GetFileName() != name) {
+            throw;
+        }
+        // The name was taken, with no pages left on show: the text follows it.
+        nameFailure = std::current_exception();
+    }
+    const bool textIsEmpty = text.empty();
+    try {
+        PreviewBox1->SetText(std::move(text));
+    } catch (...) {
+        // The box hands a text it did not take back; an empty one leaves the previous pages
+        // on show instead of none.
+        const bool textTaken = textIsEmpty ? PreviewBox1->GetPageCount() == 0 : text.empty();
+        if (!textTaken) {
+            RestoreFileName(previousName, std::current_exception());
+            throw;
+        }
+        ShowFileCaption(path);
+        throw;
+    }
+    ShowFileCaption(path);
+    if (nameFailure) {
+        std::rethrow_exception(nameFailure);
+    }
+}
+
+void TForm1::ShowFileCaption(const std::string& path)
+{
+    shownFilePath_ = path;
+    SetCaption(QString());
+    UpdateCaption();
+}
+
+void TForm1::RestoreFileName(const AnsiString& previousName, const std::exception_ptr& failure)
+{
+    try {
+        PreviewBox1->SetFileName(previousName);
+    } catch (const std::exception& restoreFailure) {
+        // Neither failure may be lost: the person learns that the header names the new file.
+        std::string message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& original) {
+            message = original.what();
+        } catch (...) {
+        }
+        throw Exception(message + "\n" + restoreFailure.what());
+    }
 }
 
 void TForm1::Button1Click(TObject*)

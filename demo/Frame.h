@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -154,6 +155,12 @@ private:
     void Guarded(const std::function<void()>& body);
     // A margin handler: the up-down control's position (hundredths of an inch) to the margin.
     void SetMarginFrom(const TUpDown& upDown, void (TPreviewBox::*setMargin)(TPercent));
+    // The file's name and text into the box, both or neither, and the caption naming it.
+    void ShowFile(const std::string& path, AnsiString&& text);
+    void ShowFileCaption(const std::string& path);
+    // Puts the name of the text on show back after `failure`; if that fails too, throws
+    // with both messages.
+    void RestoreFileName(const AnsiString& previousName, const std::exception_ptr& failure);
 
     QString caption_;
     // The file whose text is on show. The open dialog's file name is already the next choice
