@@ -1,8 +1,8 @@
 // Row and page layout and pagination over any bytes and settings, on the scripted printer
 // with the fixed-pitch text device. The invariants, not today's exact rows: pages follow one
 // another without gap or overlap and together hold the text up to its NUL; every page laid
-// out again from its start, measuring or drawing, takes exactly its bytes and rows; drawn rows
-// stay inside the page; Print sends PaperCount sheets.
+// out again from its start takes exactly its bytes and rows, and drawing it from its own bytes
+// (as a sheet does) the same; drawn rows stay inside the page; Print sends PaperCount sheets.
 #include <QApplication>
 
 #include <algorithm>
@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TMetafileCanvas drawing(drawnPicture, *printer);
         drawing.Font().SetPixelsPerInch(printer->GetDeviceCaps(LOGPIXELSY));
         drawing.Font().Assign(*box.GetFont());
-        const auto drawn = box.LayoutPage(drawing, shownText.c_str() + offset, page, firstRow, false);
+        // Drawn as a sheet draws it: from the page's own bytes, with nothing after them.
+        const auto drawn = box.LayoutPage(drawing, pageText.c_str(), page, firstRow, false);
         FUZZ_CHECK(drawn == measured);
         drawing.Close();
         for (const TRecordedText& row : RecordedTexts(drawnPicture)) {
