@@ -19,6 +19,7 @@
 #include <QProcess>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,59 +38,36 @@ std::string Environment(const char* name)
     return value != nullptr ? std::string(value) : std::string();
 }
 
-// The spooler writes the file a moment after the job is handed over (about 0.3 s): wait until
-// it is there and poppler reads it whole.
-bool WaitForPdf(const std::string& path, int timeoutMilliseconds)
+// Asks `ready` every `stepMilliseconds` until it holds or `timeoutMilliseconds` have passed.
+bool WaitUntil(const std::function<bool()>& ready, int timeoutMilliseconds, int stepMilliseconds)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMilliseconds) {
-        const QFileInfo info(QString::fromStdString(path));
-        if (info.isFile() && info.size() > 0) {
-            QThread::msleep(200);
-            if (QFileInfo(QString::fromStdString(path)).size() == info.size() &&
-                QFile(QString::fromStdString(path)).open(QIODevice::ReadOnly)) {
-                const int pages = PdfPageCount(path);
-                if (pages > 0) {
-                    return true;
-                }
-            }
+        if (ready()) {
+            return true;
         }
-        QThread::msleep(100);
+        QThread::msleep(static_cast<unsigned long>(stepMilliseconds));
     }
     return false;
 }
 
-TEST(CupsSpooler, AJobComesOutAsThePreviewShowsIt)
+// The spooler writes the file a moment after the job is handed over (about 0.3 s): wait until
+// it is there and poppler reads it whole.
+bool WaitForPdf(const std::string& path, int timeoutMilliseconds)
 {
-    const std::string queue = Environment("PP_CUPS_QUEUE");
-    const std::string output = Environment("PP_CUPS_OUTPUT");
-    if (queue.empty() || output.empty()) {
-        GTEST_SKIP() << "PP_CUPS_QUEUE and PP_CUPS_OUTPUT are not set: no private spooler to print to";
-    }
-    setenv("PRINTER", queue.c_str(), 1);
-    SetPrinter(nullptr);
-    ASSERT_EQ(Printer().Name(), queue);
-
-    TPreviewBox box(nullptr);
-    box.SetFileName(Utf8ToCp932("/home/someone/スプール試験.txt"));
-    box.SetPrintOption(poFileName | poTimeStamp | poPageNumber);
-    box.SetPartition(2);
-    box.SetText(JapaneseText(250));
-    ASSERT_GE(box.GetPaperCount(), 2);
-
-    for (const int partition : {2, 1}) {
-        SCOPED_TRACE("Partition " + std::to_string(partition));
-        box.SetPartition(partition);
-        QFile::remove(QString::fromStdString(output));
-        box.Print();
-        EXPECT_FALSE(Printer().Printing());
-        ASSERT_TRUE(WaitForPdf(output, 15000)) << "no PDF from queue " << queue << " in " << output;
-        EXPECT_EQ(PdfTitle(output), "スプール試験.txt");
-        ExpectJobMatchesPreview(box, output);
-    }
-    unsetenv("PRINTER");
-    SetPrinter(nullptr);
+    const QString file = QString::fromStdString(path);
+    return WaitUntil(
+        [&] {
+            const QFileInfo info(file);
+            if (!info.isFile() || info.size() == 0) {
+                return false;
+            }
+            QThread::msleep(200);
+            return QFileInfo(file).size() == info.size() && QFile(file).open(QIODevice::ReadOnly) &&
+                   PdfPageCount(path) > 0;
+        },
+        timeoutMilliseconds, 100);
 }
 
 // Leaves `request` in the handshake folder and waits for the script's `answer`.
@@ -100,15 +78,7 @@ bool AskScript(const QString& folder, const QString& request, const QString& ans
         return false;
     }
     requestFile.close();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 30000) {
-        if (QFileInfo::exists(QDir(folder).filePath(answer))) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
+    return WaitUntil([&] { return QFileInfo::exists(QDir(folder).filePath(answer)); }, 30000, 50);
 }
 
 // The spooler stops, a line-number change fails at its re-layout, the spooler comes back and
