@@ -70,6 +70,38 @@ bool WaitForPdf(const std::string& path, int timeoutMilliseconds)
         timeoutMilliseconds, 100);
 }
 
+TEST(CupsSpooler, AJobComesOutAsThePreviewShowsIt)
+{
+    const std::string queue = Environment("PP_CUPS_QUEUE");
+    const std::string output = Environment("PP_CUPS_OUTPUT");
+    if (queue.empty() || output.empty()) {
+        GTEST_SKIP() << "PP_CUPS_QUEUE and PP_CUPS_OUTPUT are not set: no private spooler to print to";
+    }
+    setenv("PRINTER", queue.c_str(), 1);
+    SetPrinter(nullptr);
+    ASSERT_EQ(Printer().Name(), queue);
+
+    TPreviewBox box(nullptr);
+    box.SetFileName(Utf8ToCp932("/home/someone/スプール試験.txt"));
+    box.SetPrintOption(poFileName | poTimeStamp | poPageNumber);
+    box.SetPartition(2);
+    box.SetText(JapaneseText(250));
+    ASSERT_GE(box.GetPaperCount(), 2);
+
+    for (const int partition : {2, 1}) {
+        SCOPED_TRACE("Partition " + std::to_string(partition));
+        box.SetPartition(partition);
+        QFile::remove(QString::fromStdString(output));
+        box.Print();
+        EXPECT_FALSE(Printer().Printing());
+        ASSERT_TRUE(WaitForPdf(output, 15000)) << "no PDF from queue " << queue << " in " << output;
+        EXPECT_EQ(PdfTitle(output), "スプール試験.txt");
+        ExpectJobMatchesPreview(box, output);
+    }
+    unsetenv("PRINTER");
+    SetPrinter(nullptr);
+}
+
 // Leaves `request` in the handshake folder and waits for the script's `answer`.
 bool AskScript(const QString& folder, const QString& request, const QString& answer)
 {
