@@ -87,6 +87,14 @@ void ReadInto(int descriptor, const std::string& path, std::int64_t byteLimit, s
     if (::lseek(descriptor, 0, SEEK_SET) != 0) {
         ThrowCannotRead(path, ReasonOf(errno));
     }
+    const auto checkLimit = [&] {
+        if (text == nullptr && lines.BytesTaken() > maxTextBytes) {
+            ThrowTooLarge(path, lines.BytesTaken(), maxTextBytes, "ファイルの長さ");
+        }
+        if (text == nullptr && lines.TextBytes() > maxTextBytes) {
+            ThrowTooLarge(path, lines.TextBytes(), maxTextBytes, "行末を CR LF にしたテキストの長さ");
+        }
+    };
     std::vector<char> buffer(kReadBytes);
     std::int64_t bytesRead = 0;
     while (!lines.Ended() && bytesRead < byteLimit) {
@@ -103,14 +111,11 @@ void ReadInto(int descriptor, const std::string& path, std::int64_t byteLimit, s
         }
         bytesRead += got;
         lines.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)), text);
-        if (text == nullptr && lines.BytesTaken() > maxTextBytes) {
-            ThrowTooLarge(path, lines.BytesTaken(), maxTextBytes, "ファイルの長さ");
-        }
-        if (text == nullptr && lines.TextBytes() > maxTextBytes) {
-            ThrowTooLarge(path, lines.TextBytes(), maxTextBytes, "行末を CR LF にしたテキストの長さ");
-        }
+        checkLimit();
     }
+    // The last line's own CR LF counts too.
     lines.Finish(text);
+    checkLimit();
 }
 
 } // namespace

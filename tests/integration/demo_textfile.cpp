@@ -204,6 +204,11 @@ TEST_F(LoadTextFileTest, AFileThatGrowsPastTheLimitWhileReadIsRefused)
     const std::string lines = Write("lines.txt", std::string(40, '\n'));
     const std::string grown = Refusal(lines, 64);
     EXPECT_NE(grown.find("行末を CR LF にしたテキストの長さ 80 バイト"), std::string::npos) << grown;
+    // The CR LF that ends a last line without one counts: 63 bytes become 65.
+    const std::string lastLine = Write("last.txt", std::string(63, 'a'));
+    const std::string ended = Refusal(lastLine, 64);
+    EXPECT_NE(ended.find("行末を CR LF にしたテキストの長さ 65 バイト"), std::string::npos) << ended;
+    EXPECT_EQ(LoadTextFile(lastLine, 65), std::string(63, 'a') + "\r\n");
 }
 
 TEST_F(LoadTextFileTest, ReadingStopsAtTheFirstNulOfALargeSparseFile)
