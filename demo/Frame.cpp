@@ -528,7 +528,9 @@ void TForm1::PreviewBox1MouseDown(TObject*, TMouseButton Button, TShiftState, in
 void TForm1::UpDown1Click(TObject*, TUDBtnType Button)
 {
     Guarded([this, Button] {
-        PreviewBox1->SetLineNumber(PreviewBox1->GetLineNumber() + PositionStep(Button));
+        StepOrStepBack(
+            *UpDown1, Button, [this] { return PreviewBox1->GetLineNumber(); },
+            [this, Button] { PreviewBox1->SetLineNumber(PreviewBox1->GetLineNumber() + PositionStep(Button)); });
         UpdateCaption();
     });
 }
@@ -536,37 +538,57 @@ void TForm1::UpDown1Click(TObject*, TUDBtnType Button)
 void TForm1::UpDown2Click(TObject*, TUDBtnType Button)
 {
     Guarded([this, Button] {
-        PreviewBox1->SetPartition(PreviewBox1->GetPartition() + PositionStep(Button));
+        StepOrStepBack(
+            *UpDown2, Button, [this] { return PreviewBox1->GetPartition(); },
+            [this, Button] { PreviewBox1->SetPartition(PreviewBox1->GetPartition() + PositionStep(Button)); });
         UpdateCaption();
     });
 }
 
-void TForm1::UpDown3Click(TObject*, TUDBtnType)
+void TForm1::UpDown3Click(TObject*, TUDBtnType Button)
 {
-    SetMarginFrom(*UpDown3, &TPreviewBox::SetPITopMargin);
+    SetMarginFrom(*UpDown3, Button, &TPreviewBox::GetPITopMargin, &TPreviewBox::SetPITopMargin);
 }
 
-void TForm1::UpDown4Click(TObject*, TUDBtnType)
+void TForm1::UpDown4Click(TObject*, TUDBtnType Button)
 {
-    SetMarginFrom(*UpDown4, &TPreviewBox::SetPIBottomMargin);
+    SetMarginFrom(*UpDown4, Button, &TPreviewBox::GetPIBottomMargin, &TPreviewBox::SetPIBottomMargin);
 }
 
-void TForm1::UpDown5Click(TObject*, TUDBtnType)
+void TForm1::UpDown5Click(TObject*, TUDBtnType Button)
 {
-    SetMarginFrom(*UpDown5, &TPreviewBox::SetPILeftMargin);
+    SetMarginFrom(*UpDown5, Button, &TPreviewBox::GetPILeftMargin, &TPreviewBox::SetPILeftMargin);
 }
 
-void TForm1::UpDown6Click(TObject*, TUDBtnType)
+void TForm1::UpDown6Click(TObject*, TUDBtnType Button)
 {
-    SetMarginFrom(*UpDown6, &TPreviewBox::SetPIRightMargin);
+    SetMarginFrom(*UpDown6, Button, &TPreviewBox::GetPIRightMargin, &TPreviewBox::SetPIRightMargin);
 }
 
-void TForm1::SetMarginFrom(const TUpDown& upDown, void (TPreviewBox::*setMargin)(TPercent))
+void TForm1::SetMarginFrom(TUpDown& upDown, TUDBtnType Button, TPercent (TPreviewBox::*getMargin)() const,
+                           void (TPreviewBox::*setMargin)(TPercent))
 {
     Guarded([&] {
-        (PreviewBox1.get()->*setMargin)(static_cast<TPercent>(upDown.Position()));
+        StepOrStepBack(
+            upDown, Button, [&] { return static_cast<int>((PreviewBox1.get()->*getMargin)()); },
+            [&] { (PreviewBox1.get()->*setMargin)(static_cast<TPercent>(upDown.Position())); });
         UpdateCaption();
     });
+}
+
+void TForm1::StepOrStepBack(TUpDown& upDown, TUDBtnType Button, const std::function<int()>& boxValue,
+                            const std::function<void()>& change)
+{
+    const int valueBefore = boxValue();
+    try {
+        change();
+    } catch (...) {
+        // A box that kept its previous value has the control step back with it.
+        if (boxValue() == valueBefore) {
+            upDown.SetPosition(upDown.Position() - PositionStep(Button));
+        }
+        throw;
+    }
 }
 
 void TForm1::UpdateCaption()

@@ -667,6 +667,19 @@ TEST_F(DemoWindow, AFileWhoseLayoutFailsLeavesTheNameWithTheTextOnShow)
         EXPECT_EQ(printer.JobTitles().back(), "shown.txt");
         EXPECT_EQ(static_cast<int>(printer.Pages().size()), form->PreviewBox1->GetPaperCount());
     }
+
+    // A spin control whose change the box refused steps back with it.
+    errors.clear();
+    printer.FailOn("GetDeviceCaps", 1, "printer gone");
+    QTest::mouseClick(form->UpDown1->UpArrow(), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(form->PreviewBox1->GetLineNumber(), 0);
+    EXPECT_EQ(form->UpDown1->Position(), 0);
+    EXPECT_EQ(form->Edit1->text(), "0");
+    QTest::mouseClick(form->UpDown1->UpArrow(), Qt::LeftButton);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(form->PreviewBox1->GetLineNumber(), 1);
+    EXPECT_EQ(form->Edit1->text(), "1");
     SetPrinter(std::move(embedded));
 }
 
