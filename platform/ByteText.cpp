@@ -9,32 +9,13 @@
 #include <iconv.h>
 
 #include "platform/Errors.h"
+#include "platform/IconvHandle.h"
 
 namespace {
 
 constexpr char16_t kReplacementCharacter = u'\uFFFD';
 
-// One iconv conversion direction, opened on first use in each thread and closed with it.
-class IconvHandle {
-public:
-    IconvHandle(const char* toCode, const char* fromCode) : handle_(iconv_open(toCode, fromCode))
-    {
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            throw Exception(std::string("cannot open the iconv converter from ") + fromCode + " to " + toCode + ": " +
-                            std::strerror(errno));
-        }
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    ~IconvHandle() { iconv_close(handle_); }
-
-    iconv_t Get() const { return handle_; }
-    void Reset() const { iconv(handle_, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t handle_;
-};
-
+// Opened on first use in each thread and closed with it.
 const IconvHandle& Cp932Decoder()
 {
     thread_local const IconvHandle decoder("UTF-16LE", "CP932");
@@ -95,25 +76,12 @@ std::size_t RefusedUtf8Length(const char* bytes, std::size_t available)
     return refused;
 }
 
-// Offsets of the characters of `text`: calls `visit(offset, isDoubleByte)` for each, in order.
-// A lead byte at the very end is a single byte.
-template <typename Visit>
-void ForEachCharacter(const AnsiString& text, Visit visit)
-{
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        const bool isDoubleByte = IsCp932LeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size();
-        visit(offset, isDoubleByte);
-        offset += isDoubleByte ? 2 : 1;
-    }
-}
-
 // Offset of the last single-byte character of `text` that is one of `separators`, or npos.
 std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators)
 {
     std::size_t found = AnsiString::npos;
-    ForEachCharacter(text, [&](std::size_t offset, bool isDoubleByte) {
-        if (!isDoubleByte && separators.find(text[offset]) != std::string_view::npos) {
+    ForEachCp932Character(text, [&](std::size_t offset, std::size_t characterBytes) {
+        if (characterBytes == 1 && separators.find(text[offset]) != std::string_view::npos) {
             found = offset;
         }
     });
@@ -293,8 +261,8 @@ AnsiString ExtractFileExt(const AnsiString& path)
 AnsiString LowerCaseAscii(const AnsiString& text)
 {
     AnsiString lowered = text;
-    ForEachCharacter(lowered, [&](std::size_t offset, bool isDoubleByte) {
-        if (!isDoubleByte && lowered[offset] >= 'A' && lowered[offset] <= 'Z') {
+    ForEachCp932Character(lowered, [&](std::size_t offset, std::size_t characterBytes) {
+        if (characterBytes == 1 && lowered[offset] >= 'A' && lowered[offset] <= 'Z') {
             lowered[offset] = static_cast<char>(lowered[offset] - 'A' + 'a');
         }
     });

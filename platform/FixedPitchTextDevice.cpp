@@ -6,15 +6,8 @@ TSize TFixedPitchTextDevice::TextExtent(const TFont& font, std::string_view byte
     const int emPixels = font.EmPixels();
     const int halfEmPixels = emPixels / 2;
     int widthPixels = 0;
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        if (IsCp932LeadByte(static_cast<unsigned char>(bytes[offset])) && offset + 1 < bytes.size()) {
-            widthPixels += emPixels;
-            offset += 2;
-        } else {
-            widthPixels += halfEmPixels;
-            offset += 1;
-        }
-    }
+    ForEachCp932Character(bytes, [&](std::size_t, std::size_t characterBytes) {
+        widthPixels += characterBytes == 2 ? emPixels : halfEmPixels;
+    });
     return TSize{widthPixels, emPixels};
 }

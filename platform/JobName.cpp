@@ -20,22 +20,22 @@ bool IsControlByte(unsigned char byte)
 std::string JobName(const AnsiString& title)
 {
     AnsiString name;
-    std::size_t offset = 0;
-    while (offset < title.size() && offset < kJobNameBytes) {
-        const auto byte = static_cast<unsigned char>(title[offset]);
-        // A control byte is never a trail byte: after a lead byte it is a control byte of its
-        // own, and the lead byte stands alone.
-        if (IsCp932LeadByte(byte) && offset + 1 < title.size() &&
-            !IsControlByte(static_cast<unsigned char>(title[offset + 1]))) {
-            if (offset + 2 > kJobNameBytes) {
-                break;
-            }
-            name.append(title, offset, 2);
-            offset += 2;
-            continue;
+    ForEachCp932Character(title, [&](std::size_t offset, std::size_t characterBytes) {
+        if (offset + characterBytes > kJobNameBytes) {
+            return false;
         }
-        name.push_back(IsControlByte(byte) ? ' ' : static_cast<char>(byte));
-        ++offset;
-    }
+        const auto byte = static_cast<unsigned char>(title[offset]);
+        if (characterBytes == 2 && !IsControlByte(static_cast<unsigned char>(title[offset + 1]))) {
+            name.append(title, offset, 2);
+        } else if (characterBytes == 2) {
+            // A control byte is never a trail byte: the lead byte stands alone, and the
+            // control byte becomes a space like any other.
+            name.push_back(static_cast<char>(byte));
+            name.push_back(' ');
+        } else {
+            name.push_back(IsControlByte(byte) ? ' ' : static_cast<char>(byte));
+        }
+        return true;
+    });
     return Cp932ToUtf8(name);
 }

@@ -15,11 +15,10 @@ public:
     void TextOut(int x, int y, std::string_view text) override;
     void FillRect(const TRect& rect) override;
     void Rectangle(int left, int top, int right, int bottom) override;
-    using TCanvas::Draw;
-    void Draw(int x, int y, std::shared_ptr<const TMetafile> picture) override;
 
 protected:
     TSize MeasureText(std::string_view text) override { return textDevice_.TextExtent(Font(), text); }
+    void DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture) override;
 
 private:
     QPainter& painter_;
