@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -64,7 +65,9 @@ public:
     // Published properties.
     AnsiString GetText() const { return FText; }
     void SetText(const AnsiString& Value);
-    // Takes the text over without copying it: a long text starts laying out at once.
+    // Takes the text over without copying it: a long text starts laying out at once. Value is
+    // left empty, unless the re-layout failed while the previous text's pages were on show:
+    // the box then keeps that text and Value holds the given one again.
     void SetText(AnsiString&& Value);
     int GetPageCount() const { return FPageCount; }
     int GetColumn() const { return FColumn; }
@@ -172,9 +175,19 @@ private:
     int TopMarginPixels() const;
     int RightMarginPixels() const;
     int BottomMarginPixels() const;
-    // The re-layout. When it fails before the page index changes while pages are on show,
-    // `textOfShownPages`, if given, goes back into FText: the text those pages were cut from.
-    void Paginate(AnsiString* textOfShownPages);
+    // A setter's rebuilds. When one fails while the pages laid out before are still on show
+    // (any failed redisplay; a re-layout that failed before it reset the page index),
+    // `restorePrevious` puts the setter's previous value back, so that the text, the settings
+    // and the pages on show, which print, always belong together. With no pages on show, or
+    // after the index was rebuilt or emptied, the new value stays.
+    void Paginate(const std::function<void()>& restorePrevious);
+    void Redisplay(const std::function<void()>& restorePrevious);
+    // Stores `Value` in `Field` and lays out again, under the rule above.
+    template <typename TValue>
+    void StoreAndPaginate(TValue& Field, TValue Value);
+    // FileName's rebuild after its value is stored: a redisplay, or a re-layout when the
+    // extension chooses another tab size.
+    void RebuildForFileName(const std::function<void()>& restorePrevious);
     // The index of a pagination that yields no page (0, 0 and 1, 1), and no sheet image to show.
     void SetNoPages();
     // Prepares a recording surface's font as pagination, composition and the report need it:

@@ -6,10 +6,10 @@
 
 void TPreviewBox::Paginate()
 {
-    Paginate(nullptr);
+    Paginate(std::function<void()>());
 }
 
-void TPreviewBox::Paginate(AnsiString* textOfShownPages)
+void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
 {
     bool indexReset = false;
     try {
@@ -90,14 +90,15 @@ void TPreviewBox::Paginate(AnsiString* textOfShownPages)
         RemoveSurplusImages();
     } catch (...) {
         // A failure before the reset (OnPreview, the printer cannot be read, no measuring
-        // surface) leaves the previous pages and images as they were, with their text. After
-        // it, a half-built index would name pages without a closing entry: fall back to no
-        // pages and no images, so every query stays inside the index.
+        // surface) leaves the previous pages and images as they were, and with them the text
+        // and settings they were cut from. After it, a half-built index would name pages
+        // without a closing entry: fall back to no pages and no images, so every query stays
+        // inside the index.
         if (indexReset) {
             SetNoPages();
             RemoveSurplusImages();
-        } else if (textOfShownPages != nullptr && FPageCount > 0) {
-            FText.swap(*textOfShownPages);
+        } else if (restorePrevious && FPageCount > 0) {
+            restorePrevious();
         }
         throw;
     }

@@ -30,7 +30,7 @@ void TQtPdfPrinter::NewPage()
 {
     RequirePrinting("start a new page");
     if (!job_.NewPage()) {
-        throw EPrinterError("Cannot start a new page on " + Described());
+        throw EPrinterError("Cannot start a new page on " + Described() + ": " + job_.FailureReason());
     }
 }
 
