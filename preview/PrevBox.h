@@ -117,6 +117,9 @@ public:
         int fullWidthPixels = 0;
         int emptyFieldPixels = 0;
         int fitHintBytes = 0;
+        // The length of the rest of the line after the previous row, when it took only part
+        // of it; -1 when the next row begins a line.
+        int lineBytesAfterRow = -1;
     };
     // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
     // Without `Measures` the row measures the page's figures itself.

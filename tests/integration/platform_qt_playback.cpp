@@ -183,7 +183,8 @@ TEST(QtPlayback, ScaledPlaybackFillsTheTargetAndKeepsHairlinesVisible)
     QImage offset(300, 300, QImage::Format_ARGB32);
     offset.fill(Qt::white);
     QPainter painter(&offset);
-    PlayMetafileScaled(painter, picture, QRectF(100, 100, 200, 100));
+    TQtFontCache fonts;
+    PlayMetafileScaled(painter, picture, QRectF(100, 100, 200, 100), fonts);
     painter.end();
     EXPECT_EQ(At(offset, 250, 175), red);
     EXPECT_EQ(At(offset, 199, 149), white);

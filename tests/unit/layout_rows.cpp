@@ -11,6 +11,7 @@
 
 #include "platform/ByteText.h"
 #include "preview/LayoutRules.h"
+#include "tests/support/DesignRows.h"
 #include "tests/support/LayoutFixture.h"
 
 namespace {
@@ -261,36 +262,10 @@ Rows ReferenceRows(const std::string& text, int roomPixels, int tabSize, int max
     font.SetSize(12);
     const TFixedPitchTextDevice device;
     Rows rows;
-    std::size_t position = 0;
-    while (static_cast<int>(rows.size()) < maxRows && position < text.size() && text[position] != '\0') {
-        const char* row = text.c_str() + position;
-        const int lineLength = LineLength(row);
-        const auto fits = [&](int j) {
-            return device.TextExtent(font, ExpandTabs(std::string_view(row, static_cast<std::size_t>(j)), tabSize))
-                       .cx <= roomPixels;
-        };
-        int k = lineLength;
-        if (!fits(lineLength)) {
-            int lo = 1;
-            int hi = lineLength;
-            while (hi - lo > 1) {
-                const int mid = (lo + hi) / 2;
-                (fits(mid) ? lo : hi) = mid;
-            }
-            k = lo;
-        }
-        if (k >= 1 && k < lineLength && StrByteType(row, k - 1) == TMbcsByteType::mbLeadByte) {
-            --k;
-        }
-        int consumed = k;
-        if (row[k] == '\r' && row[k + 1] == '\n') {
-            consumed += 2;
-        }
-        if (consumed == 0) {
-            break;
-        }
-        rows.push_back(ExpandTabs(std::string_view(row, static_cast<std::size_t>(k)), tabSize));
-        position += static_cast<std::size_t>(consumed);
+    for (const auto& row : design_rows::DesignRowsOf(
+             text, [&](std::string_view bytes) { return device.TextExtent(font, bytes).cx; }, roomPixels, tabSize,
+             maxRows)) {
+        rows.push_back(row.text);
     }
     return rows;
 }
