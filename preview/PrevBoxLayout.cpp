@@ -40,12 +40,16 @@ int EstimateRowBytes(std::int64_t roomPixels, int fullWidthPixels)
 // and sums are taken for as many of the line's bytes as the probes reach, growing by doubling.
 class TCandidateWidths {
 public:
-    TCandidateWidths(TCanvas& canvas, const char* line, int lineLength, int tabSize, std::int64_t roomPixels)
+    // `expectedBytes`: about how many bytes the row takes, so that one look-up of advances
+    // usually covers every probe.
+    TCandidateWidths(TCanvas& canvas, const char* line, int lineLength, int tabSize, std::int64_t roomPixels,
+                     int expectedBytes)
         : canvas_(canvas),
           line_(line),
           lineLength_(lineLength),
           tabSize_(tabSize),
-          roomPixels_(roomPixels)
+          roomPixels_(roomPixels),
+          firstCover_(std::max(kFirstCover, expectedBytes + expectedBytes / 8 + 8))
     {}
 
     bool EndsCharacter(int byteCount)
@@ -79,7 +83,7 @@ public:
     }
 
 private:
-    static constexpr int kFirstCover = 64;
+    static constexpr int kFirstCover = 16;
 
     // The sum for a candidate: a cut-off lead byte is the character the device measures it
     // as, and a tab at its end one space.
@@ -106,7 +110,7 @@ private:
         if (byteCount <= covered_) {
             return;
         }
-        int cover = std::min(lineLength_, std::max({byteCount, 2 * covered_, kFirstCover}));
+        int cover = std::min(lineLength_, std::max({byteCount, 2 * covered_, firstCover_}));
         MarkPairs(cover);
         if (cover < lineLength_ && cutsPair_[static_cast<std::size_t>(cover)]) {
             ++cover;
@@ -171,6 +175,7 @@ private:
     int lineLength_;
     int tabSize_;
     std::int64_t roomPixels_;
+    int firstCover_;
     bool summable_ = true;
     int covered_ = 0;
     int pairsMarked_ = 0;
@@ -195,12 +200,24 @@ TPreviewBox::TPageMeasures MeasurePage(TCanvas& canvas)
 std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
                                             bool MeasureOnly)
 {
+    return LayoutPage(Canvas, Text, Rect, FirstRow, MeasureOnly, nullptr);
+}
+
+std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
+                                            bool MeasureOnly, TLineCarry* Carry)
+{
+    // Whatever happens to this page, the next one starts afresh unless it is carried below.
+    TLineCarry carriedIn;
+    if (Carry != nullptr) {
+        std::swap(carriedIn, *Carry);
+    }
     int bytesUsed = 0;
     int rowsUsed = 0;
     if (Text == nullptr || *Text == '\0') {
         return {bytesUsed, rowsUsed};
     }
     TPageMeasures measures = MeasurePage(Canvas);
+    measures.carry = carriedIn;
     const int rowHeight = measures.rowHeightPixels;
     // A font without height gives no row band to place a row in.
     if (rowHeight <= 0) {
@@ -227,6 +244,9 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
             break;
         }
     }
+    if (Carry != nullptr) {
+        *Carry = measures.carry;
+    }
     return {bytesUsed, rowsUsed};
 }
 
@@ -238,10 +258,9 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
         ownMeasures = MeasurePage(Canvas);
         Measures = &ownMeasures;
     }
-    const int hintIn = Measures->fitHintBytes;
-    const int lineBytesIn = Measures->lineBytesAfterRow;
-    Measures->fitHintBytes = 0;
-    Measures->lineBytesAfterRow = -1;
+    const TLineCarry carriedIn = std::exchange(Measures->carry, TLineCarry{});
+    const int hintIn = carriedIn.fitHintBytes;
+    const int lineBytesIn = carriedIn.lineBytesAfterRow;
     if (Text == nullptr || *Text == '\0') {
         return 0;
     }
@@ -265,10 +284,10 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
 
     const int tabSize = FTabSize;
     const int lineLength = lineBytesIn >= 0 ? lineBytesIn : LineLength(Text);
-    TCandidateWidths widths(Canvas, Text, lineLength, tabSize, roomPixels);
+    const int guess = hintIn > 0 ? hintIn : EstimateRowBytes(roomPixels, fullWidthPixels);
+    TCandidateWidths widths(Canvas, Text, lineLength, tabSize, roomPixels, guess);
     const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
     const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };
-    const int guess = hintIn > 0 ? hintIn : EstimateRowBytes(roomPixels, fullWidthPixels);
     const int reachBytes = FitReach(lineLength, guess, endsCharacter, fits);
     // Candidates that end after a whole character grow with the byte count, so every one below
     // the reach fits: only a cut-off lead byte, which may be wider, is measured.
@@ -288,8 +307,7 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
         return 0;
     }
     if (lineLength > rowBytes) {
-        Measures->fitHintBytes = rowBytes;
-        Measures->lineBytesAfterRow = lineLength - rowBytes;
+        Measures->carry = TLineCarry{rowBytes, lineLength - rowBytes};
     }
 
     if (!MeasureOnly) {
