@@ -24,12 +24,14 @@
 
 namespace {
 
-// "紙情報" (paper information) in code page 932: the report's file name in the sheet header.
-constexpr std::string_view kPaperInfoCp932 = "\x8E\x86\x8F\xEE\x95\xF1";
+// "紙情報" (paper information): the report button's caption, the window caption while the
+// report is shown, and (in code page 932) the report's file name in the sheet header.
+constexpr const char* kPaperInfoUtf8 = "紙情報";
+const AnsiString kPaperInfoCp932 = Utf8ToCp932(kPaperInfoUtf8);
 
 QString PaperInfoCaption()
 {
-    return QString::fromUtf8("紙情報");
+    return QString::fromUtf8(kPaperInfoUtf8);
 }
 
 constexpr int kToolPanelHeight = 54;
@@ -208,7 +210,7 @@ void TForm1::CreateToolPanel()
     Button2 = makeButton("開く", 8, 6, &TForm1::Button2Click);
     OpenDialog1 = std::make_unique<TOpenDialog>();
     Button1 = makeButton("印刷", 8, 30, &TForm1::Button1Click);
-    Button3 = makeButton("紙情報", 200, 6, &TForm1::Button3Click);
+    Button3 = makeButton(kPaperInfoUtf8, 200, 6, &TForm1::Button3Click);
     Button4 = makeButton("ﾌｫﾝﾄ", 72, 6, &TForm1::Button4Click);
     FontDialog1 = std::make_unique<TFontDialog>();
     Button5 = makeButton("ﾘﾌﾚｯｼｭ", 200, 30, &TForm1::Button5Click);
@@ -257,7 +259,7 @@ void TForm1::CreatePreview()
     PreviewBox1->SetColumn(4);
     PreviewBox1->SetRow(2);
     PreviewBox1->SetPrintOption(poFileName | poTimeStamp | poPageNumber);
-    PreviewBox1->SetFileName(AnsiString(kPaperInfoCp932));
+    PreviewBox1->SetFileName(kPaperInfoCp932);
 }
 
 void TForm1::SetCaption(const QString& caption)
@@ -343,7 +345,7 @@ void TForm1::Button3Click(TObject*)
 {
     Guarded([this] {
         SetCaption(PaperInfoCaption());
-        PreviewBox1->SetFileName(AnsiString(kPaperInfoCp932));
+        PreviewBox1->SetFileName(kPaperInfoCp932);
         PreviewBox1->ShowPaperInfo();
     });
 }

@@ -95,25 +95,12 @@ std::size_t RefusedUtf8Length(const char* bytes, std::size_t available)
     return refused;
 }
 
-// Offsets of the characters of `text`: calls `visit(offset, isDoubleByte)` for each, in order.
-// A lead byte at the very end is a single byte.
-template <typename Visit>
-void ForEachCharacter(const AnsiString& text, Visit visit)
-{
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        const bool isDoubleByte = IsCp932LeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size();
-        visit(offset, isDoubleByte);
-        offset += isDoubleByte ? 2 : 1;
-    }
-}
-
 // Offset of the last single-byte character of `text` that is one of `separators`, or npos.
 std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators)
 {
     std::size_t found = AnsiString::npos;
-    ForEachCharacter(text, [&](std::size_t offset, bool isDoubleByte) {
-        if (!isDoubleByte && separators.find(text[offset]) != std::string_view::npos) {
+    ForEachCp932Character(text, [&](std::size_t offset, std::size_t characterBytes) {
+        if (characterBytes == 1 && separators.find(text[offset]) != std::string_view::npos) {
             found = offset;
         }
     });
@@ -293,8 +280,8 @@ AnsiString ExtractFileExt(const AnsiString& path)
 AnsiString LowerCaseAscii(const AnsiString& text)
 {
     AnsiString lowered = text;
-    ForEachCharacter(lowered, [&](std::size_t offset, bool isDoubleByte) {
-        if (!isDoubleByte && lowered[offset] >= 'A' && lowered[offset] <= 'Z') {
+    ForEachCp932Character(lowered, [&](std::size_t offset, std::size_t characterBytes) {
+        if (characterBytes == 1 && lowered[offset] >= 'A' && lowered[offset] <= 'Z') {
             lowered[offset] = static_cast<char>(lowered[offset] - 'A' + 'a');
         }
     });

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "platform/Types.h"
@@ -13,6 +14,28 @@
 constexpr bool IsCp932LeadByte(unsigned char byte)
 {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// The one walk over the characters of a code page 932 text: a lead byte and the byte after it
+// form one double-byte character; a lead byte at the very end stands alone. Calls
+// `visit(offset, characterBytes)` for each character in order; a visit that returns false
+// stops the walk.
+template <typename Visit>
+void ForEachCp932Character(std::string_view text, Visit visit)
+{
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const std::size_t characterBytes =
+            IsCp932LeadByte(static_cast<unsigned char>(text[offset])) && offset + 1 < text.size() ? 2 : 1;
+        if constexpr (std::is_same_v<decltype(visit(offset, characterBytes)), bool>) {
+            if (!visit(offset, characterBytes)) {
+                return;
+            }
+        } else {
+            visit(offset, characterBytes);
+        }
+        offset += characterBytes;
+    }
 }
 
 enum class TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };

@@ -35,12 +35,15 @@ public:
     virtual void TextOut(int x, int y, std::string_view text) = 0;
     virtual void FillRect(const TRect& rect) = 0;
     virtual void Rectangle(int left, int top, int right, int bottom) = 0;
-    virtual void Draw(int x, int y, std::shared_ptr<const TMetafile> picture) = 0;
+    // A picture that does not exist is a caller's error on every surface: EDrawError.
+    void Draw(int x, int y, std::shared_ptr<const TMetafile> picture);
     void Draw(int x, int y, const TMetafile& picture) { Draw(x, y, std::make_shared<const TMetafile>(picture)); }
 
 protected:
     virtual TSize MeasureText(std::string_view text) = 0;
     virtual bool MeasureAdvances(std::string_view text, std::int32_t* advances64) = 0;
+    // `picture` is never null.
+    virtual void DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture) = 0;
 
 private:
     TFont font_;
@@ -61,12 +64,11 @@ public:
     void TextOut(int x, int y, std::string_view text) override;
     void FillRect(const TRect& rect) override;
     void Rectangle(int left, int top, int right, int bottom) override;
-    using TCanvas::Draw;
-    void Draw(int x, int y, std::shared_ptr<const TMetafile> picture) override;
 
 protected:
     TSize MeasureText(std::string_view text) override;
     bool MeasureAdvances(std::string_view text, std::int32_t* advances64) override;
+    void DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture) override;
 
 private:
     void RecordStateChanges();

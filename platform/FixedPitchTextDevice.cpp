@@ -13,17 +13,12 @@ bool TFixedPitchTextDevice::CharacterAdvances(const TFont& font, std::string_vie
 {
     const std::int32_t emAdvance64 = font.EmPixels() * 64;
     const std::int32_t halfEmAdvance64 = font.EmPixels() / 2 * 64;
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        if (IsCp932LeadByte(static_cast<unsigned char>(bytes[offset])) && offset + 1 < bytes.size()) {
-            advances64[offset] = emAdvance64;
+    ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+        advances64[offset] = characterBytes == 2 ? emAdvance64 : halfEmAdvance64;
+        if (characterBytes == 2) {
             advances64[offset + 1] = 0;
-            offset += 2;
-        } else {
-            advances64[offset] = halfEmAdvance64;
-            offset += 1;
         }
-    }
+    });
     return true;
 }
 

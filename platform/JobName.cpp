@@ -14,19 +14,17 @@ constexpr std::size_t kJobNameBytes = 31;
 std::string JobName(const AnsiString& title)
 {
     AnsiString name;
-    std::size_t offset = 0;
-    while (offset < title.size() && offset < kJobNameBytes) {
-        const auto byte = static_cast<unsigned char>(title[offset]);
-        if (IsCp932LeadByte(byte) && offset + 1 < title.size()) {
-            if (offset + 2 > kJobNameBytes) {
-                break;
-            }
-            name.append(title, offset, 2);
-            offset += 2;
-            continue;
+    ForEachCp932Character(title, [&](std::size_t offset, std::size_t characterBytes) {
+        if (offset + characterBytes > kJobNameBytes) {
+            return false;
         }
-        name.push_back(byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte));
-        ++offset;
-    }
+        if (characterBytes == 2) {
+            name.append(title, offset, 2);
+        } else {
+            const auto byte = static_cast<unsigned char>(title[offset]);
+            name.push_back(byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte));
+        }
+        return true;
+    });
     return Cp932ToUtf8(name);
 }

@@ -73,11 +73,16 @@ void TMetafileCanvas::Rectangle(int left, int top, int right, int bottom)
     picture_->Append(TRectangleRecord{TRect{left, top, right, bottom}});
 }
 
-void TMetafileCanvas::Draw(int x, int y, std::shared_ptr<const TMetafile> picture)
+void TCanvas::Draw(int x, int y, std::shared_ptr<const TMetafile> picture)
 {
     if (!picture) {
-        throw EDrawError("drawing a picture that does not exist onto a recording surface");
+        throw EDrawError("drawing a picture that does not exist");
     }
+    DrawPicture(x, y, std::move(picture));
+}
+
+void TMetafileCanvas::DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture)
+{
     RecordStateChanges();
     picture_->Append(TDrawMetafileRecord{x, y, std::move(picture)});
 }

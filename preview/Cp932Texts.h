@@ -1,12 +1,13 @@
-// Fixed texts of the component in code page 932 bytes. Sources are UTF-8, so texts that the
-// layout measures or draws are spelled here byte by byte.
+// Fixed texts of the component. Every fixed text is written once, in UTF-8 as the sources
+// are, and converted to code page 932 once when the program starts.
 #pragma once
 
-#include <string_view>
+#include "platform/ByteText.h"
+#include "platform/Types.h"
 
 // "漢": a row needs room for one full-width character after its line-number field.
-inline constexpr std::string_view kFullWidthSample = "\x8A\xBF";
+inline const AnsiString kFullWidthSample = Utf8ToCp932("漢");
 // "漢字": its text height is the row height, and the header and footer height.
-inline constexpr std::string_view kRowHeightSample = "\x8A\xBF\x8E\x9A";
+inline const AnsiString kRowHeightSample = Utf8ToCp932("漢字");
 // "ＭＳ ゴシック": the default face of the text and the face of header and footer.
-inline constexpr std::string_view kGothicFaceName = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+inline const AnsiString kGothicFaceName = Utf8ToCp932("ＭＳ ゴシック");

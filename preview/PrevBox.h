@@ -3,6 +3,19 @@
 //
 // Units: printer pixels for layout and composition, screen pixels for sheet images,
 // hundredths of an inch for the four margins, percent for Ratio and the printer's scale.
+//
+// A host, once its QApplication exists:
+//
+//     InstallFontSubstitutions();                      // platform/Application.h
+//     SetPrinter(MakeEmbeddedPdfPrinter(folder));      // optional: else LPDEST, PRINTER, CUPS
+//     TPreviewBox box(nullptr);                        // reads the selected printer
+//     layout->addWidget(box.NativeWidget());           // the box is a Qt widget to place
+//     box.SetFileName(Utf8ToCp932("notes.txt"));       // header text and tab size
+//     box.SetText(std::move(cp932Text));               // lays out; the grid fills as it goes
+//     box.Print();                                     // every sheet as one job
+//
+// Failures (printer unreachable, a job refused) arrive as exceptions derived from Exception
+// (platform/Errors.h), with a message that names the printer.
 #pragma once
 
 #include <cstdint>
@@ -185,6 +198,8 @@ private:
     // The tab size FileName's extension chooses.
     static int TabSizeForFileName(const AnsiString& FileName);
 
+    // The fields in their designed order. Their initialisers are the component's initial
+    // values, written here only; the font object is made by the constructor.
     int FPrintableWidth = 0;
     int FPrintableHeight = 0;
     double FPrintableWidthMM = 0;

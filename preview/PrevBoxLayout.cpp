@@ -159,15 +159,18 @@ private:
         if (cutsPair_.empty()) {
             cutsPair_.push_back(0);
         }
-        while (pairsMarked_ < byteCount) {
-            const bool pairStarts =
-                IsCp932LeadByte(static_cast<unsigned char>(line_[pairsMarked_])) && pairsMarked_ + 1 < lineLength_;
-            cutsPair_.push_back(pairStarts ? 1 : 0);
-            if (pairStarts) {
+        const std::string_view rest(line_ + pairsMarked_, static_cast<std::size_t>(lineLength_ - pairsMarked_));
+        ForEachCp932Character(rest, [&](std::size_t, std::size_t characterBytes) {
+            if (pairsMarked_ >= byteCount) {
+                return false;
+            }
+            cutsPair_.push_back(characterBytes == 2 ? 1 : 0);
+            if (characterBytes == 2) {
                 cutsPair_.push_back(0);
             }
-            pairsMarked_ += pairStarts ? 2 : 1;
-        }
+            pairsMarked_ += static_cast<int>(characterBytes);
+            return true;
+        });
     }
 
     TCanvas& canvas_;

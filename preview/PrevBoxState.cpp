@@ -55,42 +55,15 @@ int MarginPixels(TPercent marginHundredthsInch, int pixelsPerInch)
 
 } // namespace
 
+// The fields' initial values are their initialisers in the class; the constructor reads the
+// printer and makes the component's own font.
 TPreviewBox::TPreviewBox(TComponent* AOwner) : TScrollBox(AOwner)
 {
     ReadPrinterInfo();
-
-    FScreenDpiX = -1;
-    FScreenDpiY = -1;
-    FText.clear();
-    FPageCount = 0;
-    FImageCount = 0;
-    FColumn = 2;
-    FRow = 1;
-    FStartPage = 1;
-    FRatio = 20;
     FFont = std::make_unique<TFont>();
-    FFont->SetName(AnsiString(kGothicFaceName));
+    FFont->SetName(kGothicFaceName);
     FFont->SetSize(12);
     FFont->SetStyle(0);
-    FPrintOption = poPageNumber;
-    FFileName.clear();
-    FTabSize = 8;
-    FDefaultExt = true;
-    FLineNumber = 0;
-    FPILeftMargin = 76;
-    FPIRightMargin = 76;
-    FPITopMargin = 76;
-    FPIBottomMargin = 92;
-    FPartition = 1;
-    FPartitionGap = 32;
-    FPageSize = 0;
-    FTimeStamp.clear();
-
-    FPageStarts.clear();
-    FPageLines.clear();
-    FImages.clear();
-    FOnPreview = nullptr;
-    FOnPreviewed = nullptr;
 }
 
 void TPreviewBox::ReadPrinterInfo()

@@ -136,37 +136,29 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
     if (!advancesAddUp_) {
         return false;
     }
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const bool lead = IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]));
-        if (lead && offset + 1 == bytes.size()) {
-            if (loneLeadByteAdvance64_ == kNotSummable) {
-                return false;
-            }
-            advances64[offset] = loneLeadByteAdvance64_;
-            if (glyphs != nullptr) {
-                glyphs[offset] = 0;
-            }
-            return true;
+    bool summable = true;
+    ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+        TCharacter character{loneLeadByteAdvance64_, 0};
+        if (characterBytes == 2 || !IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
+            character = Character(bytes.substr(offset, characterBytes));
         }
-        const std::size_t length = lead ? 2 : 1;
-        const TCharacter& character = Character(bytes.substr(offset, length));
         if (character.advance64 == kNotSummable) {
+            summable = false;
             return false;
         }
         advances64[offset] = character.advance64;
         if (glyphs != nullptr) {
             glyphs[offset] = character.glyph;
         }
-        if (lead) {
+        if (characterBytes == 2) {
             advances64[offset + 1] = 0;
             if (glyphs != nullptr) {
                 glyphs[offset + 1] = 0;
             }
         }
-        offset += length;
-    }
-    return true;
+        return true;
+    });
+    return summable;
 }
 
 TQtFont& TQtFontCache::For(const TFont& font)

@@ -18,11 +18,8 @@ void TQtPageCanvas::Rectangle(int left, int top, int right, int bottom)
     PaintRectangle(painter_, Brush(), Pen(), TRect{left, top, right, bottom});
 }
 
-void TQtPageCanvas::Draw(int x, int y, std::shared_ptr<const TMetafile> picture)
+void TQtPageCanvas::DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture)
 {
-    if (!picture) {
-        return;
-    }
     painter_.save();
     painter_.translate(x, y);
     PlayMetafile(painter_, *picture, textDevice_.Fonts());

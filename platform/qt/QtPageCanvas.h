@@ -16,8 +16,6 @@ public:
     void TextOut(int x, int y, std::string_view text) override;
     void FillRect(const TRect& rect) override;
     void Rectangle(int left, int top, int right, int bottom) override;
-    using TCanvas::Draw;
-    void Draw(int x, int y, std::shared_ptr<const TMetafile> picture) override;
 
 protected:
     TSize MeasureText(std::string_view text) override { return textDevice_.TextExtent(Font(), text); }
@@ -25,6 +23,7 @@ protected:
     {
         return textDevice_.CharacterAdvances(Font(), text, advances64);
     }
+    void DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture) override;
 
 private:
     QPainter& painter_;

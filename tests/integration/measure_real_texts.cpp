@@ -129,14 +129,12 @@ TEST_F(RealTextsTest, SummedWidthsAreTheWholeStringMeasure)
                 // a cut-off lead byte, which measures as the replacement character.
                 const bool everyCandidate = lines <= 300;
                 std::int64_t sum64 = 0;
-                for (std::size_t offset = 0; offset < line.size();) {
-                    const bool pair =
-                        IsCp932LeadByte(static_cast<unsigned char>(line[offset])) && offset + 1 < line.size();
-                    const std::size_t end = offset + (pair ? 2 : 1);
+                ForEachCp932Character(line, [&](std::size_t offset, std::size_t characterBytes) {
+                    const std::size_t end = offset + characterBytes;
                     const bool sampled = everyCandidate || end == line.size() || end % 17 < 2;
-                    if (pair && sampled) {
+                    if (characterBytes == 2 && sampled) {
                         std::int32_t lone64 = 0;
-                        ASSERT_TRUE(device->CharacterAdvances(font, line.substr(offset, 1), &lone64));
+                        EXPECT_TRUE(device->CharacterAdvances(font, line.substr(offset, 1), &lone64));
                         const std::string cut = line.substr(0, offset + 1);
                         EXPECT_EQ(RoundedAdvancePixels(sum64 + lone64), whole(cut)) << face.name << ": " << cut;
                         ++comparedWidths;
@@ -145,11 +143,10 @@ TEST_F(RealTextsTest, SummedWidthsAreTheWholeStringMeasure)
                                             advances64.begin() + static_cast<std::ptrdiff_t>(end), sum64);
                     if (sampled) {
                         const std::string prefix = line.substr(0, end);
-                        ASSERT_EQ(RoundedAdvancePixels(sum64), whole(prefix)) << face.name << ": " << prefix;
+                        EXPECT_EQ(RoundedAdvancePixels(sum64), whole(prefix)) << face.name << ": " << prefix;
                         ++comparedWidths;
                     }
-                    offset = end;
-                }
+                });
                 EXPECT_EQ(device->TextExtent(font, line).cx, whole(line)) << face.name << ": " << line;
             }
             if (face.widthsAddUp) {

@@ -11,10 +11,12 @@
 #include <memory>
 
 #include "platform/Canvas.h"
+#include "platform/Errors.h"
 #include "platform/Metafile.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/TextDevice.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtPageCanvas.h"
 #include "platform/qt/QtPainting.h"
 #include "tests/integration/platform_qt_support.h"
 
@@ -203,4 +205,24 @@ TEST(QtPlayback, BadBytesDrawAsReplacementCharacters)
         canvas.TextOut(0, 0, std::string("\xFF\x81", 2));
     });
     EXPECT_FALSE(RenderMetafile(picture, 400, 200).isNull());
+}
+
+// Both surfaces answer a picture that does not exist alike, and neither draws anything for it.
+TEST(QtPlayback, EverySurfaceRefusesAPictureThatDoesNotExist)
+{
+    TScriptedPrinter reference(TScriptedPrinterMetrics{}, MakeQtTextDevice());
+    TMetafile recorded;
+    TMetafileCanvas recording(recorded, reference);
+    EXPECT_THROW(recording.Draw(0, 0, std::shared_ptr<const TMetafile>()), EDrawError);
+    recording.Close();
+    EXPECT_TRUE(recorded.Records().empty());
+
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(white);
+    QPainter painter(&image);
+    const TQtTextDevice device;
+    TQtPageCanvas page(painter, device);
+    EXPECT_THROW(page.Draw(0, 0, std::shared_ptr<const TMetafile>()), EDrawError);
+    painter.end();
+    EXPECT_EQ(At(image, 10, 10), white);
 }

@@ -139,17 +139,16 @@ public:
     }
     bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override
     {
-        for (std::size_t offset = 0; offset < bytes.size(); ++offset) {
-            const bool lead = IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]));
-            if (lead && offset + 1 == bytes.size()) {
-                advances64[offset] = kLoneLeadAdvance64;
-            } else if (lead) {
+        ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+            if (characterBytes == 2) {
                 advances64[offset] = font.EmPixels() * 64;
-                advances64[++offset] = 0;
+                advances64[offset + 1] = 0;
             } else {
-                advances64[offset] = font.EmPixels() / 2 * 64;
+                advances64[offset] = IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))
+                                         ? kLoneLeadAdvance64
+                                         : font.EmPixels() / 2 * 64;
             }
-        }
+        });
         return true;
     }
 };
@@ -173,13 +172,12 @@ public:
     // Whether the first j bytes end after a whole character of the line.
     bool EndsCharacter(int bytes) const
     {
-        int offset = 0;
-        while (offset < bytes) {
-            const bool pair = IsCp932LeadByte(static_cast<unsigned char>(line_[static_cast<std::size_t>(offset)])) &&
-                              offset + 1 < Length();
-            offset += pair ? 2 : 1;
-        }
-        return offset == bytes;
+        bool ends = bytes == 0;
+        ForEachCp932Character(line_, [&](std::size_t offset, std::size_t characterBytes) {
+            ends = static_cast<int>(offset + characterBytes) == bytes;
+            return static_cast<int>(offset + characterBytes) < bytes;
+        });
+        return ends;
     }
 
 private:
