@@ -73,6 +73,20 @@ TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TInst
     return run;
 }
 
+// A run takes a fraction of a second: the fastest of three is the figure, so that one busy
+// moment of the machine does not make it.
+TLayoutRun FastestOfThree(TPreviewBox& box, const std::string& text, const TInstrumentedTextDevice& device)
+{
+    TLayoutRun fastest = LayOutAllPages(box, text, device);
+    for (int attempt = 1; attempt < 3; ++attempt) {
+        const TLayoutRun run = LayOutAllPages(box, text, device);
+        if (run.seconds < fastest.seconds) {
+            fastest = run;
+        }
+    }
+    return fastest;
+}
+
 // Printable ASCII words and spaces: the content bytes every shape shares.
 std::string AsciiContent(std::size_t size)
 {
@@ -164,9 +178,9 @@ int main(int argc, char** argv)
     const std::string& singleLine = content;
 
     LayOutAllPages(box, shortLines.substr(0, 200'000), device); // font engine warm-up
-    const TLayoutRun shortRun = LayOutAllPages(box, shortLines, device);
-    const TLayoutRun longRun = LayOutAllPages(box, longLines, device);
-    const TLayoutRun singleRun = LayOutAllPages(box, singleLine, device);
+    const TLayoutRun shortRun = FastestOfThree(box, shortLines, device);
+    const TLayoutRun longRun = FastestOfThree(box, longLines, device);
+    const TLayoutRun singleRun = FastestOfThree(box, singleLine, device);
     PrintRun("80-byte lines", shortRun);
     PrintRun("10,000-byte lines", longRun);
     PrintRun("one line", singleRun);
@@ -183,7 +197,7 @@ int main(int argc, char** argv)
                 fastest / slowest <= 2.0 ? "yes" : "NO");
 
     const std::string japanese = JapaneseText(kTextBytes);
-    const TLayoutRun japaneseRun = LayOutAllPages(box, japanese, device);
+    const TLayoutRun japaneseRun = FastestOfThree(box, japanese, device);
     PrintRun("Japanese mixed text", japaneseRun);
     std::printf("Japanese / 80-byte ASCII lines: %.2f\n",
                 japaneseRun.MegabytesPerSecond() / shortRun.MegabytesPerSecond());
