@@ -1,9 +1,12 @@
 #include "demo/Frame.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -17,6 +20,7 @@
 #include <string_view>
 
 #include "demo/TextFile.h"
+#include "demo/TextInput.h"
 #include "platform/ByteText.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtBridge.h"
@@ -84,11 +88,39 @@ std::string FileNamePart(const std::string& path)
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+// The open dialog's choice of encoding, in a row of its own below the file type. Qt's own
+// dialog is used, since a platform dialog takes no extra controls.
+QComboBox* AddEncodingChoice(QFileDialog& dialog, TTextEncoding start)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* const grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr) {
+        return nullptr;
+    }
+    auto* const choice = new QComboBox(&dialog);
+    const std::pair<const char*, TTextEncoding> choices[] = {{"自動判別", TTextEncoding::Auto},
+                                                             {"Shift_JIS (CP932)", TTextEncoding::Cp932},
+                                                             {"UTF-8", TTextEncoding::Utf8},
+                                                             {"EUC-JP", TTextEncoding::EucJp}};
+    for (const auto& [label, value] : choices) {
+        choice->addItem(QString::fromUtf8(label), static_cast<int>(value));
+    }
+    choice->setCurrentIndex(std::max(0, choice->findData(static_cast<int>(start))));
+    auto* const label = new QLabel(QString::fromUtf8("文字コード:"), &dialog);
+    label->setBuddy(choice);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(choice, row, 1);
+    return choice;
+}
+
 } // namespace
 
 TOpenDialog::TOpenDialog()
     : filters_{QString::fromUtf8("ﾃｷｽﾄ文書 (*.txt)"), QString::fromUtf8("すべてのﾌｧｲﾙ (*)")},
-      choice_(ChooseFileWithDialog)
+      choice_([this](QWidget* parent, const QStringList& filters) {
+          return ChooseFileWithDialog(parent, filters, &encoding_);
+      })
 {}
 
 bool TOpenDialog::Execute(QWidget* parent)
@@ -113,7 +145,7 @@ bool TFontDialog::Execute(QWidget* parent)
     return true;
 }
 
-std::optional<std::string> ChooseFileWithDialog(QWidget* parent, const QStringList& filters)
+std::optional<std::string> ChooseFileWithDialog(QWidget* parent, const QStringList& filters, TTextEncoding* encoding)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -122,8 +154,12 @@ std::optional<std::string> ChooseFileWithDialog(QWidget* parent, const QStringLi
     if (!filters.isEmpty()) {
         dialog.selectNameFilter(filters.front());
     }
+    QComboBox* const encodingChoice = encoding != nullptr ? AddEncodingChoice(dialog, *encoding) : nullptr;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
+    }
+    if (encodingChoice != nullptr) {
+        *encoding = static_cast<TTextEncoding>(encodingChoice->currentData().toInt());
     }
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
@@ -356,14 +392,43 @@ void TForm1::Button2Click(TObject*)
         if (!OpenDialog1->Execute(this)) {
             return;
         }
-        const std::string& path = OpenDialog1->FileName();
-        AnsiString text = LoadTextFile(path);
-        shownFilePath_ = path;
-        PreviewBox1->SetFileName(Utf8ToCp932(path));
-        PreviewBox1->SetText(std::move(text));
-        SetCaption(QString());
-        UpdateCaption();
+        OpenFile(OpenDialog1->FileName(), OpenDialog1->Encoding());
     });
+}
+
+void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
+{
+    TCp932Text loaded = LoadEncodedTextFile(path, encoding);
+    shownFilePath_ = path;
+    PreviewBox1->SetFileName(Utf8ToCp932(path));
+    PreviewBox1->SetText(std::move(loaded.text));
+    SetCaption(QString());
+    UpdateCaption();
+    if (loaded.Replaced() > 0) {
+        ShowNotice(QString::fromUtf8("%1: %2").arg(QFile::decodeName(FileNamePart(path).c_str()),
+                                                   QString::fromStdString(ReplacementNotice(loaded))));
+    }
+}
+
+void TForm1::OpenFileAtStart(const std::string& path, TTextEncoding encoding)
+{
+    OpenDialog1->SetFileName(path);
+    OpenFile(path, encoding);
+    paperInfoShownOnFirstPaint_ = true;
+}
+
+void TForm1::ShowNotice(const QString& message)
+{
+    notice_ = message;
+    if (!noticeBox_) {
+        noticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QCoreApplication::applicationName(),
+                                                   QString(), QMessageBox::Ok, this);
+        noticeBox_->setWindowModality(Qt::NonModal);
+    }
+    noticeBox_->setText(message);
+    // Shown once the window is: a notice of the start-up comes before the window appears.
+    QMetaObject::invokeMethod(
+        noticeBox_.get(), [box = noticeBox_.get()] { box->show(); }, Qt::QueuedConnection);
 }
 
 void TForm1::Button1Click(TObject*)
@@ -378,13 +443,7 @@ void TForm1::Button1Click(TObject*)
         }
         printNotice_ =
             QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました").arg(QFile::decodeName(output.c_str()));
-        if (!printNoticeBox_) {
-            printNoticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QString::fromUtf8("印刷"),
-                                                            QString(), QMessageBox::Ok, this);
-            printNoticeBox_->setWindowModality(Qt::NonModal);
-        }
-        printNoticeBox_->setText(printNotice_);
-        printNoticeBox_->show();
+        ShowNotice(printNotice_);
     });
 }
 

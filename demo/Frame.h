@@ -19,6 +19,7 @@
 
 #include "demo/FormControls.h"
 #include "platform/Font.h"
+#include "platform/TextEncoding.h"
 #include "platform/Types.h"
 #include "preview/PrevBox.h"
 
@@ -36,10 +37,17 @@ using TErrorReporter = std::function<void(QWidget* parent, const QString& messag
 class TOpenDialog {
 public:
     TOpenDialog();
+    // The default choice refers to this dialog's encoding.
+    TOpenDialog(const TOpenDialog&) = delete;
+    TOpenDialog& operator=(const TOpenDialog&) = delete;
 
     const QStringList& Filters() const { return filters_; }
     // The full path last chosen (system encoding); empty until then.
     const std::string& FileName() const { return fileName_; }
+    void SetFileName(const std::string& path) { fileName_ = path; }
+    // The encoding to read the chosen file in: automatic until the person chooses another.
+    TTextEncoding Encoding() const { return encoding_; }
+    void SetEncoding(TTextEncoding encoding) { encoding_ = encoding; }
 
     // Asks the person; true with FileName set when a file was chosen.
     bool Execute(QWidget* parent);
@@ -48,6 +56,7 @@ public:
 private:
     QStringList filters_;
     std::string fileName_;
+    TTextEncoding encoding_ = TTextEncoding::Auto;
     TFileChoice choice_;
 };
 
@@ -68,8 +77,10 @@ private:
     TFontChoice choice_;
 };
 
-// The default choices and error box, on Qt's standard dialogs.
-std::optional<std::string> ChooseFileWithDialog(QWidget* parent, const QStringList& filters);
+// The default choices and error box, on Qt's standard dialogs. With `encoding`, the file
+// dialog also offers the encoding, starting from it and setting it when a file is chosen.
+std::optional<std::string> ChooseFileWithDialog(QWidget* parent, const QStringList& filters,
+                                                TTextEncoding* encoding = nullptr);
 std::optional<TFont> ChooseFontWithDialog(QWidget* parent, const TFont& start);
 void ShowErrorBox(QWidget* parent, const QString& message);
 
@@ -133,6 +144,19 @@ public:
 
     void UpdateCaption();
 
+    // Opens `path` in `encoding` as Button2Click does after the dialog; throws what reading
+    // it throws, with the text, file name and caption unchanged. A text with replaced
+    // characters is shown with a notice saying how many.
+    void OpenFile(const std::string& path, TTextEncoding encoding);
+    // Start-up with a file: OpenFile with the open dialog's file name set to it, and the first
+    // paint then shows the file instead of the paper information report.
+    void OpenFileAtStart(const std::string& path, TTextEncoding encoding);
+
+    // Tells the person something that needs no answer, in a box that does not block the
+    // window; the last such message stays readable.
+    void ShowNotice(const QString& message);
+    const QString& Notice() const { return notice_; }
+
     // The caption as the program sets it (the window title shows it literally).
     const QString& Caption() const { return caption_; }
     void SetCaption(const QString& caption);
@@ -162,6 +186,7 @@ private:
     bool paperInfoShownOnFirstPaint_ = false;
     bool firstPaintPending_ = false;
     QString printNotice_;
-    std::unique_ptr<QMessageBox> printNoticeBox_;
+    QString notice_;
+    std::unique_ptr<QMessageBox> noticeBox_;
     TErrorReporter reportError_;
 };

@@ -1,4 +1,5 @@
-// Start-up of the print preview program: one window, TForm1, until it is closed.
+// Start-up of the print preview program: one window, TForm1, until it is closed; or, with
+// --print, every file printed without a window.
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -8,14 +9,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "demo/CommandLine.h"
 #include "demo/Frame.h"
+#include "demo/HeadlessPrint.h"
+#include "demo/StartUp.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
 
@@ -42,10 +49,70 @@ bool RuntimeFolderUsable()
            (status.st_mode & 0777) == 0700;
 }
 
+// Runs the window until it is closed; the toolkit's application object exists.
+int RunWindow(const TCommandLine& commandLine)
+{
+    const std::optional<TPrinterNotice> printerNotice = SelectWindowPrinter(commandLine.printerQueue);
+    if (printerNotice) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, printerNotice->line.c_str());
+    }
+    std::unique_ptr<TForm1> form;
+    try {
+        form = std::make_unique<TForm1>();
+    } catch (const EPrinterError& error) {
+        std::fprintf(stderr, "%s: cannot start without the printer: %s\n", kProgramName, error.what());
+        ShowErrorBox(
+            nullptr,
+            QString::fromUtf8("プリンタが使えないため起動できません。\n%1").arg(QString::fromUtf8(error.what())));
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: cannot create the window: %s\n", kProgramName, error.what());
+        ShowErrorBox(
+            nullptr,
+            QString::fromUtf8("ウィンドウを作れないため起動できません。\n%1").arg(QString::fromUtf8(error.what())));
+        return 1;
+    }
+    // A file that cannot be opened leaves the window as started without it, and says why.
+    QString openFailure;
+    try {
+        PrepareWindow(*form, commandLine);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        openFailure = QString::fromUtf8(error.what());
+    }
+    form->show();
+    if (printerNotice) {
+        form->ShowNotice(QString::fromStdString(printerNotice->notice));
+    }
+    if (!openFailure.isEmpty()) {
+        ShowErrorBox(form.get(), openFailure);
+    }
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    TCommandLine commandLine;
+    try {
+        commandLine = ParseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    } catch (const ECommandLineError& error) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgramName, error.what(), kProgramName);
+        return kExitCommandLineError;
+    }
+    if (commandLine.mode == TRunMode::Help) {
+        std::fputs(UsageText(kProgramName).c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.mode == TRunMode::Version) {
+        std::printf("%s %s\n", kProgramName, PP_VERSION);
+        return 0;
+    }
+    const bool printing = commandLine.mode == TRunMode::Print;
+    if (printing && !Set("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "%s: no display to show the window on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
                      kProgramName);
@@ -63,29 +130,19 @@ int main(int argc, char** argv)
         }
     }
 
-    QApplication application(argc, argv);
+    // The command line is the program's own: the toolkit is given none of it.
+    int toolkitArgc = 1;
+    char programPath[] = "printpreview";
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : programPath, nullptr};
+    QApplication application(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName(QString::fromUtf8(kProgramName));
     InstallFontSubstitutions();
     QFont windowFont(QString::fromUtf8("ＭＳ Ｐゴシック"));
     windowFont.setPixelSize(12);
     QApplication::setFont(windowFont);
 
-    std::unique_ptr<TForm1> form;
-    try {
-        form = std::make_unique<TForm1>();
-    } catch (const EPrinterError& error) {
-        std::fprintf(stderr, "%s: cannot start without the printer: %s\n", kProgramName, error.what());
-        ShowErrorBox(
-            nullptr,
-            QString::fromUtf8("プリンタが使えないため起動できません。\n%1").arg(QString::fromUtf8(error.what())));
-        return 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: cannot create the window: %s\n", kProgramName, error.what());
-        ShowErrorBox(
-            nullptr,
-            QString::fromUtf8("ウィンドウを作れないため起動できません。\n%1").arg(QString::fromUtf8(error.what())));
-        return 1;
+    if (printing) {
+        return PrintWithoutWindow(commandLine, kProgramName, std::cerr);
     }
-    form->show();
-    return QApplication::exec();
+    return RunWindow(commandLine);
 }

@@ -9,32 +9,13 @@
 #include <iconv.h>
 
 #include "platform/Errors.h"
+#include "platform/IconvHandle.h"
 
 namespace {
 
 constexpr char16_t kReplacementCharacter = u'\uFFFD';
 
-// One iconv conversion direction, opened on first use in each thread and closed with it.
-class IconvHandle {
-public:
-    IconvHandle(const char* toCode, const char* fromCode) : handle_(iconv_open(toCode, fromCode))
-    {
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            throw Exception(std::string("cannot open the iconv converter from ") + fromCode + " to " + toCode + ": " +
-                            std::strerror(errno));
-        }
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    ~IconvHandle() { iconv_close(handle_); }
-
-    iconv_t Get() const { return handle_; }
-    void Reset() const { iconv(handle_, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t handle_;
-};
-
+// Opened on first use in each thread and closed with it.
 const IconvHandle& Cp932Decoder()
 {
     thread_local const IconvHandle decoder("UTF-16LE", "CP932");

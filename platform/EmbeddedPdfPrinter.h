@@ -16,6 +16,10 @@ struct TEmbeddedPdfMetrics {
     static constexpr int kStrip = 50;
 };
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder);
+// The same printer writing each job to exactly `outputPath`, whose folder must exist. A file
+// that exists there is kept and the job fails with EPrinterError naming it, unless
+// `replaceExisting`: then the finished job takes its place in one step.
+std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting);
 // The folder the embedded PDF printer writes to: PRINTPREVIEW_PDF_DIR when set, else the
 // user's documents folder, else the home folder.
 std::string DefaultPdfOutputFolder();

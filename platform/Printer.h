@@ -10,6 +10,14 @@
 #include "platform/TextDevice.h"
 #include "platform/Types.h"
 
+// Where a finished job went, for people (UTF-8): the print queue with the spooler's request
+// id, or the file written.
+struct TJobDestination {
+    std::string queue;
+    std::string requestId;
+    std::string filePath;
+};
+
 class TPrinter {
 public:
     TPrinter() = default;
@@ -42,9 +50,10 @@ public:
     virtual void Abort() = 0;
     virtual bool Printing() const = 0;
 
-    // Where the last finished job went, for people: a file path for a printer that writes
-    // files, else empty.
-    virtual std::string LastOutputPath() const { return {}; }
+    // Where the last finished job went; all empty before the first one.
+    virtual TJobDestination LastJobDestination() const { return {}; }
+    // The file the last finished job was written to, for a printer that writes files; else empty.
+    std::string LastOutputPath() const { return LastJobDestination().filePath; }
 
 private:
     AnsiString title_;

@@ -8,8 +8,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Errors.h"
@@ -66,6 +68,11 @@ public:
 
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
 
+    TJobDestination LastJobDestination() const override
+    {
+        return lastRequestId_ ? TJobDestination{queueName_, *lastRequestId_, {}} : TJobDestination{};
+    }
+
 protected:
     std::string Described() const override { return "printer \"" + queueName_ + "\""; }
 
@@ -79,7 +86,10 @@ protected:
     }
 
     // lp sends the file's content to the spooler.
-    void Deliver(const QString& path, const QPageLayout& layout) override { Submit(path, layout.pageSize().key()); }
+    void Deliver(const QString& path, const QPageLayout& layout) override
+    {
+        lastRequestId_ = Submit(path, layout.pageSize().key());
+    }
 
 private:
     static constexpr int kPixelsPerInch = 600;
@@ -93,7 +103,9 @@ private:
         }
     }
 
-    void Submit(const QString& path, const QString& pageSizeKey) const
+    // The spooler's request id, QUEUE-12 in lp's answer "request id is QUEUE-12 (1 file(s))";
+    // empty when lp said none.
+    std::string Submit(const QString& path, const QString& pageSizeKey) const
     {
         QStringList arguments{"-d", QString::fromStdString(queueName_), "-t",
                               QString::fromStdString(JobNameOfCurrentJob())};
@@ -122,10 +134,19 @@ private:
             throw EPrinterError("Printer \"" + queueName_ + "\" refused the print job: " +
                                 (answer.isEmpty() ? std::string("lp failed") : answer.toStdString()));
         }
+        // The sentence around the id is translated with the user's locale; the id is not.
+        const QRegularExpression requestIdPattern(
+            "(?<![\\w.-])" + QRegularExpression::escape(QString::fromStdString(queueName_)) + "-[0-9]+\\b",
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch requestId =
+            requestIdPattern.match(QString::fromLocal8Bit(lp.readAllStandardOutput()));
+        return requestId.hasMatch() ? requestId.captured(0).toStdString() : std::string();
     }
 
     std::string queueName_;
     QPrinter printer_;
+    // Set once a job went to the spooler.
+    std::optional<std::string> lastRequestId_;
 };
 
 } // namespace

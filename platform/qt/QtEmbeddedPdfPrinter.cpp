@@ -53,11 +53,22 @@ constexpr int PrintableMillimetres(int printablePixels)
     return static_cast<int>((scaled + divisor / 2) / divisor);
 }
 
+// Where the jobs go: new files named after each job in a folder, or one given file.
+struct TPdfTarget {
+    std::string folder;
+    // The one file every job is written to; empty for files named after the jobs.
+    std::string filePath;
+    bool replaceExisting = false;
+};
+
 class TEmbeddedPdfPrinter final : public TQtPdfPrinter {
 public:
-    explicit TEmbeddedPdfPrinter(std::string outputFolder) : outputFolder_(std::move(outputFolder)) {}
+    explicit TEmbeddedPdfPrinter(TPdfTarget target) : target_(std::move(target)) {}
 
-    std::string Name() const override { return "PDF file printer (" + outputFolder_ + ")"; }
+    std::string Name() const override
+    {
+        return "PDF file printer (" + (target_.filePath.empty() ? target_.folder : target_.filePath) + ")";
+    }
 
     int GetDeviceCaps(TDeviceCap capability) override
     {
@@ -89,16 +100,19 @@ public:
 
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
 
-    std::string LastOutputPath() const override { return lastOutputPath_; }
+    TJobDestination LastJobDestination() const override { return TJobDestination{{}, {}, lastOutputPath_}; }
 
 protected:
     std::string Described() const override { return "the " + Name(); }
 
     TJobSetup PrepareJob(const std::string& jobName) override
     {
-        const QString folder = QString::fromStdString(outputFolder_);
-        if (!QDir().mkpath(folder)) {
-            throw EPrinterError("Cannot create the folder \"" + outputFolder_ + "\" for the PDF file printer");
+        const QString folder = QString::fromStdString(target_.folder);
+        if (target_.filePath.empty() && !QDir().mkpath(folder)) {
+            throw EPrinterError("Cannot create the folder \"" + target_.folder + "\" for the PDF file printer");
+        }
+        if (!target_.filePath.empty()) {
+            RequireWritableTarget();
         }
         jobStem_ = SanitisedFileStem(jobName);
         // Hidden while it is written; it gets its name only when the job is complete. The page
@@ -110,14 +124,47 @@ protected:
                          TEmbeddedPdfMetrics::kPixelsPerInch};
     }
 
-    void Deliver(const QString& path, const QPageLayout&) override { lastOutputPath_ = PublishFile(path); }
+    void Deliver(const QString& path, const QPageLayout&) override
+    {
+        lastOutputPath_ = target_.filePath.empty() ? PublishFile(path) : PublishAsTarget(path);
+    }
 
 private:
+    // Fails before any page is drawn when the one file cannot be written.
+    void RequireWritableTarget() const
+    {
+        const QFileInfo folder(QString::fromStdString(target_.folder));
+        if (!folder.isDir()) {
+            throw EPrinterError("Cannot write the PDF file \"" + target_.filePath + "\": the folder \"" +
+                                target_.folder + "\" does not exist");
+        }
+        const QFileInfo existing(QString::fromStdString(target_.filePath));
+        if (existing.exists() && (!target_.replaceExisting || existing.isDir())) {
+            throw EPrinterError("The PDF file \"" + target_.filePath + "\" exists already and is kept");
+        }
+    }
+
+    // The one file: a hard link fails when the name is taken (kept, as for a file made
+    // meanwhile by someone else); a rename replaces it in one step.
+    std::string PublishAsTarget(const QString& finishedPath) const
+    {
+        const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
+        const std::string& path = target_.filePath;
+        const int published = target_.replaceExisting ? ::rename(temporaryPath.c_str(), path.c_str())
+                                                      : ::link(temporaryPath.c_str(), path.c_str());
+        if (published != 0) {
+            const std::string reason =
+                errno == EEXIST ? std::string("it exists already and is kept") : std::string(std::strerror(errno));
+            throw EPrinterError("Cannot write the PDF file \"" + path + "\" of the " + Name() + ": " + reason);
+        }
+        return path;
+    }
+
     // Gives the finished file the job's name, never replacing a file that exists: a hard
     // link fails when the name is taken, so a file made meanwhile by someone else is safe.
     std::string PublishFile(const QString& finishedPath) const
     {
-        const QDir folder(QString::fromStdString(outputFolder_));
+        const QDir folder(QString::fromStdString(target_.folder));
         const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
         for (int attempt = 1; attempt < 10000; ++attempt) {
             const std::string fileName =
@@ -131,10 +178,10 @@ private:
                 throw EPrinterError("Cannot write the PDF file \"" + path + "\" of the " + Name() + ": " + reason);
             }
         }
-        throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + outputFolder_ + "\"");
+        throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + target_.folder + "\"");
     }
 
-    std::string outputFolder_;
+    TPdfTarget target_;
     std::string jobStem_;
     std::string lastOutputPath_;
 };
@@ -143,7 +190,14 @@ private:
 
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder)
 {
-    return std::make_unique<TEmbeddedPdfPrinter>(outputFolder);
+    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{outputFolder, {}, false});
+}
+
+std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting)
+{
+    const QFileInfo file(QFile::decodeName(outputPath.c_str()));
+    return std::make_unique<TEmbeddedPdfPrinter>(
+        TPdfTarget{QFile::encodeName(file.absolutePath()).toStdString(), outputPath, replaceExisting});
 }
 
 std::string DefaultPdfOutputFolder()

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/EmbeddedPdfPrinter.h"
@@ -25,27 +26,10 @@ std::string NonEmptyEnvironment(const char* name)
 
 std::unique_ptr<TPrinter> SelectPrinter()
 {
-    // As lp and the CUPS library choose: LPDEST first, then PRINTER, whose traditional
-    // placeholder value "lp" names no queue.
-    std::string queue = NonEmptyEnvironment("LPDEST");
-    if (queue.empty()) {
-        queue = NonEmptyEnvironment("PRINTER");
-        if (queue == "lp") {
-            queue.clear();
-        }
+    if (const std::optional<TNamedQueue> named = QueueNamedByEnvironment()) {
+        return MakeCupsPrinter(named->queue);
     }
-    if (!queue.empty()) {
-        return MakeCupsPrinter(queue);
-    }
-    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
-    if (!defaultPrinter.isNull()) {
-        return MakeCupsPrinter(defaultPrinter.printerName().toStdString());
-    }
-    const QList<QPrinterInfo> available = QPrinterInfo::availablePrinters();
-    if (!available.isEmpty()) {
-        return MakeCupsPrinter(available.front().printerName().toStdString());
-    }
-    return MakeEmbeddedPdfPrinter(DefaultPdfOutputFolder());
+    return MakeDefaultPrinter();
 }
 
 } // namespace
@@ -64,4 +48,33 @@ std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer)
     std::unique_ptr<TPrinter> previous = std::move(SelectedPrinter());
     SelectedPrinter() = std::move(printer);
     return previous;
+}
+
+std::optional<TNamedQueue> QueueNamedByEnvironment()
+{
+    if (std::string queue = NonEmptyEnvironment("LPDEST"); !queue.empty()) {
+        return TNamedQueue{std::move(queue), "LPDEST"};
+    }
+    if (std::string queue = NonEmptyEnvironment("PRINTER"); !queue.empty() && queue != "lp") {
+        return TNamedQueue{std::move(queue), "PRINTER"};
+    }
+    return std::nullopt;
+}
+
+bool QueueIsAvailable(const std::string& queueName)
+{
+    return !QPrinterInfo::printerInfo(QString::fromStdString(queueName)).isNull();
+}
+
+std::unique_ptr<TPrinter> MakeDefaultPrinter()
+{
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (!defaultPrinter.isNull()) {
+        return MakeCupsPrinter(defaultPrinter.printerName().toStdString());
+    }
+    const QList<QPrinterInfo> available = QPrinterInfo::availablePrinters();
+    if (!available.isEmpty()) {
+        return MakeCupsPrinter(available.front().printerName().toStdString());
+    }
+    return MakeEmbeddedPdfPrinter(DefaultPdfOutputFolder());
 }

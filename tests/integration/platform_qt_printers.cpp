@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -22,6 +23,7 @@
 #include "platform/Printer.h"
 #include "platform/PrinterSelection.h"
 #include "tests/integration/platform_qt_support.h"
+#include "tests/support/ScopedEnvironment.h"
 
 using namespace platform_qt_test;
 
@@ -48,34 +50,6 @@ QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
-
-// Restores an environment variable when the test ends.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 } // namespace
 
@@ -139,6 +113,75 @@ TEST(EmbeddedPdfPrinter, NeverOverwritesAFileThatExists)
     EXPECT_EQ(existing.readAll(), QByteArray("not ours"));
     EXPECT_EQ(PdfPageText(folder.filePath("report (2).pdf").toStdString(), 1), "one");
     EXPECT_EQ(PdfPageText(folder.filePath("report (3).pdf").toStdString(), 1), "two");
+}
+
+TEST(EmbeddedPdfPrinter, AFilePrinterWritesExactlyItsFileAndReplacesOneOnlyWhenAllowed)
+{
+    const struct {
+        const char* name;
+        bool fileExists;
+        bool replaceExisting;
+        bool written;
+    } cases[] = {
+        {"new file", false, false, true},
+        {"new file, replacing allowed", false, true, true},
+        {"existing file kept", true, false, false},
+        {"existing file replaced", true, true, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QString::fromUtf8("出力.pdf"));
+        if (testCase.fileExists) {
+            QFile existing(path);
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.write("not ours");
+        }
+        const std::string pathText = QFile::encodeName(path).toStdString();
+        const std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfFilePrinter(pathText, testCase.replaceExisting);
+        EXPECT_EQ(printer->Name(), "PDF file printer (" + pathText + ")");
+        EXPECT_EQ(printer->GetDeviceCaps(HORZRES), 4860);
+        try {
+            PrintPages(*printer, "any title", {"exact file"});
+            EXPECT_TRUE(testCase.written) << "the job replaced a file it was to keep";
+        } catch (const EPrinterError& error) {
+            EXPECT_FALSE(testCase.written) << error.what();
+            EXPECT_NE(std::string(error.what()).find("\"" + pathText + "\" exists already and is kept"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(printer->Printing());
+        EXPECT_EQ(FilesIn(folder.path()), QStringList{QString::fromUtf8("出力.pdf")}) << "only the one file";
+        if (testCase.written) {
+            EXPECT_EQ(printer->LastOutputPath(), pathText);
+            EXPECT_EQ(printer->LastJobDestination().queue, "");
+            EXPECT_EQ(PdfPageText(pathText, 1), "exact file");
+        } else {
+            EXPECT_EQ(printer->LastOutputPath(), "");
+            QFile kept(path);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("not ours"));
+        }
+    }
+}
+
+TEST(EmbeddedPdfPrinter, AFilePrinterNamesAMissingFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string folder = root.filePath("missing").toStdString();
+    const std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfFilePrinter(folder + "/out.pdf", true);
+    printer->SetTitle("job");
+    try {
+        printer->BeginDoc();
+        FAIL() << "BeginDoc succeeded without the folder";
+    } catch (const EPrinterError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write the PDF file \"" + folder + "/out.pdf\": the folder \"" + folder + "\" does not exist");
+    }
+    EXPECT_FALSE(printer->Printing());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder)));
 }
 
 TEST(EmbeddedPdfPrinter, AbortLeavesNothingBehind)
@@ -265,6 +308,36 @@ TEST(PrinterSelection, LpdestThenPrinterNameTheQueue)
     SetPrinter(nullptr);
 }
 
+TEST(PrinterSelection, TheEnvironmentNamesAQueueAsLpReadsIt)
+{
+    const struct {
+        const char* printer;
+        const char* lpdest;
+        const char* queue;
+        const char* variable;
+    } cases[] = {
+        {"pp-queue-a", "pp-queue-b", "pp-queue-b", "LPDEST"},
+        {"pp-queue-a", "", "pp-queue-a", "PRINTER"},
+        {"pp-queue-a", nullptr, "pp-queue-a", "PRINTER"},
+        {"lp", nullptr, nullptr, nullptr},
+        {"", "", nullptr, nullptr},
+        {nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const auto& testCase : cases) {
+        const ScopedEnvironment printer("PRINTER", testCase.printer);
+        const ScopedEnvironment lpdest("LPDEST", testCase.lpdest);
+        const std::optional<TNamedQueue> named = QueueNamedByEnvironment();
+        SCOPED_TRACE(std::string("PRINTER=") + (testCase.printer ? testCase.printer : "(unset)") +
+                     " LPDEST=" + (testCase.lpdest ? testCase.lpdest : "(unset)"));
+        ASSERT_EQ(named.has_value(), testCase.queue != nullptr);
+        if (named) {
+            EXPECT_EQ(named->queue, testCase.queue);
+            EXPECT_EQ(named->variable, testCase.variable);
+        }
+    }
+    EXPECT_FALSE(QueueIsAvailable("pp-no-such-queue-anywhere"));
+}
+
 TEST(PrinterSelection, WithoutAnyQueueTheEmbeddedPdfPrinterIsSelected)
 {
     if (!QPrinterInfo::availablePrinters().isEmpty()) {
@@ -279,6 +352,7 @@ TEST(PrinterSelection, WithoutAnyQueueTheEmbeddedPdfPrinterIsSelected)
     SetPrinter(nullptr);
     EXPECT_EQ(Printer().Name(), "PDF file printer (" + folder.path().toStdString() + ")");
     EXPECT_EQ(Printer().GetDeviceCaps(HORZRES), 4860);
+    EXPECT_EQ(MakeDefaultPrinter()->Name(), "PDF file printer (" + folder.path().toStdString() + ")");
 
     // Replacing hands back the printer in use.
     std::unique_ptr<TPrinter> previous = SetPrinter(MakeEmbeddedPdfPrinter("other"));
@@ -328,7 +402,16 @@ TEST(CupsQueue, ATwoPageJobArrivesThroughTheSpooler)
     EXPECT_LE(offsetLeft + printableWidth, paperWidth);
     EXPECT_NEAR(printer->GetDeviceCaps(HORZSIZE), printableWidth * 25.4 / 600, 1.0);
 
+    EXPECT_EQ(printer->LastJobDestination().queue, "") << "no job went yet";
     PrintPages(*printer, Sjis("spooled 帳票.txt"), {"Spooled first 漢字", "Spooled second かな"});
+    // lp's answer names the job: "request id is QUEUE-N (1 file(s))".
+    const TJobDestination destination = printer->LastJobDestination();
+    EXPECT_EQ(destination.queue, queue);
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(queue) + R"(-\d+$)")
+                    .match(QString::fromStdString(destination.requestId))
+                    .hasMatch())
+        << destination.requestId;
+    EXPECT_EQ(destination.filePath, "");
     ASSERT_TRUE(WaitForSpooledFile(outFile, 20000)) << "no output in " << outFile;
     EXPECT_EQ(PdfInfoField(outFile, "Pages"), "2");
     EXPECT_EQ(PdfPageText(outFile, 1), QString::fromUtf8("Spooled first 漢字"));
@@ -353,6 +436,7 @@ TEST(CupsQueue, AnAbortedJobPrintsNothing)
     printer->Canvas().TextOut(0, 0, "never printed");
     printer->Abort();
     EXPECT_FALSE(printer->Printing());
+    EXPECT_EQ(printer->LastJobDestination().requestId, "");
     EXPECT_FALSE(WaitForSpooledFile(outFile, 3000)) << "an aborted job reached " << outFile;
 }
 

@@ -36,13 +36,31 @@ fi
 if grep -q 'XDG_RUNTIME_DIR' "$work/err"; then
     fail "Qt complained about the runtime folder: $(cat "$work/err")"
 fi
-# A print queue that does not exist: the failure names it on standard error before the error
-# box waits for the person (which the timeout then ends).
+# A print queue that does not exist stops nothing: the window starts on another printer (here,
+# with no spooler, the built-in PDF printer) and says once, naming the queue, which it uses.
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen PRINTER=no-such-queue-for-printpreview \
+env -u DISPLAY -u WAYLAND_DISPLAY -u LPDEST QT_QPA_PLATFORM=offscreen PRINTER=no-such-queue-for-printpreview \
+    PRINTPREVIEW_PDF_DIR="$work/pdf" CUPS_SERVER="$work/no-scheduler.sock" \
     timeout 3 "$program" >"$work/out" 2>"$work/err" || status=$?
-[ "$status" -ne 0 ] || fail "with an unknown print queue the program exited with 0"
-grep -q '^printpreview: .*no-such-queue-for-printpreview' "$work/err" ||
-    fail "with an unknown print queue it did not name it: $(cat "$work/err")"
+[ "$status" -eq 124 ] || fail "with an unknown print queue the program ended by itself with $status: $(cat "$work/err")"
+grep -q '^printpreview: print queue "no-such-queue-for-printpreview" (named by PRINTER) is not available: .*; using "PDF file printer (.*)" instead$' "$work/err" ||
+    fail "with an unknown print queue it did not name it and the printer used: $(cat "$work/err")"
+[ "$(grep -c '^printpreview: ' "$work/err")" -eq 1 ] || fail "the unknown queue was told more than once: $(cat "$work/err")"
 
-echo "demo_start: no display reported in one line; offscreen start keeps running; an unknown queue is named"
+# Started with a file it keeps running without a failure; a file that cannot be opened is
+# named on standard error, and the window goes on.
+printf 'ファイルを開いて起動
+' >"$work/start.txt"
+for file in "$work/start.txt" "$work/missing.txt"; do
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u PRINTER -u LPDEST QT_QPA_PLATFORM=offscreen PRINTPREVIEW_PDF_DIR="$work/pdf" \
+        CUPS_SERVER="$work/no-scheduler.sock" timeout 3 "$program" "$file" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 124 ] || fail "started with $file the program ended by itself with $status: $(cat "$work/err")"
+    if [ "$file" = "$work/start.txt" ]; then
+        ! grep -q '^printpreview: ' "$work/err" || fail "started with $file it failed: $(cat "$work/err")"
+    else
+        grep -q "^printpreview: .*$file" "$work/err" || fail "started with $file it did not name it: $(cat "$work/err")"
+    fi
+done
+
+echo "demo_start: no display reported in one line; offscreen start keeps running; an unknown queue is named and replaced; a start file opens or is named"

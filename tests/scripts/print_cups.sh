@@ -27,9 +27,7 @@ cupsd_test_start pp-print
 work_dir="$CUPSD_WORK_DIR"
 queue="pp-print-test"
 output="$work_dir/out/job.pdf"
-cupsd_add_file_queue "$queue" "$output" || { echo "FAIL: could not add the queue $queue"; exit 1; }
-# The paper the preview reads from the queue, whatever the driver's default.
-lpoptions -p "$queue" -o PageSize=A4 >/dev/null
+cupsd_test_add_a4_queue "$queue" "$output"
 
 status=0
 echo "print_cups: printing through $queue"

@@ -21,6 +21,8 @@
 #                                          CUPSD_RUNTIME_DIR, and a scheduler in
 #                                          CUPSD_WORK_DIR/cupsd; at exit the scheduler is
 #                                          stopped and the folder removed
+#   cupsd_test_add_a4_queue NAME OUTFILE   an enabled queue writing jobs to OUTFILE on A4 paper,
+#                                          whatever the driver's default
 
 CUPSD_PPD_MODEL="lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"
 CUPSD_DIR=""
@@ -193,4 +195,9 @@ cupsd_test_start() {
     CUPSD_RUNTIME_DIR="$CUPSD_WORK_DIR/runtime"
     mkdir -m 0700 "$CUPSD_RUNTIME_DIR" || { echo "FAIL: could not make $CUPSD_RUNTIME_DIR"; exit 1; }
     cupsd_start "$CUPSD_WORK_DIR/cupsd" || { echo "FAIL: could not start a private CUPS scheduler"; exit 1; }
+}
+
+cupsd_test_add_a4_queue() {
+    cupsd_add_file_queue "$1" "$2" || { echo "FAIL: could not add the queue $1"; exit 1; }
+    lpoptions -p "$1" -o PageSize=A4 >/dev/null || { echo "FAIL: could not give the queue $1 A4 paper"; exit 1; }
 }

@@ -1,0 +1,83 @@
+#include "demo/StartUp.h"
+
+#include "demo/Frame.h"
+#include "platform/EmbeddedPdfPrinter.h"
+#include "platform/Errors.h"
+#include "platform/PrinterSelection.h"
+
+namespace {
+
+// The queue asked for and where it was named, if any.
+std::optional<TNamedQueue> AskedQueue(const std::optional<std::string>& printerQueue)
+{
+    if (printerQueue) {
+        return TNamedQueue{*printerQueue, "--printer"};
+    }
+    return QueueNamedByEnvironment();
+}
+
+std::string UnavailableQueueText(const TNamedQueue& asked)
+{
+    return "print queue \"" + asked.queue + "\" (named by " + asked.variable +
+           ") is not available: no such queue, or the print spooler is not running";
+}
+
+} // namespace
+
+std::optional<TPrinterNotice> SelectWindowPrinter(const std::optional<std::string>& printerQueue)
+{
+    const std::optional<TNamedQueue> asked = AskedQueue(printerQueue);
+    if (!asked) {
+        SetPrinter(MakeDefaultPrinter());
+        return std::nullopt;
+    }
+    if (QueueIsAvailable(asked->queue)) {
+        SetPrinter(MakeCupsPrinter(asked->queue));
+        return std::nullopt;
+    }
+    SetPrinter(MakeDefaultPrinter());
+    const std::string used = Printer().Name();
+    return TPrinterNotice{UnavailableQueueText(*asked) + "; using \"" + used + "\" instead",
+                          "印刷キュー \"" + asked->queue + "\"（" + asked->variable +
+                              " で指定）が見つからないか、印刷スプーラーが動いていません。\n代わりに \"" + used +
+                              "\" を使います。"};
+}
+
+void SelectPrintingPrinter(const TCommandLine& commandLine)
+{
+    if (commandLine.outputPath) {
+        SetPrinter(MakeEmbeddedPdfFilePrinter(*commandLine.outputPath, commandLine.force));
+        return;
+    }
+    const std::optional<TNamedQueue> asked = AskedQueue(commandLine.printerQueue);
+    if (!asked) {
+        SetPrinter(MakeDefaultPrinter());
+        return;
+    }
+    if (!QueueIsAvailable(asked->queue)) {
+        throw EPrinterError("cannot print: " + UnavailableQueueText(*asked));
+    }
+    SetPrinter(MakeCupsPrinter(asked->queue));
+}
+
+void PrepareWindow(TForm1& form, const TCommandLine& commandLine)
+{
+    const TPreviewSettings& settings = commandLine.settings;
+    TPreviewBox& box = *form.PreviewBox1;
+    ApplyPreviewSettings(box, settings);
+    // The refresh button lays out with the font dialog's font, and the spin controls step
+    // from their positions: both start from what the command line set.
+    if (settings.font) {
+        form.FontDialog1->Font() = *box.GetFont();
+    }
+    form.UpDown1->SetPosition(box.GetLineNumber());
+    form.UpDown2->SetPosition(box.GetPartition());
+    form.UpDown3->SetPosition(box.GetPITopMargin());
+    form.UpDown4->SetPosition(box.GetPIBottomMargin());
+    form.UpDown5->SetPosition(box.GetPILeftMargin());
+    form.UpDown6->SetPosition(box.GetPIRightMargin());
+    form.OpenDialog1->SetEncoding(settings.encoding);
+    if (!commandLine.files.empty()) {
+        form.OpenFileAtStart(commandLine.files.front(), settings.encoding);
+    }
+}

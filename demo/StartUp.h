@@ -1,0 +1,35 @@
+// Start-up from the command line: which printer the window or the print run uses, and the
+// window prepared with the settings and FILE.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "demo/CommandLine.h"
+
+class TForm1;
+
+// What the person is told once about the printer, when the queue asked for could not be used.
+struct TPrinterNotice {
+    // English, for a line on standard error.
+    std::string line;
+    // Japanese, for the window.
+    std::string notice;
+};
+
+// Selects the window's printer: the queue of --printer, else of LPDEST or PRINTER, when the
+// spooler knows it. A queue it does not know stops nothing: the printer without a named queue
+// (CUPS's default, the first queue, or the built-in PDF printer) is selected instead, and the
+// notice says which and why. No notice when no queue was asked for or it is there.
+std::optional<TPrinterNotice> SelectWindowPrinter(const std::optional<std::string>& printerQueue);
+
+// Selects the printer for printing without a window: the PDF file of --output, else the queue
+// of --printer, LPDEST or PRINTER, else the printer without a named queue. A queue the spooler
+// does not know fails with EPrinterError naming it and where it was named: printing never
+// falls back to another printer.
+void SelectPrintingPrinter(const TCommandLine& commandLine);
+
+// The window as the command line asks: its preview's settings (the font dialog, the spin
+// controls and the open dialog's encoding following them), and FILE opened in place of the
+// paper information report. Throws what opening FILE throws; the settings stay applied.
+void PrepareWindow(TForm1& form, const TCommandLine& commandLine);

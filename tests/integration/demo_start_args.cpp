@@ -1,0 +1,271 @@
+// The window started from the command line, on the offscreen platform: with FILE it shows
+// the file instead of the paper information report, with the options' settings; the open
+// dialog offers the encoding; an unknown print queue does not stop the window but is told.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "demo/CommandLine.h"
+#include "demo/Frame.h"
+#include "demo/StartUp.h"
+#include "platform/ByteText.h"
+#include "platform/EmbeddedPdfPrinter.h"
+#include "platform/Errors.h"
+#include "platform/PrinterSelection.h"
+#include "tests/support/ScopedEnvironment.h"
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class WindowStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        previous_ = SetPrinter(MakeEmbeddedPdfPrinter(folder_.filePath("pdf").toStdString()));
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        SetPrinter(std::move(previous_));
+    }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = QFile::encodeName(folder_.filePath(QString::fromStdString(name))).toStdString();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    TForm1& MakeForm()
+    {
+        form_ = std::make_unique<TForm1>();
+        form_->SetErrorReporter([this](QWidget*, const QString& message) { errors_.push_back(message); });
+        return *form_;
+    }
+
+    // Shown, with its first paint handled and the events after it.
+    void ShowAndSettle()
+    {
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        QTest::qWait(300);
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<TPrinter> previous_;
+    std::unique_ptr<TForm1> form_;
+    std::vector<QString> errors_;
+};
+
+TEST_F(WindowStart, AFileOnTheCommandLineIsShownInsteadOfTheReport)
+{
+    std::string lines;
+    for (int line = 1; line <= 200; ++line) {
+        lines += "第" + std::to_string(line) + "行：コマンド行から開いたファイル\n";
+    }
+    const std::string path = Write("開始.txt", lines);
+    TForm1& form = MakeForm();
+    PrepareWindow(form, ParseCommandLine({"--partition", "2", "--line-numbers", "-4", "--margins", "90,80,70,60",
+                                          "--no-time-stamp", path}));
+    ShowAndSettle();
+
+    TPreviewBox& box = *form.PreviewBox1;
+    EXPECT_EQ(box.GetFileName(), Utf8ToCp932(path));
+    EXPECT_EQ(QString::fromStdString(Cp932ToUtf8(box.GetText())), QString::fromStdString(lines).replace("\n", "\r\n"));
+    EXPECT_EQ(form.OpenDialog1->FileName(), path);
+    const int pages = box.GetPageCount();
+    ASSERT_GE(pages, 2);
+    EXPECT_EQ(form.Caption(), U("開始.txt - %1 Pages  ( %2 枚 )").arg(pages).arg((pages + 1) / 2));
+    EXPECT_EQ(box.GetPartition(), 2);
+    EXPECT_EQ(box.GetLineNumber(), -4);
+    EXPECT_EQ(box.GetPILeftMargin(), 90);
+    EXPECT_EQ(box.GetPITopMargin(), 80);
+    EXPECT_EQ(box.GetPIRightMargin(), 70);
+    EXPECT_EQ(box.GetPIBottomMargin(), 60);
+    EXPECT_EQ(box.GetPrintOption(), poFileName | poPageNumber);
+    // The spin controls step on from the values set.
+    EXPECT_EQ(form.UpDown1->Position(), -4);
+    EXPECT_EQ(form.UpDown2->Position(), 2);
+    EXPECT_EQ(form.UpDown3->Position(), 80);
+    EXPECT_EQ(form.UpDown4->Position(), 60);
+    EXPECT_EQ(form.UpDown5->Position(), 90);
+    EXPECT_EQ(form.UpDown6->Position(), 70);
+    EXPECT_TRUE(form.Notice().isEmpty()) << form.Notice().toStdString();
+    EXPECT_TRUE(errors_.empty());
+
+    // Later the report button works as ever.
+    form.Button3Click(form.Button3.get());
+    EXPECT_EQ(form.Caption(), U("紙情報"));
+}
+
+TEST_F(WindowStart, WithoutAFileTheOptionsApplyAndTheReportComesFirst)
+{
+    TForm1& form = MakeForm();
+    PrepareWindow(form, ParseCommandLine({"--font", "ＭＳ 明朝 10", "--tab-size", "4"}));
+    ShowAndSettle();
+    EXPECT_EQ(form.Caption(), U("紙情報"));
+    EXPECT_GT(form.PreviewBox1->GetPageCount(), 0) << "the report is on show";
+    EXPECT_EQ(form.PreviewBox1->GetFont()->Name(), Utf8ToCp932("ＭＳ 明朝"));
+    EXPECT_EQ(form.PreviewBox1->GetFont()->Size(), 10);
+    EXPECT_EQ(form.FontDialog1->Font(), *form.PreviewBox1->GetFont()) << "refresh keeps the font asked for";
+    EXPECT_FALSE(form.PreviewBox1->GetDefaultExt());
+    EXPECT_EQ(form.PreviewBox1->GetTabSize(), 4);
+}
+
+TEST_F(WindowStart, AFileThatCannotBeOpenedLeavesTheReport)
+{
+    TForm1& form = MakeForm();
+    const std::string missing = folder_.filePath("missing.txt").toStdString();
+    try {
+        PrepareWindow(form, ParseCommandLine({"--partition", "3", missing}));
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const EFOpenError& error) {
+        EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(form.PreviewBox1->GetPartition(), 3) << "the settings stay applied";
+    ShowAndSettle();
+    EXPECT_EQ(form.Caption(), U("紙情報"));
+    EXPECT_GT(form.PreviewBox1->GetPageCount(), 0) << "the report is on show";
+}
+
+TEST_F(WindowStart, ReplacedCharactersAreToldOnceInANotice)
+{
+    TForm1& form = MakeForm();
+    PrepareWindow(form, ParseCommandLine({Write("emoji.txt", "顔😀と한국\n")}));
+    ShowAndSettle();
+    EXPECT_EQ(Cp932ToUtf8(form.PreviewBox1->GetText()), "顔〓と〓〓\r\n");
+    EXPECT_EQ(form.Notice(), U("emoji.txt: CP932 で表せない 3 文字を「〓」で表示します"));
+}
+
+TEST_F(WindowStart, TheOpenDialogsEncodingIsUsed)
+{
+    const std::string utf8Path = Write("utf8.txt", "日本語\n");
+    const std::string eucPath = Write("euc.txt", "\xC6\xFC\xCB\xDC\xB8\xEC\n");
+    TForm1& form = MakeForm();
+    ShowAndSettle();
+    const struct {
+        std::string path;
+        TTextEncoding encoding;
+        std::string shown;
+    } cases[] = {
+        {utf8Path, TTextEncoding::Auto, "日本語\r\n"},
+        {eucPath, TTextEncoding::Auto, "日本語\r\n"},
+        {eucPath, TTextEncoding::EucJp, "日本語\r\n"},
+        // Read as code page 932 on purpose: the bytes stay as they are.
+        {utf8Path, TTextEncoding::Cp932, Cp932ToUtf8("日本語") + "\r\n"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.path + " as " + std::string(TextEncodingName(testCase.encoding)));
+        form.OpenDialog1->SetEncoding(testCase.encoding);
+        form.OpenDialog1->SetChoice(
+            [&testCase](QWidget*, const QStringList&) { return std::optional<std::string>(testCase.path); });
+        form.Button2Click(form.Button2.get());
+        EXPECT_EQ(Cp932ToUtf8(form.PreviewBox1->GetText()), testCase.shown);
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Qt's file dialog with the row for the encoding: chosen there, it comes back with the file.
+TEST_F(WindowStart, TheFileDialogOffersTheEncodingStartingFromTheCurrentOne)
+{
+    const std::string path = Write("chosen.txt", "text\n");
+    QStringList offered;
+    int startIndex = -1;
+    QTimer::singleShot(0, [&] {
+        auto* const dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QComboBox* encodingChoice = nullptr;
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+            if (combo->findText(U("自動判別")) >= 0) {
+                encodingChoice = combo;
+            }
+        }
+        ASSERT_NE(encodingChoice, nullptr) << "no encoding choice in the dialog";
+        for (int i = 0; i < encodingChoice->count(); ++i) {
+            offered << encodingChoice->itemText(i);
+        }
+        startIndex = encodingChoice->currentIndex();
+        encodingChoice->setCurrentIndex(encodingChoice->findText(U("EUC-JP")));
+        dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    const std::optional<std::string> chosen = ChooseFileWithDialog(nullptr, {U("すべてのﾌｧｲﾙ (*)")}, &encoding);
+    EXPECT_EQ(offered, QStringList({U("自動判別"), U("Shift_JIS (CP932)"), U("UTF-8"), U("EUC-JP")}));
+    EXPECT_EQ(startIndex, 2) << "the dialog starts from the encoding given";
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, path);
+    EXPECT_EQ(encoding, TTextEncoding::EucJp);
+}
+
+TEST_F(WindowStart, AnUnknownQueueFallsBackWithANoticeAndPrintingRefusesIt)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty()) {
+        GTEST_SKIP() << "a print queue exists here: the fallback would be a queue";
+    }
+    const ScopedEnvironment pdfFolder("PRINTPREVIEW_PDF_DIR", folder_.path().toLocal8Bit().constData());
+    const ScopedEnvironment noLpdest("LPDEST", nullptr);
+    const ScopedEnvironment printer("PRINTER", "pp-no-such-queue");
+    const std::string fallback = "PDF file printer (" + folder_.path().toStdString() + ")";
+
+    const struct {
+        std::optional<std::string> option;
+        const char* queue;
+        const char* namedBy;
+    } cases[] = {{std::nullopt, "pp-no-such-queue", "PRINTER"}, {"pp-other-missing", "pp-other-missing", "--printer"}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.namedBy);
+        const std::optional<TPrinterNotice> notice = SelectWindowPrinter(testCase.option);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(Printer().Name(), fallback);
+        EXPECT_EQ(notice->line, std::string("print queue \"") + testCase.queue + "\" (named by " + testCase.namedBy +
+                                    ") is not available: no such queue, or the print spooler is not running; using \"" +
+                                    fallback + "\" instead");
+        EXPECT_NE(notice->notice.find(std::string("\"") + testCase.queue + "\""), std::string::npos);
+        EXPECT_NE(notice->notice.find(fallback), std::string::npos);
+
+        // Printing without a window never falls back.
+        TCommandLine printing = ParseCommandLine({"--print", "a.txt"});
+        printing.printerQueue = testCase.option;
+        try {
+            SelectPrintingPrinter(printing);
+            ADD_FAILURE() << "printing accepted the unknown queue";
+        } catch (const EPrinterError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("cannot print: print queue \"") + testCase.queue +
+                                                     "\" (named by " + testCase.namedBy +
+                                                     ") is not available: no such queue, or the print spooler is "
+                                                     "not running");
+        }
+    }
+
+    // The window starts on the fallback printer with the report.
+    SelectWindowPrinter(std::nullopt);
+    TForm1& form = MakeForm();
+    ShowAndSettle();
+    EXPECT_EQ(form.Caption(), U("紙情報"));
+    EXPECT_GT(form.PreviewBox1->GetPageCount(), 0);
+    EXPECT_TRUE(errors_.empty());
+
+    // A queue that is not named uses the default printer and tells nothing.
+    const ScopedEnvironment noPrinter("PRINTER", nullptr);
+    EXPECT_FALSE(SelectWindowPrinter(std::nullopt));
+    EXPECT_EQ(Printer().Name(), fallback);
+}
+
+} // namespace

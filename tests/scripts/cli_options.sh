@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The real program from the command line, without a display: a table of command-line cases
+# (exit status and the first line on standard error), --output with and without --force, PDFs
+# read back with pdftotext, the same Japanese text in four encodings printing the same text,
+# standard input named "stdin", characters without a CP932 form warned about and printed as
+# "〓", and one failing file among several.
+# Usage: cli_options.sh BUILD_DIR
+set -u
+
+build=${1:?usage: cli_options.sh BUILD_DIR}
+program="$(cd "$build" && pwd)/printpreview"
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+[ -x "$program" ] || { echo "FAIL: the program $program is not built"; exit 1; }
+command -v pdftotext >/dev/null || { echo "FAIL: pdftotext is missing (package poppler-utils)"; exit 1; }
+command -v iconv >/dev/null || { echo "FAIL: iconv is missing"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 0700 "$work/runtime" "$work/pdf"
+
+# The program as a script runs it: no display, no print queue named, PDFs of the built-in
+# printer into a folder of the test.
+run() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u PRINTER -u LPDEST XDG_RUNTIME_DIR="$work/runtime" \
+        PRINTPREVIEW_PDF_DIR="$work/pdf" CUPS_SERVER="$work/no-scheduler.sock" "$program" "$@"
+}
+
+printf 'one line\n' >"$work/plain.txt"
+
+# status | arguments (one per field, separated by "|") | the first line on stderr, where "*"
+# stands for the system's words
+cases=(
+    '2|--partition|0|plain.txt|printpreview: --partition N: "0" is not a whole number in 1..256'
+    '2|--partition=257|plain.txt|printpreview: --partition N: "257" is not a whole number in 1..256'
+    '2|--partition-gap|1025|plain.txt|printpreview: --partition-gap PX: "1025" is not a whole number in 0..1024'
+    '2|--partition-gap|-1|plain.txt|printpreview: --partition-gap PX: "-1" is not a whole number in 0..1024'
+    '2|--line-numbers|9|plain.txt|printpreview: --line-numbers W: "9" is not a whole number in -8..8'
+    '2|--line-numbers|-9|plain.txt|printpreview: --line-numbers W: "-9" is not a whole number in -8..8'
+    '2|--tab-size|33|plain.txt|printpreview: --tab-size N: "33" is not a whole number in 0..32'
+    '2|--margins|10,20,30,101|plain.txt|printpreview: --margins L,T,R,B: "101" is not a whole number in 0..100'
+    '2|--font|IPAGothic 0|plain.txt|printpreview: --font "FACE SIZE" size in points: "0" is not a whole number in 1..999'
+    '2|--encoding|latin1|plain.txt|printpreview: --encoding: "latin1" is not an encoding (auto, cp932, utf-8 or euc-jp)'
+    '2|--print|printpreview: --print needs at least one FILE ("-" reads standard input)'
+    '2|--print|--no-such-option|plain.txt|printpreview: unknown option --no-such-option'
+    '2|--print|--output|a.pdf|plain.txt|plain.txt|printpreview: --output writes one PDF file: give one FILE, not 2'
+    '1|--print|--output|out/none.pdf|missing.txt|printpreview: missing.txt: *missing.txt*'
+    '1|--print|--partition|256|--partition-gap|1024|--line-numbers|-8|--tab-size|0|--margins|0,0,0,0|--font|IPAGothic 999|--no-file-name|--no-time-stamp|--no-page-numbers|--encoding|cp932|plain.txt|printpreview: plain.txt: not one row fits on the page with these settings, no job sent'
+    '0|--print|--partition|1|--partition-gap|0|--line-numbers|8|--tab-size|32|--margins|100,100,100,100|--font|IPAGothic 1|--encoding|utf-8|--output|ranges.pdf|plain.txt|printpreview: plain.txt: written to ranges.pdf'
+)
+cd "$work" || exit 1
+for entry in "${cases[@]}"; do
+    IFS='|' read -r -a fields <<<"$entry"
+    expected_status=${fields[0]}
+    expected_line=${fields[${#fields[@]} - 1]}
+    arguments=("${fields[@]:1:${#fields[@]}-2}")
+    status=0
+    run "${arguments[@]}" >"$work/out" 2>"$work/err" || status=$?
+    first_line=$(head -n 1 "$work/err")
+    [ "$status" -eq "$expected_status" ] || fail "[${arguments[*]}] exited with $status, not $expected_status: $(cat "$work/err")"
+    # shellcheck disable=SC2053
+    [[ "$first_line" == $expected_line ]] || fail "[${arguments[*]}] said: $first_line"
+done
+status=0
+run --help >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] && head -n 1 "$work/out" | grep -q '^Usage: printpreview ' && [ ! -s "$work/err" ] ||
+    fail "--help: status $status, $(head -n 1 "$work/out") $(cat "$work/err")"
+grep -q -- '--encoding NAME' "$work/out" || fail "--help does not name --encoding"
+version=$(run --version 2>&1)
+[[ "$version" =~ ^printpreview\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said: $version"
+
+# --output refuses an existing file without --force and replaces it with --force.
+printf 'keep me' >"$work/exists.pdf"
+printf '上書きの試験\n' >"$work/over.txt"
+status=0
+run --print --output "$work/exists.pdf" "$work/over.txt" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "--output over an existing file exited with $status"
+grep -qx "printpreview: the PDF file \"$work/exists.pdf\" exists already and is kept (--force replaces it)" "$work/err" ||
+    fail "--output over an existing file said: $(cat "$work/err")"
+[ "$(cat "$work/exists.pdf")" = 'keep me' ] || fail "--output without --force changed the existing file"
+status=0
+run --print --output "$work/exists.pdf" --force "$work/over.txt" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "--output --force exited with $status: $(cat "$work/err")"
+grep -qx "printpreview: $work/over.txt: written to $work/exists.pdf" "$work/err" || fail "--force said: $(cat "$work/err")"
+pdftotext "$work/exists.pdf" - 2>/dev/null | grep -q '上書きの試験' || fail "the replaced PDF does not hold the text"
+
+# The same Japanese text in four encodings gives the same printed text.
+for line in $(seq 1 150); do
+    echo "第${line}行：吾輩は猫である。名前はまだ無い。ｶﾀｶﾅも漢字も、どこで生れたかとんと見当がつかぬ。"
+done >"$work/sample-utf8.txt"
+iconv -f UTF-8 -t CP932 "$work/sample-utf8.txt" >"$work/sample-cp932.txt"
+iconv -f UTF-8 -t EUC-JP "$work/sample-utf8.txt" >"$work/sample-eucjp.txt"
+{ printf '\xEF\xBB\xBF'; cat "$work/sample-utf8.txt"; } >"$work/sample-bom.txt"
+for form in cp932 utf8 bom eucjp; do
+    status=0
+    run --print --no-file-name --no-time-stamp --output "$work/sample-$form.pdf" "$work/sample-$form.txt" \
+        2>"$work/err-$form" || status=$?
+    [ "$status" -eq 0 ] || fail "the $form sample exited with $status: $(cat "$work/err-$form")"
+    [ "$(cat "$work/err-$form")" = "printpreview: $work/sample-$form.txt: written to $work/sample-$form.pdf" ] ||
+        fail "the $form sample said: $(cat "$work/err-$form")"
+    pdftotext "$work/sample-$form.pdf" "$work/sample-$form.pdf.txt"
+done
+grep -q '第150行：吾輩は猫である。' "$work/sample-cp932.pdf.txt" || fail "the CP932 sample's PDF lacks its last line"
+[ "$(grep -c . "$work/sample-cp932.pdf.txt")" -gt 150 ] || fail "the CP932 sample's PDF has too few lines"
+for form in utf8 bom eucjp; do
+    cmp -s "$work/sample-cp932.pdf.txt" "$work/sample-$form.pdf.txt" ||
+        fail "the $form sample printed other text than the CP932 one: $(diff "$work/sample-cp932.pdf.txt" "$work/sample-$form.pdf.txt" | head -5)"
+done
+
+# Standard input is named "stdin" in the header; characters without a CP932 form are warned
+# about and print as "〓".
+status=0
+printf '顔文字😀と한국어\n' | run --print --output "$work/stdin.pdf" - 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "standard input exited with $status: $(cat "$work/err")"
+expected="printpreview: stdin: warning: 4 characters without a CP932 form replaced by \"〓\"
+printpreview: stdin: written to $work/stdin.pdf"
+[ "$(cat "$work/err")" = "$expected" ] || fail "standard input said: $(cat "$work/err")"
+pdftotext "$work/stdin.pdf" "$work/stdin.txt"
+head -n 1 "$work/stdin.txt" | grep -qx 'stdin' || fail "the header does not name stdin: $(head -n 1 "$work/stdin.txt")"
+grep -q '顔文字〓と〓〓〓' "$work/stdin.txt" || fail "the replaced characters do not print as 〓: $(cat "$work/stdin.txt")"
+
+# Several files, one missing: the others go out, the failure has its line, the status is 1.
+# Without --printer and --output, with no queue, the built-in PDF printer takes the jobs.
+printf 'first\n' >"$work/first.txt"
+printf 'second\n' >"$work/second.txt"
+status=0
+run --print first.txt missing.txt second.txt 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "with one missing file the status was $status"
+[ "$(sed -n 1p "$work/err")" = "printpreview: first.txt: written to $work/pdf/first.txt.pdf" ] &&
+    [[ "$(sed -n 2p "$work/err")" == "printpreview: missing.txt: "*missing.txt* ]] &&
+    [ "$(sed -n 3p "$work/err")" = "printpreview: second.txt: written to $work/pdf/second.txt.pdf" ] &&
+    [ "$(wc -l <"$work/err")" -eq 3 ] || fail "several files said: $(cat "$work/err")"
+pdftotext "$work/pdf/second.txt.pdf" - | grep -qx 'second' || fail "the second file's PDF lacks its text"
+
+if [ "$failures" -ne 0 ]; then
+    echo "cli_options: $failures failures"
+    exit 1
+fi
+echo "cli_options: PASS (${#cases[@]} command-line cases, --output and --force, four encodings alike, stdin, 〓, several files)"
