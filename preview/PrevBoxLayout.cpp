@@ -49,7 +49,7 @@ public:
           lineLength_(lineLength),
           tabSize_(tabSize),
           roomPixels_(roomPixels),
-          firstCover_(std::max(kFirstCover, expectedBytes + expectedBytes / 8 + 8))
+          firstCover_(std::max<std::int64_t>(kFirstCover, std::int64_t{expectedBytes} + expectedBytes / 8 + 8))
     {}
 
     bool EndsCharacter(int byteCount)
@@ -110,7 +110,8 @@ private:
         if (byteCount <= covered_) {
             return;
         }
-        int cover = std::min(lineLength_, std::max({byteCount, 2 * covered_, firstCover_}));
+        int cover = static_cast<int>(std::min<std::int64_t>(
+            lineLength_, std::max<std::int64_t>({byteCount, 2 * std::int64_t{covered_}, firstCover_})));
         MarkPairs(cover);
         if (cover < lineLength_ && cutsPair_[static_cast<std::size_t>(cover)]) {
             ++cover;
@@ -178,7 +179,7 @@ private:
     int lineLength_;
     int tabSize_;
     std::int64_t roomPixels_;
-    int firstCover_;
+    std::int64_t firstCover_;
     bool summable_ = true;
     int covered_ = 0;
     int pairsMarked_ = 0;

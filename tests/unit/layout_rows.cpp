@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <random>
 #include <string>
@@ -244,6 +245,16 @@ TEST_F(LayoutTest, TabsExpandFromEachRowsStart)
         Page(c.text, Column(c.columnBytes, 10), 1, false);
         EXPECT_EQ(DrawnTexts(), c.rows) << c.text << " with tab size " << c.tabSize;
     }
+}
+
+// A one-pixel font in the widest rectangle: the row's first guess is the largest byte count
+// there is, and the line still comes out whole.
+TEST_F(LayoutTest, AOnePixelFontInTheWidestRectangle)
+{
+    Surface().Font().SetHeight(-1);
+    const TRect widest{INT_MIN, 0, INT_MAX, 10};
+    EXPECT_EQ(Box().LayoutRow(Surface(), "abc \x8A\xBF\r\nd", widest, 1, 1, false), 8);
+    EXPECT_EQ(Box().LayoutPage(Surface(), "abc\r\n\x8A\xBF", widest, 1, true), std::make_pair(7, 2));
 }
 
 TEST_F(LayoutTest, ANulEndsTheLayout)
