@@ -122,17 +122,28 @@ public:
     // print break rows at the same bytes. Text is a position in a NUL-ended byte sequence;
     // Rect's Right and Bottom count as inside. Result: (bytes used, rows used).
     std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly);
+    // What a row leaves for the next row of the same line: the row's byte count, which only
+    // speeds up the fit search and never changes its result, and the length of the rest of the
+    // line, which the bisection over the whole line starts from. Zero and -1 when the next row
+    // begins a line.
+    struct TLineCarry {
+        int fitHintBytes = 0;
+        int lineBytesAfterRow = -1;
+    };
+    // LayoutPage for a caller that lays out page after page of one unchanged text, each page
+    // where the one before ended: `Carry` takes the line's state from the last row of one page
+    // to the first row of the next, so a long line is not scanned again for every page.
+    std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly,
+                                   TLineCarry* Carry);
     // What LayoutPage carries from row to row of one page, in printer pixels. Surface and font
     // stay the same within a page, so the height of "漢字", the width of "漢" and the width of
     // an empty line-number field (line numbers off) are measured once per page; a field with
-    // digits is measured for every row. `fitHintBytes` is the previous row's byte count of a
-    // wrapped line, 0 when a fresh line starts: it only speeds up the fit search and never
-    // changes its result.
+    // digits is measured for every row.
     struct TPageMeasures {
         int rowHeightPixels = 0;
         int fullWidthPixels = 0;
         int emptyFieldPixels = 0;
-        int fitHintBytes = 0;
+        TLineCarry carry;
     };
     // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
     // Without `Measures` the row measures the page's figures itself.

@@ -39,6 +39,7 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         int bytesLaidOut = 0;
         int nextRowNumber = 1;
         int lastPageBytes = 0;
+        TLineCarry lineCarry;
         // The text ends at its first NUL byte. A page never runs past a NUL, so the one that
         // ends the text is found where a page ends, without a scan of the whole text.
         while (bytesLaidOut < textLength && FText[bytesLaidOut] != '\0') {
@@ -63,7 +64,7 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
             }
 
             const auto [pageBytes, pageRows] =
-                LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber, true);
+                LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber, true, &lineCarry);
             nextRowNumber += pageRows;
             lastPageBytes = pageBytes;
             if (pageBytes == 0) {

@@ -16,12 +16,12 @@
 #include <string>
 
 #include "platform/Canvas.h"
-#include "platform/TextDevice.h"
 #include "platform/qt/QtPageCanvas.h"
+#include "platform/qt/QtTextDevice.h"
 
 class TQtPdfJob {
 public:
-    explicit TQtPdfJob(const TTextDevice& textDevice) : textDevice_(textDevice) {}
+    explicit TQtPdfJob(const TQtTextDevice& textDevice) : textDevice_(textDevice) {}
     TQtPdfJob(const TQtPdfJob&) = delete;
     TQtPdfJob& operator=(const TQtPdfJob&) = delete;
     ~TQtPdfJob() { Discard(); }
@@ -55,7 +55,7 @@ public:
     void Discard();
 
 private:
-    const TTextDevice& textDevice_;
+    const TQtTextDevice& textDevice_;
     std::unique_ptr<QTemporaryFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;

@@ -2,7 +2,7 @@
 
 #include "platform/Errors.h"
 
-TQtPdfPrinter::TQtPdfPrinter() : textDevice_(MakeQtTextDevice()), job_(*textDevice_) {}
+TQtPdfPrinter::TQtPdfPrinter() : textDevice_(std::make_unique<TQtTextDevice>()), job_(*textDevice_) {}
 
 void TQtPdfPrinter::BeginDoc()
 {
