@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -39,8 +40,8 @@ private:
     QApplication application_;
 };
 
-// Measures with another device (the real font engine), counting the measurements and their
-// bytes, and calls OnMeasure before each one.
+// Measures with another device (the real font engine), counting the whole-string measurements,
+// the requests for advances and their bytes, and calls OnMeasure before each one.
 class TInstrumentedTextDevice final : public TTextDevice {
 public:
     explicit TInstrumentedTextDevice(std::unique_ptr<TTextDevice> measuring) : measuring_(std::move(measuring)) {}
@@ -56,14 +57,28 @@ public:
         measuredBytes_ += static_cast<long long>(bytes.size());
         return measuring_->TextExtent(font, bytes);
     }
+    bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override
+    {
+        if (OnMeasure) {
+            OnMeasure();
+        }
+        ++advanceLookups_;
+        advanceBytes_ += static_cast<long long>(bytes.size());
+        return measuring_->CharacterAdvances(font, bytes, advances64);
+    }
 
     long long Measurements() const { return measurements_; }
     long long MeasuredBytes() const { return measuredBytes_; }
+    // Requests for advances, and the bytes they covered.
+    long long AdvanceLookups() const { return advanceLookups_; }
+    long long AdvanceBytes() const { return advanceBytes_; }
 
 private:
     std::unique_ptr<TTextDevice> measuring_;
     mutable long long measurements_ = 0;
     mutable long long measuredBytes_ = 0;
+    mutable long long advanceLookups_ = 0;
+    mutable long long advanceBytes_ = 0;
 };
 
 using Clock = std::chrono::steady_clock;

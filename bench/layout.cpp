@@ -1,8 +1,9 @@
 // Layout throughput with the real font engine: IPAGothic, 12 points, 600 pixels per inch, the
 // default A4 column. The same 4 MB of bytes are laid out (measure only, every page, as
-// pagination does) as 80-byte lines, as 10,000-byte lines and as one single line; their
-// throughputs should stay within 3× of each other, because a row's cost follows the row and
-// not the rest of its line. A 4 MB Japanese text gives the baseline figure for mixed text.
+// pagination does, the state of a line carried from page to page) as 80-byte lines, as
+// 10,000-byte lines and as one single line; their throughputs should stay within 2× of each
+// other, because a row's cost follows the row and not the rest of its line. A 4 MB Japanese text gives the baseline
+// figure for mixed text.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -26,6 +27,8 @@ struct TLayoutRun {
     double seconds = 0;
     long long measurements = 0;
     long long measuredBytes = 0;
+    long long advanceLookups = 0;
+    long long advanceBytes = 0;
     long long rows = 0;
     int pages = 0;
     std::size_t bytes = 0;
@@ -38,6 +41,8 @@ TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TInst
 {
     const long long measurementsBefore = device.Measurements();
     const long long measuredBytesBefore = device.MeasuredBytes();
+    const long long advanceLookupsBefore = device.AdvanceLookups();
+    const long long advanceBytesBefore = device.AdvanceBytes();
     TMetafile picture;
     TMetafileCanvas surface(picture, Printer());
     surface.Font().SetPixelsPerInch(Printer().GetDeviceCaps(LOGPIXELSY));
@@ -48,8 +53,9 @@ TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TInst
     const bench::Clock::time_point start = bench::Clock::now();
     std::size_t position = 0;
     int firstRow = 1;
+    TPreviewBox::TLineCarry lineCarry;
     while (position < text.size()) {
-        const auto [bytes, rows] = box.LayoutPage(surface, text.c_str() + position, column, firstRow, true);
+        const auto [bytes, rows] = box.LayoutPage(surface, text.c_str() + position, column, firstRow, true, &lineCarry);
         if (bytes == 0) {
             break;
         }
@@ -62,7 +68,23 @@ TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TInst
     run.bytes = position;
     run.measurements = device.Measurements() - measurementsBefore;
     run.measuredBytes = device.MeasuredBytes() - measuredBytesBefore;
+    run.advanceLookups = device.AdvanceLookups() - advanceLookupsBefore;
+    run.advanceBytes = device.AdvanceBytes() - advanceBytesBefore;
     return run;
+}
+
+// A run takes a fraction of a second: the fastest of three is the figure, so that one busy
+// moment of the machine does not make it.
+TLayoutRun FastestOfThree(TPreviewBox& box, const std::string& text, const TInstrumentedTextDevice& device)
+{
+    TLayoutRun fastest = LayOutAllPages(box, text, device);
+    for (int attempt = 1; attempt < 3; ++attempt) {
+        const TLayoutRun run = LayOutAllPages(box, text, device);
+        if (run.seconds < fastest.seconds) {
+            fastest = run;
+        }
+    }
+    return fastest;
 }
 
 // Printable ASCII words and spaces: the content bytes every shape shares.
@@ -129,11 +151,12 @@ std::string JapaneseText(std::size_t size)
 
 void PrintRun(const char* name, const TLayoutRun& run)
 {
-    std::printf("%-22s %8zu bytes %6lld rows %5d pages %6.3f s %7.3f MB/s, %.2f measurements and %.0f bytes "
-                "measured per row\n",
+    const double rows = static_cast<double>(run.rows);
+    std::printf("%-22s %8zu bytes %6lld rows %5d pages %6.3f s %7.3f MB/s; per row %.2f whole measurements of %.0f "
+                "bytes, %.2f advance look-ups of %.0f bytes\n",
                 name, run.bytes, run.rows, run.pages, run.seconds, run.MegabytesPerSecond(),
-                static_cast<double>(run.measurements) / static_cast<double>(run.rows),
-                static_cast<double>(run.measuredBytes) / static_cast<double>(run.rows));
+                static_cast<double>(run.measurements) / rows, static_cast<double>(run.measuredBytes) / rows,
+                static_cast<double>(run.advanceLookups) / rows, static_cast<double>(run.advanceBytes) / rows);
 }
 
 } // namespace
@@ -155,9 +178,9 @@ int main(int argc, char** argv)
     const std::string& singleLine = content;
 
     LayOutAllPages(box, shortLines.substr(0, 200'000), device); // font engine warm-up
-    const TLayoutRun shortRun = LayOutAllPages(box, shortLines, device);
-    const TLayoutRun longRun = LayOutAllPages(box, longLines, device);
-    const TLayoutRun singleRun = LayOutAllPages(box, singleLine, device);
+    const TLayoutRun shortRun = FastestOfThree(box, shortLines, device);
+    const TLayoutRun longRun = FastestOfThree(box, longLines, device);
+    const TLayoutRun singleRun = FastestOfThree(box, singleLine, device);
     PrintRun("80-byte lines", shortRun);
     PrintRun("10,000-byte lines", longRun);
     PrintRun("one line", singleRun);
@@ -170,11 +193,11 @@ int main(int argc, char** argv)
                 longRun.MegabytesPerSecond() / shortRun.MegabytesPerSecond());
     std::printf("ratio one line / 80-byte lines: %.2f\n",
                 singleRun.MegabytesPerSecond() / shortRun.MegabytesPerSecond());
-    std::printf("fastest / slowest shape: %.2f (within 3: %s)\n", fastest / slowest,
-                fastest / slowest <= 3.0 ? "yes" : "NO");
+    std::printf("fastest / slowest shape: %.2f (within 2: %s)\n", fastest / slowest,
+                fastest / slowest <= 2.0 ? "yes" : "NO");
 
     const std::string japanese = JapaneseText(kTextBytes);
-    const TLayoutRun japaneseRun = LayOutAllPages(box, japanese, device);
+    const TLayoutRun japaneseRun = FastestOfThree(box, japanese, device);
     PrintRun("Japanese mixed text", japaneseRun);
     std::printf("Japanese / 80-byte ASCII lines: %.2f\n",
                 japaneseRun.MegabytesPerSecond() / shortRun.MegabytesPerSecond());

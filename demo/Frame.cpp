@@ -24,6 +24,7 @@
 #include "demo/TextInput.h"
 #include "demo/WindowMetrics.h"
 #include "platform/ByteText.h"
+#include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtBridge.h"
 #include "preview/Cp932Texts.h"
@@ -451,12 +452,9 @@ void TForm1::Button2Click(TObject*)
 
 void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
 {
+    // The file is read whole first: a file that cannot be read changes nothing.
     TCp932Text loaded = LoadEncodedTextFile(path, encoding);
-    shownFilePath_ = path;
-    PreviewBox1->SetFileName(Utf8ToCp932(path));
-    PreviewBox1->SetText(std::move(loaded.text));
-    SetCaption(QString());
-    UpdateCaption();
+    ShowFile(path, std::move(loaded.text));
     if (loaded.Replaced() > 0) {
         ShowNotice(QString::fromUtf8("%1: %2").arg(QFile::decodeName(FileNamePart(path).c_str()),
                                                    QString::fromStdString(ReplacementNotice(loaded))));
@@ -484,6 +482,67 @@ void TForm1::ShowNotice(const QString& message)
     // Shown once the window is: a notice of the start-up comes before the window appears.
     QMetaObject::invokeMethod(
         noticeBox_.get(), [box = noticeBox_.get()] { box->show(); }, Qt::QueuedConnection);
+}
+
+void TForm1::ShowFile(const std::string& path, AnsiString&& text)
+{
+    // A rebuild that fails while the previous pages are on show leaves the box with its
+    // previous value; the name and the text must then both stay the previous ones, so that no
+    // sheet header names a file whose text is not the one on show.
+    const AnsiString name = Utf8ToCp932(path);
+    const AnsiString previousName = PreviewBox1->GetFileName();
+    std::exception_ptr nameFailure;
+    try {
+        PreviewBox1->SetFileName(name);
+    } catch (...) {
+        if (PreviewBox1->GetFileName() != name) {
+            throw;
+        }
+        // The name was taken, with no pages left on show: the text follows it.
+        nameFailure = std::current_exception();
+    }
+    const bool textIsEmpty = text.empty();
+    try {
+        PreviewBox1->SetText(std::move(text));
+    } catch (...) {
+        // The box hands a text it did not take back; an empty one leaves the previous pages
+        // on show instead of none.
+        const bool textTaken = textIsEmpty ? PreviewBox1->GetPageCount() == 0 : text.empty();
+        if (!textTaken) {
+            RestoreFileName(previousName, std::current_exception());
+            throw;
+        }
+        ShowFileCaption(path);
+        throw;
+    }
+    ShowFileCaption(path);
+    if (nameFailure) {
+        std::rethrow_exception(nameFailure);
+    }
+}
+
+void TForm1::ShowFileCaption(const std::string& path)
+{
+    shownFilePath_ = path;
+    SetCaption(QString());
+    UpdateCaption();
+}
+
+void TForm1::RestoreFileName(const AnsiString& previousName, const std::exception_ptr& failure)
+{
+    try {
+        PreviewBox1->SetFileName(previousName);
+    } catch (const std::exception& restoreFailure) {
+        // Neither failure may be lost: the person learns that the header names the new file.
+        std::string message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& original) {
+            message = original.what();
+        } catch (...) {
+        }
+        throw Exception(message + "\n" + restoreFailure.what());
+    }
 }
 
 void TForm1::Button1Click(TObject*)
@@ -576,7 +635,9 @@ void TForm1::PreviewBox1MouseDown(TObject*, TMouseButton Button, TShiftState, in
 void TForm1::UpDown1Click(TObject*, TUDBtnType Button)
 {
     Guarded([this, Button] {
-        PreviewBox1->SetLineNumber(PreviewBox1->GetLineNumber() + PositionStep(Button));
+        StepOrStepBack(
+            *UpDown1, Button, [this] { return PreviewBox1->GetLineNumber(); },
+            [this, Button] { PreviewBox1->SetLineNumber(PreviewBox1->GetLineNumber() + PositionStep(Button)); });
         UpdateCaption();
     });
 }
@@ -584,35 +645,40 @@ void TForm1::UpDown1Click(TObject*, TUDBtnType Button)
 void TForm1::UpDown2Click(TObject*, TUDBtnType Button)
 {
     Guarded([this, Button] {
-        PreviewBox1->SetPartition(PreviewBox1->GetPartition() + PositionStep(Button));
+        StepOrStepBack(
+            *UpDown2, Button, [this] { return PreviewBox1->GetPartition(); },
+            [this, Button] { PreviewBox1->SetPartition(PreviewBox1->GetPartition() + PositionStep(Button)); });
         UpdateCaption();
     });
 }
 
-void TForm1::UpDown3Click(TObject*, TUDBtnType)
+void TForm1::UpDown3Click(TObject*, TUDBtnType Button)
 {
-    SetMarginFrom(*UpDown3, &TPreviewBox::SetPITopMargin);
+    SetMarginFrom(*UpDown3, Button, &TPreviewBox::GetPITopMargin, &TPreviewBox::SetPITopMargin);
 }
 
-void TForm1::UpDown4Click(TObject*, TUDBtnType)
+void TForm1::UpDown4Click(TObject*, TUDBtnType Button)
 {
-    SetMarginFrom(*UpDown4, &TPreviewBox::SetPIBottomMargin);
+    SetMarginFrom(*UpDown4, Button, &TPreviewBox::GetPIBottomMargin, &TPreviewBox::SetPIBottomMargin);
 }
 
-void TForm1::UpDown5Click(TObject*, TUDBtnType)
+void TForm1::UpDown5Click(TObject*, TUDBtnType Button)
 {
-    SetMarginFrom(*UpDown5, &TPreviewBox::SetPILeftMargin);
+    SetMarginFrom(*UpDown5, Button, &TPreviewBox::GetPILeftMargin, &TPreviewBox::SetPILeftMargin);
 }
 
-void TForm1::UpDown6Click(TObject*, TUDBtnType)
+void TForm1::UpDown6Click(TObject*, TUDBtnType Button)
 {
-    SetMarginFrom(*UpDown6, &TPreviewBox::SetPIRightMargin);
+    SetMarginFrom(*UpDown6, Button, &TPreviewBox::GetPIRightMargin, &TPreviewBox::SetPIRightMargin);
 }
 
-void TForm1::SetMarginFrom(const TUpDown& upDown, void (TPreviewBox::*setMargin)(TPercent))
+void TForm1::SetMarginFrom(TUpDown& upDown, TUDBtnType Button, TPercent (TPreviewBox::*getMargin)() const,
+                           void (TPreviewBox::*setMargin)(TPercent))
 {
     Guarded([&] {
-        (PreviewBox1.get()->*setMargin)(static_cast<TPercent>(upDown.Position()));
+        StepOrStepBack(
+            upDown, Button, [&] { return static_cast<int>((PreviewBox1.get()->*getMargin)()); },
+            [&] { (PreviewBox1.get()->*setMargin)(static_cast<TPercent>(upDown.Position())); });
         UpdateCaption();
     });
 }
@@ -620,6 +686,21 @@ void TForm1::SetMarginFrom(const TUpDown& upDown, void (TPreviewBox::*setMargin)
 bool TForm1::ShowingPaperInfo() const
 {
     return caption_ == PaperInfoCaption();
+}
+
+void TForm1::StepOrStepBack(TUpDown& upDown, TUDBtnType Button, const std::function<int()>& boxValue,
+                            const std::function<void()>& change)
+{
+    const int valueBefore = boxValue();
+    try {
+        change();
+    } catch (...) {
+        // A box that kept its previous value has the control step back with it.
+        if (boxValue() == valueBefore) {
+            upDown.SetPosition(upDown.Position() - PositionStep(Button));
+        }
+        throw;
+    }
 }
 
 void TForm1::UpdateCaption()

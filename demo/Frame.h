@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -214,7 +215,18 @@ private:
     // Runs a handler's body; a failure goes to the error box and the program goes on.
     void Guarded(const std::function<void()>& body);
     // A margin handler: the up-down control's position (hundredths of an inch) to the margin.
-    void SetMarginFrom(const TUpDown& upDown, void (TPreviewBox::*setMargin)(TPercent));
+    void SetMarginFrom(TUpDown& upDown, TUDBtnType Button, TPercent (TPreviewBox::*getMargin)() const,
+                       void (TPreviewBox::*setMargin)(TPercent));
+    // Runs an up-down control's change of the box; when it fails and the box kept its value,
+    // the control steps back, so that it never shows a value the box refused.
+    void StepOrStepBack(TUpDown& upDown, TUDBtnType Button, const std::function<int()>& boxValue,
+                        const std::function<void()>& change);
+    // The file's name and text into the box, both or neither, and the caption naming it.
+    void ShowFile(const std::string& path, AnsiString&& text);
+    void ShowFileCaption(const std::string& path);
+    // Puts the name of the text on show back after `failure`; if that fails too, throws
+    // with both messages.
+    void RestoreFileName(const AnsiString& previousName, const std::exception_ptr& failure);
 
     void CreateStatusStrip();
     void InstallShortcuts();

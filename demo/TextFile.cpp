@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 #include "platform/Errors.h"
 
@@ -14,21 +15,50 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
+constexpr std::string_view kCrLf = "\r\n";
+// Bytes read at a time.
+constexpr std::size_t kReadBytes = 1 << 16;
 
 std::string ReasonOf(int errorNumber)
 {
     return std::generic_category().message(errorNumber);
 }
 
-[[noreturn]] void ThrowCannotOpen(const std::string& path, int errorNumber)
+[[noreturn]] void ThrowCannotOpen(const std::string& path, const std::string& reason)
 {
-    throw EFOpenError("ファイル " + path + " は開けません\n" + ReasonOf(errorNumber));
+    throw EFOpenError("ファイル " + path + " は開けません\n" + reason);
 }
 
-[[noreturn]] void ThrowTooLarge(const std::string& path, std::int64_t bytes, const char* what)
+[[noreturn]] void ThrowCannotRead(const std::string& path, const std::string& reason)
+{
+    throw EFOpenError("ファイル " + path + " を読み込めません\n" + reason);
+}
+
+[[noreturn]] void ThrowTooLarge(const std::string& path, std::int64_t bytes, std::int64_t maxBytes, const char* what)
 {
     throw EFOpenError("ファイル " + path + " は大きすぎます: " + what + " " + std::to_string(bytes) +
-                      " バイト、扱えるのは " + std::to_string(kMaxTextBytes) + " バイトまでです");
+                      " バイト、扱えるのは " + std::to_string(maxBytes) + " バイトまでです");
+}
+
+// What a file that is not a regular one is, for the refusal; empty for a regular file.
+std::string KindOfSpecialFile(mode_t mode)
+{
+    if (S_ISREG(mode)) {
+        return {};
+    }
+    if (S_ISFIFO(mode)) {
+        return "Not a regular file: a named pipe (FIFO)";
+    }
+    if (S_ISSOCK(mode)) {
+        return "Not a regular file: a socket";
+    }
+    if (S_ISCHR(mode)) {
+        return "Not a regular file: a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "Not a regular file: a block device";
+    }
+    return "Not a regular file";
 }
 
 // Closes the descriptor on every way out of the loader.
@@ -49,82 +79,149 @@ private:
     int descriptor_;
 };
 
-} // namespace
-
-AnsiString TextWithCrLfLines(std::string_view bytes)
+// One pass over the file from its start through `lines`, at most `byteLimit` bytes. Throws
+// when the file cannot be read or, counting only, when it or its text outgrows `maxTextBytes`.
+void ReadInto(int descriptor, const std::string& path, std::int64_t byteLimit, std::int64_t maxTextBytes,
+              TCrLfLines& lines, AnsiString* text)
 {
-    AnsiString text;
-    text.reserve(bytes.size() + bytes.size() / 16 + 2);
-    bool lineOpen = false;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        const char byte = bytes[at];
-        if (byte == '\0') {
-            break;
+    if (::lseek(descriptor, 0, SEEK_SET) != 0) {
+        ThrowCannotRead(path, ReasonOf(errno));
+    }
+    const auto checkLimit = [&] {
+        if (text == nullptr && lines.BytesTaken() > maxTextBytes) {
+            ThrowTooLarge(path, lines.BytesTaken(), maxTextBytes, "ファイルの長さ");
         }
-        if (byte == kCr || byte == kLf) {
-            if (byte == kCr && at + 1 < bytes.size() && bytes[at + 1] == kLf) {
-                ++at;
-            }
-            text += "\r\n";
-            lineOpen = false;
-        } else {
-            text += byte;
-            lineOpen = true;
+        if (text == nullptr && lines.TextBytes() > maxTextBytes) {
+            ThrowTooLarge(path, lines.TextBytes(), maxTextBytes, "行末を CR LF にしたテキストの長さ");
         }
-    }
-    if (lineOpen) {
-        text += "\r\n";
-    }
-    return text;
-}
-
-AnsiString LoadTextFile(const std::string& path)
-{
-    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        ThrowCannotOpen(path, errno);
-    }
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0) {
-        ThrowCannotOpen(path, errno);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        ThrowCannotOpen(path, EISDIR);
-    }
-    if (status.st_size > kMaxTextBytes) {
-        ThrowTooLarge(path, status.st_size, "ファイルの長さ");
-    }
-
-    // The size is a hint only: a file may grow or shrink while it is read, and some special
-    // files report 0. Reading goes on to the end of the file.
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (static_cast<std::int64_t>(used) > kMaxTextBytes) {
-            ThrowTooLarge(path, static_cast<std::int64_t>(used), "ファイルの長さ");
-        }
-        if (used == bytes.size()) {
-            const std::size_t grown = used + std::max<std::size_t>(65536, used / 2);
-            bytes.resize(std::min<std::size_t>(grown, static_cast<std::size_t>(kMaxTextBytes) + 1));
-        }
-        const ssize_t got = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
+    };
+    std::vector<char> buffer(kReadBytes);
+    std::int64_t bytesRead = 0;
+    while (!lines.Ended() && bytesRead < byteLimit) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(kReadBytes, byteLimit - bytesRead));
+        const ssize_t got = ::read(descriptor, buffer.data(), wanted);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw EFOpenError("ファイル " + path + " を読み込めません\n" + ReasonOf(errno));
+            ThrowCannotRead(path, ReasonOf(errno));
         }
         if (got == 0) {
             break;
         }
-        used += static_cast<std::size_t>(got);
+        bytesRead += got;
+        lines.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)), text);
+        checkLimit();
     }
-    bytes.resize(used);
+    // The last line's own CR LF counts too.
+    lines.Finish(text);
+    checkLimit();
+}
 
-    AnsiString text = TextWithCrLfLines(bytes);
-    if (static_cast<std::int64_t>(text.size()) > kMaxTextBytes) {
-        ThrowTooLarge(path, static_cast<std::int64_t>(text.size()), "行末を CR LF にしたテキストの長さ");
+} // namespace
+
+void TCrLfLines::Emit(std::string_view bytes, AnsiString* text)
+{
+    textBytes_ += static_cast<std::int64_t>(bytes.size());
+    if (text != nullptr) {
+        text->append(bytes);
+    }
+}
+
+void TCrLfLines::Add(std::string_view bytes, AnsiString* text)
+{
+    std::size_t at = 0;
+    while (at < bytes.size() && !ended_) {
+        const char byte = bytes[at];
+        if (byte == kLf && lfClosesPair_) {
+            lfClosesPair_ = false;
+            ++at;
+            continue;
+        }
+        lfClosesPair_ = false;
+        if (byte == '\0') {
+            ended_ = true;
+            break;
+        }
+        if (byte == kCr || byte == kLf) {
+            Emit(kCrLf, text);
+            lfClosesPair_ = byte == kCr;
+            lineOpen_ = false;
+            ++at;
+            continue;
+        }
+        // A run of line content goes over at once.
+        std::size_t runEnd = at + 1;
+        while (runEnd < bytes.size() && bytes[runEnd] != kCr && bytes[runEnd] != kLf && bytes[runEnd] != '\0') {
+            ++runEnd;
+        }
+        Emit(bytes.substr(at, runEnd - at), text);
+        lineOpen_ = true;
+        at = runEnd;
+    }
+    bytesTaken_ += static_cast<std::int64_t>(at);
+}
+
+void TCrLfLines::Finish(AnsiString* text)
+{
+    if (lineOpen_) {
+        Emit(kCrLf, text);
+        lineOpen_ = false;
+    }
+}
+
+AnsiString TextWithCrLfLines(std::string_view bytes)
+{
+    TCrLfLines measure;
+    measure.Add(bytes, nullptr);
+    measure.Finish(nullptr);
+    AnsiString text;
+    text.reserve(static_cast<std::size_t>(measure.TextBytes()));
+    TCrLfLines lines;
+    lines.Add(bytes, &text);
+    lines.Finish(&text);
+    return text;
+}
+
+AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes)
+{
+    maxTextBytes = std::clamp<std::int64_t>(maxTextBytes, 0, kMaxTextBytes);
+    // Non-blocking, so that a named pipe without a writer cannot stop the window; a regular
+    // file reads the same either way.
+    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Get() < 0) {
+        // A socket cannot be opened at all: say what it is rather than the bare reason.
+        const int openError = errno;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+            ThrowCannotOpen(path, KindOfSpecialFile(status.st_mode));
+        }
+        ThrowCannotOpen(path, ReasonOf(openError));
+    }
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        ThrowCannotOpen(path, ReasonOf(errno));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        ThrowCannotOpen(path, ReasonOf(EISDIR));
+    }
+    if (const std::string kind = KindOfSpecialFile(status.st_mode); !kind.empty()) {
+        ThrowCannotOpen(path, kind);
+    }
+    if (status.st_size > maxTextBytes) {
+        ThrowTooLarge(path, status.st_size, maxTextBytes, "ファイルの長さ");
+    }
+
+    // The first pass measures the text (the file may have grown since fstat: the limit holds
+    // for what is read); the second fills a text of exactly that length with the same bytes.
+    TCrLfLines measure;
+    ReadInto(file.Get(), path, maxTextBytes + 1, maxTextBytes, measure, nullptr);
+    AnsiString text;
+    text.reserve(static_cast<std::size_t>(measure.TextBytes()));
+    TCrLfLines lines;
+    ReadInto(file.Get(), path, measure.BytesTaken(), maxTextBytes, lines, &text);
+    if (lines.TextBytes() != measure.TextBytes()) {
+        ThrowCannotRead(path, "The file changed while it was read");
     }
     return text;
 }

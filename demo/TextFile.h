@@ -10,14 +10,45 @@
 // The component addresses its text with signed 32-bit offsets: no text may be longer.
 constexpr std::int64_t kMaxTextBytes = 2147483647;
 
-// The bytes split into lines at each CR LF pair, lone CR and lone LF, up to the first NUL
-// byte, and joined again with every line followed by CR LF, the last one included. A text
-// that ends with a line end gains no empty line; no bytes give no text.
+// Splits bytes into lines at each CR LF pair, lone CR and lone LF, up to the first NUL byte,
+// and joins them again with every line followed by CR LF, the last one included. The bytes
+// may come in pieces cut anywhere (a CR LF pair split between two pieces is still one line
+// end), so that a file can be turned into text without holding its bytes and its text at
+// once. Without a place for the text it only counts the text's bytes.
+class TCrLfLines {
+public:
+    // Takes the next piece. Once a NUL has ended the text, every later byte is ignored.
+    void Add(std::string_view bytes, AnsiString* text);
+    // Ends the last line when it has no line end of its own.
+    void Finish(AnsiString* text);
+
+    bool Ended() const { return ended_; }
+    // Bytes of the text so far.
+    std::int64_t TextBytes() const { return textBytes_; }
+    // Bytes taken so far up to the NUL that ended the text (without it), or all of them.
+    std::int64_t BytesTaken() const { return bytesTaken_; }
+
+private:
+    void Emit(std::string_view bytes, AnsiString* text);
+
+    bool lfClosesPair_ = false;
+    bool lineOpen_ = false;
+    bool ended_ = false;
+    std::int64_t textBytes_ = 0;
+    std::int64_t bytesTaken_ = 0;
+};
+
+// TCrLfLines over the whole of `bytes`. A text that ends with a line end gains no empty line;
+// no bytes give no text.
 AnsiString TextWithCrLfLines(std::string_view bytes);
 
-// Reads the file whole, in binary, and returns TextWithCrLfLines of its bytes. `path` is in
-// the system's file-name encoding (UTF-8), and so are the messages. Throws EFOpenError
-// "ファイル <path> は開けません" (with the system's reason on a second line) when it cannot be
-// opened, and EFOpenError naming the file when it cannot be read or when it, or its text,
-// would be longer than kMaxTextBytes.
-AnsiString LoadTextFile(const std::string& path);
+// Reads a regular file in binary and returns TextWithCrLfLines of its bytes. `path` is in the
+// system's file-name encoding (UTF-8), and so are the messages. A named pipe, socket, device
+// or folder is refused at once, without waiting for a writer, and so is a file whose size, or
+// its text's, would exceed the limit, also when it grows while being read. Reading stops
+// at the first NUL byte. Memory: the text plus a buffer of fixed size; the bytes are read
+// twice, once to measure the text and once to fill it. Throws EFOpenError
+// "ファイル <path> は開けません" (with the reason on a second line) when it cannot be opened
+// or is no regular file, and EFOpenError naming the file when it cannot be read or is too large.
+// `maxTextBytes` is the limit for the file and its text (at most kMaxTextBytes).
+AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes = kMaxTextBytes);

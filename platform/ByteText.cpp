@@ -296,6 +296,10 @@ AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> arg
         std::size_t width = 0;
         while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
             width = width * 10 + static_cast<std::size_t>(format[i] - '0');
+            // Checked digit by digit, so that no width wraps around into a small one.
+            if (width > kMaxFormatWidth) {
+                fail("the field width exceeds " + std::to_string(kMaxFormatWidth));
+            }
             ++i;
         }
         if (i >= format.size()) {

@@ -64,9 +64,13 @@ AnsiString IntToStr(int value);
 // One argument of Format.
 using TFormatArg = std::variant<int, double, AnsiString>;
 
+// The widest field Format pads to; a wider one is a mistake in the format, not a layout.
+constexpr std::size_t kMaxFormatWidth = 4096;
+
 // Formats with "%d" (optionally with a field width, "%4d"), "%s", "%f" (two decimals
 // with the decimal separator of the user's locale) and "%%". Arguments are taken in order.
-// A directive without a matching argument, or of another type, throws Exception.
+// A directive without a matching argument, or of another type, or a field width above
+// kMaxFormatWidth throws Exception.
 AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> args);
 
 // The local date and time of now as text: the locale's short date, a space, its long time.

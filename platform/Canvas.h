@@ -1,6 +1,7 @@
 // Drawing surfaces. Units are the pixels of the device behind the surface.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -27,6 +28,9 @@ public:
     TSize TextExtent(std::string_view text) { return MeasureText(text); }
     int TextWidth(std::string_view text) { return MeasureText(text).cx; }
     int TextHeight(std::string_view text) { return MeasureText(text).cy; }
+    // The advances of the characters of `text` in the current font, as TTextDevice's
+    // CharacterAdvances gives them; false where its widths must be measured whole.
+    bool TextAdvances(std::string_view text, std::int32_t* advances64) { return MeasureAdvances(text, advances64); }
 
     virtual void TextOut(int x, int y, std::string_view text) = 0;
     virtual void FillRect(const TRect& rect) = 0;
@@ -37,6 +41,7 @@ public:
 
 protected:
     virtual TSize MeasureText(std::string_view text) = 0;
+    virtual bool MeasureAdvances(std::string_view text, std::int32_t* advances64) = 0;
     // `picture` is never null.
     virtual void DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture) = 0;
 
@@ -62,6 +67,7 @@ public:
 
 protected:
     TSize MeasureText(std::string_view text) override;
+    bool MeasureAdvances(std::string_view text, std::int32_t* advances64) override;
     void DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture) override;
 
 private:

@@ -1,13 +1,31 @@
+#include <numeric>
+#include <vector>
+
 #include "platform/ByteText.h"
 #include "platform/TextDevice.h"
 
+bool TTextDevice::CharacterAdvances(const TFont&, std::string_view, std::int32_t*) const
+{
+    return false;
+}
+
+bool TFixedPitchTextDevice::CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const
+{
+    const std::int32_t emAdvance64 = font.EmPixels() * 64;
+    const std::int32_t halfEmAdvance64 = font.EmPixels() / 2 * 64;
+    ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+        advances64[offset] = characterBytes == 2 ? emAdvance64 : halfEmAdvance64;
+        if (characterBytes == 2) {
+            advances64[offset + 1] = 0;
+        }
+    });
+    return true;
+}
+
 TSize TFixedPitchTextDevice::TextExtent(const TFont& font, std::string_view bytes) const
 {
-    const int emPixels = font.EmPixels();
-    const int halfEmPixels = emPixels / 2;
-    int widthPixels = 0;
-    ForEachCp932Character(bytes, [&](std::size_t, std::size_t characterBytes) {
-        widthPixels += characterBytes == 2 ? emPixels : halfEmPixels;
-    });
-    return TSize{widthPixels, emPixels};
+    std::vector<std::int32_t> advances64(bytes.size());
+    CharacterAdvances(font, bytes, advances64.data());
+    const std::int64_t sum64 = std::accumulate(advances64.begin(), advances64.end(), std::int64_t{0});
+    return TSize{RoundedAdvancePixels(sum64), font.EmPixels()};
 }

@@ -9,6 +9,12 @@ namespace {
 // The spooler names a job by at most this many bytes of its title.
 constexpr std::size_t kJobNameBytes = 31;
 
+// Control bytes would end or split the name in the spooler's listings and a PDF's title.
+bool IsControlByte(unsigned char byte)
+{
+    return byte < 0x20 || byte == 0x7F;
+}
+
 } // namespace
 
 std::string JobName(const AnsiString& title)
@@ -18,11 +24,16 @@ std::string JobName(const AnsiString& title)
         if (offset + characterBytes > kJobNameBytes) {
             return false;
         }
-        if (characterBytes == 2) {
+        const auto byte = static_cast<unsigned char>(title[offset]);
+        if (characterBytes == 2 && !IsControlByte(static_cast<unsigned char>(title[offset + 1]))) {
             name.append(title, offset, 2);
+        } else if (characterBytes == 2) {
+            // A control byte is never a trail byte: the lead byte stands alone, and the
+            // control byte becomes a space like any other.
+            name.push_back(static_cast<char>(byte));
+            name.push_back(' ');
         } else {
-            const auto byte = static_cast<unsigned char>(title[offset]);
-            name.push_back(byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte));
+            name.push_back(IsControlByte(byte) ? ' ' : static_cast<char>(byte));
         }
         return true;
     });

@@ -91,3 +91,8 @@ TSize TMetafileCanvas::MeasureText(std::string_view text)
 {
     return textDevice_.TextExtent(Font(), text);
 }
+
+bool TMetafileCanvas::MeasureAdvances(std::string_view text, std::int32_t* advances64)
+{
+    return textDevice_.CharacterAdvances(Font(), text, advances64);
+}

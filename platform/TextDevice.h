@@ -1,26 +1,50 @@
-// The one seam for measuring text: the extent of a byte string in a font.
+// The one seam for measuring text: the extent of a byte string in a font, and the advances
+// of its characters where widths are their sums.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+// Advances are in 1/64 pixel (26.6 fixed point, the font engine's own unit). A string whose
+// advances sum to `advance64` is RoundedAdvancePixels(advance64) pixels wide.
+constexpr int RoundedAdvancePixels(std::int64_t advance64)
+{
+    return static_cast<int>((advance64 + 32) >> 6);
+}
+
 class TTextDevice {
 public:
     virtual ~TTextDevice() = default;
     // Advance width and cell height in pixels of `bytes` (code page 932) drawn as one string in
-    // `font`, whose height is already in this device's pixels. Measured whole, never summed.
+    // `font`, whose height is already in this device's pixels: the figure of the string measured
+    // whole, which a device may take from its characters' advances only where their sum is it.
     virtual TSize TextExtent(const TFont& font, std::string_view bytes) const = 0;
+
+    // Where the widths of `bytes` in `font` add up, fills advances64[0 .. bytes.size()) and
+    // gives true: a byte that begins a character holds that character's advance, the trail
+    // byte of a double-byte character 0; a lead byte that is the last byte of `bytes` is a
+    // character of its own. Every entry is ≥ 0, and every prefix of `bytes` that ends after a
+    // character (a lone lead byte at its end included) has
+    //     TextExtent(font, prefix).cx == RoundedAdvancePixels(sum of its entries).
+    // Gives false, with the entries unspecified, where that is not certain (a font that kerns
+    // or substitutes, a character drawn from another face, control and unassigned bytes):
+    // such text is measured whole. The default knows no advances.
+    virtual bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const;
 };
 
 // Exact, known numbers for tests: height = font.EmPixels(); a double-byte character is that
 // height wide, any other byte (a lone lead byte at the end included) half of it, truncated.
+// Its widths add up, and it gives their advances.
 class TFixedPitchTextDevice final : public TTextDevice {
 public:
     TSize TextExtent(const TFont& font, std::string_view bytes) const override;
+    bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override;
 };
 
-// The real font engine (Qt), with shaping, at the font's pixel size.
+// The real font engine (Qt), with shaping, at the font's pixel size; advances from per-font
+// tables of Qt's own character advances for the fonts whose widths add up.
 std::unique_ptr<TTextDevice> MakeQtTextDevice();

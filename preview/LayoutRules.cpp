@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/ByteText.h"
 
@@ -61,9 +62,22 @@ int LineLengthUpTo(const char* text, int limit)
     return length;
 }
 
+// The C library's scan for a byte runs many bytes at a time; a row of a long line needs the
+// line's whole length for the bisection's first halving.
 int LineLength(const char* text)
 {
-    return LineLengthUpTo(text, INT_MAX);
+    if (text == nullptr) {
+        return 0;
+    }
+    const char* position = text;
+    for (;;) {
+        position = strchrnul(position, kCr);
+        if (*position == '\0' || position[1] == kLf) {
+            break;
+        }
+        ++position;
+    }
+    return static_cast<int>(std::min<std::ptrdiff_t>(position - text, INT_MAX));
 }
 
 AnsiString ExpandTabs(std::string_view bytes, int tabSize)
@@ -91,89 +105,78 @@ AnsiString ExpandTabs(std::string_view bytes, int tabSize)
     return expanded;
 }
 
-// Invariants of the search: a candidate of `fitting` bytes fits (or `fitting` is the floor 1,
-// which a row takes even when it does not fit), a candidate of `failing` bytes does not, and
-// failing ≤ line length. With widths that grow with the byte count the answer lies in
-// [fitting, failing), so every probe may start next to the guess: a row that is as long as
-// the previous one costs two measurements, and no probe reaches much beyond the row.
-int FitSearchBounded(const std::function<int(int)>& lineLengthUpTo, int startGuess,
-                     const std::function<bool(int)>& fits)
+int FitSearch(int lineLength, int reachBytes, const std::function<bool(int)>& fits)
 {
-    const int guess = std::max(1, startGuess);
-    const int reachedAtGuess = lineLengthUpTo(guess);
-    if (reachedAtGuess == 0) {
+    if (lineLength <= 0) {
         return 0;
     }
-
-    std::int64_t fitting = 1;
-    std::int64_t failing = 0;
-    bool searchDown = false;
-    if (reachedAtGuess < guess) {
-        const int lineLength = reachedAtGuess;
-        if (fits(lineLength)) {
-            return lineLength;
+    const auto fitsWithin = [&](int byteCount) { return byteCount < reachBytes && fits(byteCount); };
+    if (fitsWithin(lineLength)) {
+        return lineLength;
+    }
+    int lo = 1;
+    int hi = lineLength;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (fitsWithin(mid)) {
+            lo = mid;
+        } else {
+            hi = mid;
         }
-        failing = lineLength;
-        searchDown = true;
-    } else if (fits(guess)) {
-        fitting = guess;
-        std::int64_t step = 1;
-        for (;;) {
-            if (fitting == INT_MAX) {
-                return INT_MAX;
-            }
-            const int probe = static_cast<int>(std::min<std::int64_t>(fitting + step, INT_MAX));
-            const int reached = lineLengthUpTo(probe);
-            if (reached < probe) {
-                if (reached == fitting || fits(reached)) {
-                    return reached;
-                }
-                failing = reached;
+    }
+    return lo;
+}
+
+// Failing is monotone over the first character end at or after a byte count, so the fewest
+// failing bytes are bracketed by galloping from the guess and then bisected.
+int FitReach(int lineLength, int startGuess, const std::function<bool(int)>& endsCharacter,
+             const std::function<bool(int)>& fits)
+{
+    if (lineLength <= 0) {
+        return 1;
+    }
+    const auto characterEnd = [&](std::int64_t byteCount) {
+        const int count = static_cast<int>(byteCount);
+        return count < lineLength && !endsCharacter(count) ? count + 1 : count;
+    };
+    const auto fails = [&](std::int64_t byteCount) { return !fits(characterEnd(byteCount)); };
+
+    // Invariant: fails(failing), and !fails(fitting) unless fitting is 0.
+    std::int64_t fitting = 0;
+    std::int64_t failing = 0;
+    const std::int64_t guess = std::clamp(startGuess, 1, lineLength);
+    if (fails(guess)) {
+        failing = guess;
+        for (std::int64_t step = 1; failing - step >= 1; step *= 2) {
+            if (!fails(failing - step)) {
+                fitting = failing - step;
                 break;
             }
-            if (!fits(probe)) {
+            failing -= step;
+        }
+    } else {
+        fitting = guess;
+        for (std::int64_t step = 1;; step *= 2) {
+            if (fitting == lineLength) {
+                return lineLength + 1;
+            }
+            const std::int64_t probe = std::min<std::int64_t>(fitting + step, lineLength);
+            if (fails(probe)) {
                 failing = probe;
                 break;
             }
             fitting = probe;
-            step *= 2;
-        }
-    } else {
-        failing = guess;
-        searchDown = true;
-    }
-
-    if (searchDown) {
-        std::int64_t step = 1;
-        while (failing - fitting > 1) {
-            const std::int64_t probe = failing - step;
-            if (probe <= fitting) {
-                break;
-            }
-            if (fits(static_cast<int>(probe))) {
-                fitting = probe;
-                break;
-            }
-            failing = probe;
-            step *= 2;
         }
     }
-
     while (failing - fitting > 1) {
         const std::int64_t middle = fitting + (failing - fitting) / 2;
-        if (fits(static_cast<int>(middle))) {
-            fitting = middle;
-        } else {
+        if (fails(middle)) {
             failing = middle;
+        } else {
+            fitting = middle;
         }
     }
-    return static_cast<int>(fitting);
-}
-
-int FitSearch(int lineLength, int startGuess, const std::function<bool(int)>& fits)
-{
-    const int length = std::max(lineLength, 0);
-    return FitSearchBounded([length](int limit) { return std::min(length, limit); }, startGuess, fits);
+    return characterEnd(failing);
 }
 
 // Only a lead byte whose trail byte is the next byte of the same line moves to the next row:

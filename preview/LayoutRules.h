@@ -12,7 +12,7 @@
 AnsiString LineNumberPrefix(int lineNumberWidth, int rowNumber);
 
 // Bytes of the source line that begins at `text`: up to the NUL or a CR directly followed by
-// LF, which is not counted. A null text gives 0.
+// LF, which is not counted. A null text gives 0; a line longer than INT_MAX gives INT_MAX.
 int LineLength(const char* text);
 // min(LineLength(text), limit), reading no further than the line's first limit + 1 bytes, so
 // that a row of a very long line looks only at the bytes it may take.
@@ -22,17 +22,23 @@ int LineLengthUpTo(const char* text, int limit);
 // `bytes`; a tab that is the last byte becomes one space; with `tabSize` 0 tabs are dropped.
 AnsiString ExpandTabs(std::string_view bytes, int tabSize);
 
-// The fit search. `fits(j)` tells whether the first j bytes of a line of `lineLength` bytes
-// fit the row. Gives what a bisection over 1..lineLength gives whenever widths grow with the
-// byte count: lineLength when the whole line fits, else the longest j < lineLength that fits,
-// or 1 when none of two or more bytes does. Probes outward from `startGuess` (a byte count,
-// for example the previous row's length of the same line), so its cost follows the row,
-// not the rest of the line; the whole line is measured only when nothing shorter refutes it.
-int FitSearch(int lineLength, int startGuess, const std::function<bool(int)>& fits);
-// The same search over a line whose length is looked up only as far as the probes reach:
-// `lineLengthUpTo(n)` gives min(line length, n).
-int FitSearchBounded(const std::function<int(int)>& lineLengthUpTo, int startGuess,
-                     const std::function<bool(int)>& fits);
+// The fit search: the bisection over the whole line of `lineLength` bytes as the layout
+// states it, for any widths: lineLength when the whole line fits, else lo := 1, hi :=
+// lineLength, halving by mid := (lo + hi) div 2 while hi − lo > 1, and lo. `fits(j)` tells
+// whether the first j bytes fit the row. Every candidate of `reachBytes` bytes or more is known
+// not to fit and is not measured, so the cost follows the row, not the rest of the line:
+// `fits` is asked only for 1 ≤ j < reachBytes, j ≤ lineLength, about log2 lineLength times.
+int FitSearch(int lineLength, int reachBytes, const std::function<bool(int)>& fits);
+
+// The reach for FitSearch where a candidate that ends after a whole character is never
+// narrower than a shorter one that does, and no candidate is narrower than its longest prefix
+// that ends after a whole character (advances that are never negative add up so): the fewest
+// bytes ending after a whole character that do not fit, or lineLength + 1 when the whole line
+// fits. `endsCharacter(j)` tells whether the first j bytes end after a whole character (true
+// at lineLength). Probes outward from `startGuess` (for example the previous row's length of
+// the same line), about 2 log2 of the row's length times.
+int FitReach(int lineLength, int startGuess, const std::function<bool(int)>& endsCharacter,
+             const std::function<bool(int)>& fits);
 
 // The lead-byte step for a row of `k` bytes taken from a line of `lineLength` bytes at `row`:
 // k − 1 when the row's last byte is a lead byte whose trail byte is the next byte of the same

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -80,7 +81,9 @@ public:
     // Published properties.
     AnsiString GetText() const { return FText; }
     void SetText(const AnsiString& Value);
-    // Takes the text over without copying it: a long text starts laying out at once.
+    // Takes the text over without copying it: a long text starts laying out at once. Value is
+    // left empty, unless the re-layout failed while the previous text's pages were on show:
+    // the box then keeps that text and Value holds the given one again.
     void SetText(AnsiString&& Value);
     int GetPageCount() const { return FPageCount; }
     int GetColumn() const { return FColumn; }
@@ -137,17 +140,28 @@ public:
     // print break rows at the same bytes. Text is a position in a NUL-ended byte sequence;
     // Rect's Right and Bottom count as inside. Result: (bytes used, rows used).
     std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly);
+    // What a row leaves for the next row of the same line: the row's byte count, which only
+    // speeds up the fit search and never changes its result, and the length of the rest of the
+    // line, which the bisection over the whole line starts from. Zero and -1 when the next row
+    // begins a line.
+    struct TLineCarry {
+        int fitHintBytes = 0;
+        int lineBytesAfterRow = -1;
+    };
+    // LayoutPage for a caller that lays out page after page of one unchanged text, each page
+    // where the one before ended: `Carry` takes the line's state from the last row of one page
+    // to the first row of the next, so a long line is not scanned again for every page.
+    std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly,
+                                   TLineCarry* Carry);
     // What LayoutPage carries from row to row of one page, in printer pixels. Surface and font
     // stay the same within a page, so the height of "漢字", the width of "漢" and the width of
     // an empty line-number field (line numbers off) are measured once per page; a field with
-    // digits is measured for every row. `fitHintBytes` is the previous row's byte count of a
-    // wrapped line, 0 when a fresh line starts: it only speeds up the fit search and never
-    // changes its result.
+    // digits is measured for every row.
     struct TPageMeasures {
         int rowHeightPixels = 0;
         int fullWidthPixels = 0;
         int emptyFieldPixels = 0;
-        int fitHintBytes = 0;
+        TLineCarry carry;
     };
     // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
     // Without `Measures` the row measures the page's figures itself.
@@ -192,9 +206,19 @@ private:
     int TopMarginPixels() const;
     int RightMarginPixels() const;
     int BottomMarginPixels() const;
-    // The re-layout. When it fails before the page index changes while pages are on show,
-    // `textOfShownPages`, if given, goes back into FText: the text those pages were cut from.
-    void Paginate(AnsiString* textOfShownPages);
+    // A setter's rebuilds. When one fails while the pages laid out before are still on show
+    // (any failed redisplay; a re-layout that failed before it reset the page index),
+    // `restorePrevious` puts the setter's previous value back, so that the text, the settings
+    // and the pages on show, which print, always belong together. With no pages on show, or
+    // after the index was rebuilt or emptied, the new value stays.
+    void Paginate(const std::function<void()>& restorePrevious);
+    void Redisplay(const std::function<void()>& restorePrevious);
+    // Stores `Value` in `Field` and lays out again, under the rule above.
+    template <typename TValue>
+    void StoreAndPaginate(TValue& Field, TValue Value);
+    // FileName's rebuild after its value is stored: a redisplay, or a re-layout when the
+    // extension chooses another tab size.
+    void RebuildForFileName(const std::function<void()>& restorePrevious);
     // The index of a pagination that yields no page (0, 0 and 1, 1), and no sheet image to show.
     void SetNoPages();
     // Prepares a recording surface's font as pagination, composition and the report need it:

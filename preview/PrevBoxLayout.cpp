@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ByteText.h"
 
 #include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
@@ -15,6 +20,7 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
+constexpr char kTab = '\t';
 
 std::int32_t Narrow32(std::int64_t value)
 {
@@ -28,6 +34,160 @@ int EstimateRowBytes(std::int64_t roomPixels, int fullWidthPixels)
     const std::int64_t halfWidth = std::max(1, fullWidthPixels / 2);
     return static_cast<int>(std::clamp<std::int64_t>(roomPixels / halfWidth, 1, INT_MAX));
 }
+
+// Widths of the candidates of one row: from running sums of the characters' advances (tabs
+// expanded as they come) where the surface gives advances, else each measured whole. Advances
+// and sums are taken for as many of the line's bytes as the probes reach, growing by doubling.
+class TCandidateWidths {
+public:
+    // `expectedBytes`: about how many bytes the row takes, so that one look-up of advances
+    // usually covers every probe.
+    TCandidateWidths(TCanvas& canvas, const char* line, int lineLength, int tabSize, std::int64_t roomPixels,
+                     int expectedBytes)
+        : canvas_(canvas),
+          line_(line),
+          lineLength_(lineLength),
+          tabSize_(tabSize),
+          roomPixels_(roomPixels),
+          firstCover_(std::max<std::int64_t>(kFirstCover, std::int64_t{expectedBytes} + expectedBytes / 8 + 8))
+    {}
+
+    bool EndsCharacter(int byteCount)
+    {
+        if (byteCount >= lineLength_) {
+            return true;
+        }
+        Cover(byteCount + 1);
+        return byteCount == 0 || !cutsPair_[static_cast<std::size_t>(byteCount)];
+    }
+
+    bool Fits(int byteCount)
+    {
+        Cover(byteCount);
+        if (summable_) {
+            const std::optional<std::int64_t> width64 = SummedWidth(byteCount);
+            if (width64) {
+                return RoundedAdvancePixels(*width64) <= roomPixels_;
+            }
+        }
+        // The reach and the bisection may ask for the same candidate.
+        for (const auto& [measuredBytes, measuredFits] : measuredWhole_) {
+            if (measuredBytes == byteCount) {
+                return measuredFits;
+            }
+        }
+        const std::string_view candidate(line_, static_cast<std::size_t>(byteCount));
+        const bool candidateFits = canvas_.TextWidth(ExpandTabs(candidate, tabSize_)) <= roomPixels_;
+        measuredWhole_.emplace_back(byteCount, candidateFits);
+        return candidateFits;
+    }
+
+private:
+    static constexpr int kFirstCover = 16;
+
+    // The sum for a candidate: a cut-off lead byte is the character the device measures it
+    // as, and a tab at its end one space.
+    std::optional<std::int64_t> SummedWidth(int byteCount)
+    {
+        const auto last = static_cast<std::size_t>(byteCount - 1);
+        if (cutsPair_[last + 1]) {
+            std::int32_t loneLeadAdvance64 = 0;
+            if (!canvas_.TextAdvances(std::string_view(line_ + last, 1), &loneLeadAdvance64)) {
+                return std::nullopt;
+            }
+            return sumBefore_[last] + loneLeadAdvance64;
+        }
+        if (line_[last] == kTab) {
+            return sumBefore_[last] + (tabSize_ == 0 ? 0 : advances64_[last]);
+        }
+        return sumBefore_[last + 1];
+    }
+
+    // Advances and sums for at least the line's first `byteCount` bytes, ending after a whole
+    // character so that the device sees every double-byte character whole.
+    void Cover(int byteCount)
+    {
+        if (byteCount <= covered_) {
+            return;
+        }
+        int cover = static_cast<int>(std::min<std::int64_t>(
+            lineLength_, std::max<std::int64_t>({byteCount, 2 * std::int64_t{covered_}, firstCover_})));
+        MarkPairs(cover);
+        if (cover < lineLength_ && cutsPair_[static_cast<std::size_t>(cover)]) {
+            ++cover;
+            MarkPairs(cover);
+        }
+        covered_ = cover;
+        if (!summable_) {
+            return;
+        }
+        const auto size = static_cast<std::size_t>(cover);
+        // Tabs are measured as the spaces they expand to.
+        AnsiString measured(line_, size);
+        std::replace(measured.begin(), measured.end(), kTab, ' ');
+        advances64_.resize(size);
+        if (!canvas_.TextAdvances(measured, advances64_.data())) {
+            summable_ = false;
+            return;
+        }
+        sumBefore_.assign(size + 1, 0);
+        std::int64_t sum64 = 0;
+        std::int64_t column = 0;
+        for (std::size_t offset = 0; offset < size; ++offset) {
+            sumBefore_[offset] = sum64;
+            // A tab after a lead byte is a trail byte to the device but spaces once expanded:
+            // such a string's characters are not those of the line.
+            if (line_[offset] == kTab && cutsPair_[offset] != 0) {
+                summable_ = false;
+                return;
+            }
+            if (line_[offset] == kTab) {
+                const std::int64_t spaces = tabSize_ == 0 ? 0 : tabSize_ - column % tabSize_;
+                sum64 += spaces * advances64_[offset];
+                column += spaces;
+            } else {
+                sum64 += advances64_[offset];
+                ++column;
+            }
+        }
+        sumBefore_[size] = sum64;
+    }
+
+    // cutsPair_[j]: the first j bytes end between the lead and the trail byte of a double-byte
+    // character of the line, marked for j up to `byteCount`.
+    void MarkPairs(int byteCount)
+    {
+        if (cutsPair_.empty()) {
+            cutsPair_.push_back(0);
+        }
+        const std::string_view rest(line_ + pairsMarked_, static_cast<std::size_t>(lineLength_ - pairsMarked_));
+        ForEachCp932Character(rest, [&](std::size_t, std::size_t characterBytes) {
+            if (pairsMarked_ >= byteCount) {
+                return false;
+            }
+            cutsPair_.push_back(characterBytes == 2 ? 1 : 0);
+            if (characterBytes == 2) {
+                cutsPair_.push_back(0);
+            }
+            pairsMarked_ += static_cast<int>(characterBytes);
+            return true;
+        });
+    }
+
+    TCanvas& canvas_;
+    const char* line_;
+    int lineLength_;
+    int tabSize_;
+    std::int64_t roomPixels_;
+    std::int64_t firstCover_;
+    bool summable_ = true;
+    int covered_ = 0;
+    int pairsMarked_ = 0;
+    std::vector<unsigned char> cutsPair_;
+    std::vector<std::int32_t> advances64_;
+    std::vector<std::int64_t> sumBefore_;
+    std::vector<std::pair<int, bool>> measuredWhole_;
+};
 
 // What stays the same for every row of a page on one surface in one font.
 TPreviewBox::TPageMeasures MeasurePage(TCanvas& canvas)
@@ -44,12 +204,24 @@ TPreviewBox::TPageMeasures MeasurePage(TCanvas& canvas)
 std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
                                             bool MeasureOnly)
 {
+    return LayoutPage(Canvas, Text, Rect, FirstRow, MeasureOnly, nullptr);
+}
+
+std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
+                                            bool MeasureOnly, TLineCarry* Carry)
+{
+    // Whatever happens to this page, the next one starts afresh unless it is carried below.
+    TLineCarry carriedIn;
+    if (Carry != nullptr) {
+        std::swap(carriedIn, *Carry);
+    }
     int bytesUsed = 0;
     int rowsUsed = 0;
     if (Text == nullptr || *Text == '\0') {
         return {bytesUsed, rowsUsed};
     }
     TPageMeasures measures = MeasurePage(Canvas);
+    measures.carry = carriedIn;
     const int rowHeight = measures.rowHeightPixels;
     // A font without height gives no row band to place a row in.
     if (rowHeight <= 0) {
@@ -76,6 +248,9 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
             break;
         }
     }
+    if (Carry != nullptr) {
+        *Carry = measures.carry;
+    }
     return {bytesUsed, rowsUsed};
 }
 
@@ -87,8 +262,9 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
         ownMeasures = MeasurePage(Canvas);
         Measures = &ownMeasures;
     }
-    const int hintIn = Measures->fitHintBytes;
-    Measures->fitHintBytes = 0;
+    const TLineCarry carriedIn = std::exchange(Measures->carry, TLineCarry{});
+    const int hintIn = carriedIn.fitHintBytes;
+    const int lineBytesIn = carriedIn.lineBytesAfterRow;
     if (Text == nullptr || *Text == '\0') {
         return 0;
     }
@@ -111,17 +287,19 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     }
 
     const int tabSize = FTabSize;
-    const auto lineLengthUpTo = [Text](int limit) { return LineLengthUpTo(Text, limit); };
-    const auto fits = [&Canvas, Text, tabSize, roomPixels](int byteCount) {
-        const std::string_view candidate(Text, static_cast<std::size_t>(byteCount));
-        return Canvas.TextWidth(ExpandTabs(candidate, tabSize)) <= roomPixels;
-    };
+    const int lineLength = lineBytesIn >= 0 ? lineBytesIn : LineLength(Text);
     const int guess = hintIn > 0 ? hintIn : EstimateRowBytes(roomPixels, fullWidthPixels);
-    int rowBytes = FitSearchBounded(lineLengthUpTo, guess, fits);
-
-    // Whether the line goes on past the row is all the lead-byte step needs of its length.
-    const int lineBytesPastRow = LineLengthUpTo(Text, rowBytes + 1);
-    rowBytes = LeadByteStep(Text, rowBytes, lineBytesPastRow);
+    TCandidateWidths widths(Canvas, Text, lineLength, tabSize, roomPixels, guess);
+    const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
+    const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };
+    const int reachBytes = FitReach(lineLength, guess, endsCharacter, fits);
+    // Candidates that end after a whole character grow with the byte count, so every one below
+    // the reach fits: only a cut-off lead byte, which may be wider, is measured.
+    const auto fitsBelowReach = [&widths](int byteCount) {
+        return widths.EndsCharacter(byteCount) || widths.Fits(byteCount);
+    };
+    int rowBytes = FitSearch(lineLength, reachBytes, fitsBelowReach);
+    rowBytes = LeadByteStep(Text, rowBytes, lineLength);
 
     // An empty line is a row of its own that takes just its CR LF.
     int consumed = rowBytes;
@@ -132,8 +310,8 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     if (consumed == 0) {
         return 0;
     }
-    if (lineBytesPastRow > rowBytes) {
-        Measures->fitHintBytes = rowBytes;
+    if (lineLength > rowBytes) {
+        Measures->carry = TLineCarry{rowBytes, lineLength - rowBytes};
     }
 
     if (!MeasureOnly) {

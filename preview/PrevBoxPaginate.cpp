@@ -13,10 +13,10 @@ constexpr int kPagesPerProgressReport = 32;
 
 void TPreviewBox::Paginate()
 {
-    Paginate(nullptr);
+    Paginate(std::function<void()>());
 }
 
-void TPreviewBox::Paginate(AnsiString* textOfShownPages)
+void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
 {
     bool indexReset = false;
     try {
@@ -46,6 +46,7 @@ void TPreviewBox::Paginate(AnsiString* textOfShownPages)
         int bytesLaidOut = 0;
         int nextRowNumber = 1;
         int lastPageBytes = 0;
+        TLineCarry lineCarry;
         // The text ends at its first NUL byte. A page never runs past a NUL, so the one that
         // ends the text is found where a page ends, without a scan of the whole text.
         while (bytesLaidOut < textLength && FText[bytesLaidOut] != '\0') {
@@ -70,7 +71,7 @@ void TPreviewBox::Paginate(AnsiString* textOfShownPages)
             }
 
             const auto [pageBytes, pageRows] =
-                LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber, true);
+                LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber, true, &lineCarry);
             nextRowNumber += pageRows;
             lastPageBytes = pageBytes;
             if (pageBytes == 0) {
@@ -100,14 +101,15 @@ void TPreviewBox::Paginate(AnsiString* textOfShownPages)
         RemoveSurplusImages();
     } catch (...) {
         // A failure before the reset (OnPreview, the printer cannot be read, no measuring
-        // surface) leaves the previous pages and images as they were, with their text. After
-        // it, a half-built index would name pages without a closing entry: fall back to no
-        // pages and no images, so every query stays inside the index.
+        // surface) leaves the previous pages and images as they were, and with them the text
+        // and settings they were cut from. After it, a half-built index would name pages
+        // without a closing entry: fall back to no pages and no images, so every query stays
+        // inside the index.
         if (indexReset) {
             SetNoPages();
             RemoveSurplusImages();
-        } else if (textOfShownPages != nullptr && FPageCount > 0) {
-            FText.swap(*textOfShownPages);
+        } else if (restorePrevious && FPageCount > 0) {
+            restorePrevious();
         }
         throw;
     }

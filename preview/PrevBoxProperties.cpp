@@ -2,7 +2,14 @@
 // starts, inside the setter, either a re-layout (Paginate: the text is measured again and the
 // page index rebuilt) or a redisplay (RefreshPreview: the page index is kept and the shown
 // sheets are drawn again).
+//
+// A rebuild that fails passes its failure on to the setter's caller. When it failed while the
+// pages laid out before are still on show, the setter's previous value comes back: those pages
+// were cut from the previous text with the previous settings, and a later print or redisplay
+// must not cut them again with a value they were not laid out for.
 #include "preview/PrevBox.h"
+
+#include <utility>
 
 namespace {
 
@@ -29,6 +36,13 @@ bool InRange(int value, int lowest, int highest)
 
 } // namespace
 
+template <typename TValue>
+void TPreviewBox::StoreAndPaginate(TValue& Field, TValue Value)
+{
+    const TValue previous = std::exchange(Field, Value);
+    Paginate([&Field, previous] { Field = previous; });
+}
+
 TPreviewBox::~TPreviewBox()
 {
     // Sheet images leave the box last first, each shown empty before it goes, while the box
@@ -53,10 +67,35 @@ void TPreviewBox::SetText(const AnsiString& Value)
 
 void TPreviewBox::SetText(AnsiString&& Value)
 {
-    // Value now holds the previous text. A re-layout that fails before it touches the index
-    // keeps that text's pages on show, which stay valid only with it: it comes back then.
+    // Value holds the previous text until the re-layout has either taken the new one or
+    // given it back.
     FText.swap(Value);
-    Paginate(&Value);
+    bool givenBack = false;
+    try {
+        Paginate([this, &Value, &givenBack] {
+            FText.swap(Value);
+            givenBack = true;
+        });
+    } catch (...) {
+        if (!givenBack) {
+            AnsiString().swap(Value);
+        }
+        throw;
+    }
+    AnsiString().swap(Value);
+}
+
+void TPreviewBox::Redisplay(const std::function<void()>& restorePrevious)
+{
+    try {
+        RefreshPreview();
+    } catch (...) {
+        // A redisplay never touches the page index: the pages on show are the earlier ones.
+        if (restorePrevious && FPageCount > 0) {
+            restorePrevious();
+        }
+        throw;
+    }
 }
 
 void TPreviewBox::SetColumn(int Value)
@@ -64,8 +103,7 @@ void TPreviewBox::SetColumn(int Value)
     if (Value == FColumn || !InRange(Value, kMinGridCells, kMaxGridCells)) {
         return;
     }
-    FColumn = Value;
-    RefreshPreview();
+    Redisplay([this, previous = std::exchange(FColumn, Value)] { FColumn = previous; });
 }
 
 void TPreviewBox::SetRow(int Value)
@@ -73,8 +111,7 @@ void TPreviewBox::SetRow(int Value)
     if (Value == FRow || !InRange(Value, kMinGridCells, kMaxGridCells)) {
         return;
     }
-    FRow = Value;
-    RefreshPreview();
+    Redisplay([this, previous = std::exchange(FRow, Value)] { FRow = previous; });
 }
 
 void TPreviewBox::SetStartPage(int Value)
@@ -83,8 +120,7 @@ void TPreviewBox::SetStartPage(int Value)
     if (Value == FStartPage || !InRange(Value, 1, FPageCount)) {
         return;
     }
-    FStartPage = Value;
-    RefreshPreview();
+    Redisplay([this, previous = std::exchange(FStartPage, Value)] { FStartPage = previous; });
 }
 
 void TPreviewBox::SetRatio(int Value)
@@ -92,8 +128,7 @@ void TPreviewBox::SetRatio(int Value)
     if (Value == FRatio || !InRange(Value, kMinRatioPercent, kMaxRatioPercent)) {
         return;
     }
-    FRatio = Value;
-    RefreshPreview();
+    Redisplay([this, previous = std::exchange(FRatio, Value)] { FRatio = previous; });
 }
 
 void TPreviewBox::SetFont(const TFont* Value)
@@ -102,8 +137,9 @@ void TPreviewBox::SetFont(const TFont* Value)
     if (Value == nullptr || Value == FFont.get()) {
         return;
     }
+    const TFont previous = *FFont;
     FFont->Assign(*Value);
-    Paginate();
+    Paginate([this, &previous] { *FFont = previous; });
 }
 
 void TPreviewBox::SetPrintOption(int Value)
@@ -111,25 +147,33 @@ void TPreviewBox::SetPrintOption(int Value)
     if (Value == FPrintOption || !InRange(Value, 0, kAllPrintOptions)) {
         return;
     }
-    FPrintOption = Value;
-    RefreshPreview();
+    Redisplay([this, previous = std::exchange(FPrintOption, Value)] { FPrintOption = previous; });
 }
 
 void TPreviewBox::SetFileName(const AnsiString& Value)
 {
-    FFileName = Value;
+    AnsiString previousName = Value;
+    FFileName.swap(previousName);
+    RebuildForFileName([this, &previousName, previousTabSize = FTabSize] {
+        FFileName.swap(previousName);
+        FTabSize = previousTabSize;
+    });
+}
+
+void TPreviewBox::RebuildForFileName(const std::function<void()>& restorePrevious)
+{
     if (!FDefaultExt) {
-        RefreshPreview();
+        Redisplay(restorePrevious);
         return;
     }
     const int tabSize = TabSizeForFileName(FFileName);
     if (tabSize == FTabSize) {
-        RefreshPreview();
+        Redisplay(restorePrevious);
         return;
     }
     // Stored past SetTabSize, which refuses every value while the extension decides.
     FTabSize = tabSize;
-    Paginate();
+    Paginate(restorePrevious);
 }
 
 void TPreviewBox::SetTabSize(int Value)
@@ -137,8 +181,7 @@ void TPreviewBox::SetTabSize(int Value)
     if (FDefaultExt || !InRange(Value, 0, kMaxTabSize)) {
         return;
     }
-    FTabSize = Value;
-    Paginate();
+    StoreAndPaginate(FTabSize, Value);
 }
 
 void TPreviewBox::SetDefaultExt(bool Value)
@@ -148,8 +191,11 @@ void TPreviewBox::SetDefaultExt(bool Value)
     }
     FDefaultExt = Value;
     if (FDefaultExt) {
-        const AnsiString currentName = FFileName;
-        SetFileName(currentName);
+        // FileName set to its own value: the extension chooses the tab size.
+        RebuildForFileName([this, previousTabSize = FTabSize] {
+            FDefaultExt = false;
+            FTabSize = previousTabSize;
+        });
     }
 }
 
@@ -158,8 +204,7 @@ void TPreviewBox::SetLineNumber(int Value)
     if (Value == FLineNumber || !InRange(Value, -kMaxLineNumberDigits, kMaxLineNumberDigits)) {
         return;
     }
-    FLineNumber = Value;
-    Paginate();
+    StoreAndPaginate(FLineNumber, Value);
 }
 
 void TPreviewBox::SetPILeftMargin(TPercent Value)
@@ -187,8 +232,7 @@ void TPreviewBox::SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value)
     if (Value == Margin) {
         return;
     }
-    Margin = Value < Minimum ? Minimum : Value;
-    Paginate();
+    StoreAndPaginate(Margin, Value < Minimum ? Minimum : Value);
 }
 
 void TPreviewBox::SetPartition(int Value)
@@ -196,8 +240,7 @@ void TPreviewBox::SetPartition(int Value)
     if (Value == FPartition || !InRange(Value, 1, kMaxPartition)) {
         return;
     }
-    FPartition = Value;
-    Paginate();
+    StoreAndPaginate(FPartition, Value);
 }
 
 void TPreviewBox::SetPartitionGap(int Value)
@@ -205,8 +248,7 @@ void TPreviewBox::SetPartitionGap(int Value)
     if (Value == FPartitionGap || !InRange(Value, 0, kMaxPartitionGapPixels)) {
         return;
     }
-    FPartitionGap = Value;
-    Paginate();
+    StoreAndPaginate(FPartitionGap, Value);
 }
 
 int TPreviewBox::TabSizeForFileName(const AnsiString& FileName)

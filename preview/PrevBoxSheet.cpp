@@ -42,7 +42,14 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)
 
     for (int page = FirstPage; page <= lastPage; ++page) {
         const AnsiString pageText = GetPageText(page);
-        LayoutPage(canvas, pageText.c_str(), pageRect, GetPageLine(page), false);
+        // A page whose rows no longer fit (the printer's figures changed since the text was
+        // laid out) would lose its last rows without a word: it is not drawn at all.
+        const int bytesDrawn = LayoutPage(canvas, pageText.c_str(), pageRect, GetPageLine(page), false).first;
+        if (bytesDrawn != static_cast<int>(pageText.size())) {
+            throw EDrawError(Format("Page %d no longer fits the layout it was cut for: %d of its %d bytes fit. "
+                                    "Lay the text out again before it is shown or printed.",
+                                    {page, bytesDrawn, static_cast<int>(pageText.size())}));
+        }
         pageRect.Left += columnStepPixels;
         pageRect.Right += columnStepPixels;
     }

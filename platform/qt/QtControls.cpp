@@ -388,7 +388,7 @@ protected:
             cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             cache_.fill(Qt::transparent);
             QPainter cachePainter(&cache_);
-            PlayMetafileScaled(cachePainter, *picture_, QRectF(0, 0, pixels.width(), pixels.height()));
+            PlayMetafileScaled(cachePainter, *picture_, QRectF(0, 0, pixels.width(), pixels.height()), fonts_);
             cachePainter.end();
             cache_.setDevicePixelRatio(ratio);
         }
@@ -399,6 +399,7 @@ protected:
 private:
     const TMetafile* picture_ = nullptr;
     QImage cache_;
+    TQtFontCache fonts_;
 };
 
 } // namespace

@@ -133,6 +133,7 @@ protected:
 private:
     static constexpr int kPixelsPerInch = 600;
     static constexpr int kSubmitTimeoutMilliseconds = 120000;
+    static constexpr int kLookupTimeoutMilliseconds = 10000;
 
     void EnsureAvailable() const
     {
@@ -170,8 +171,18 @@ private:
         }
         if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
             const QString answer = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
-            throw EPrinterError("Printer \"" + queueName_ + "\" refused the print job: " +
-                                (answer.isEmpty() ? std::string("lp failed") : answer.toStdString()));
+            const std::string spoolerAnswer = answer.isEmpty() ? std::string("lp failed") : answer.toStdString();
+            // lp says the same "does not exist" for a queue removed while the job was made
+            // as for one never there; a person should read what happened, not "refused".
+            if (!SchedulerRunning()) {
+                throw EPrinterError("Cannot hand the print job to printer \"" + queueName_ +
+                                    "\": the print spooler is not running (" + spoolerAnswer + ")");
+            }
+            if (QPrinterInfo::printerInfo(QString::fromStdString(queueName_)).isNull()) {
+                throw EPrinterError("Cannot hand the print job to printer \"" + queueName_ + "\": the queue " +
+                                    queueName_ + " no longer exists (" + spoolerAnswer + ")");
+            }
+            throw EPrinterError("Printer \"" + queueName_ + "\" refused the print job: " + spoolerAnswer);
         }
         // The sentence around the id is translated with the user's locale; the id is not.
         const QRegularExpression requestIdPattern(
@@ -201,6 +212,20 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", "C");
         return environment;
+    }
+
+    // Asks the spooler itself, as lpstat does; a scheduler that does not answer is not running.
+    static bool SchedulerRunning()
+    {
+        QProcess lpstat;
+        lpstat.start("lpstat", {"-r"});
+        if (!lpstat.waitForStarted() || !lpstat.waitForFinished(kLookupTimeoutMilliseconds)) {
+            lpstat.kill();
+            lpstat.waitForFinished();
+            return false;
+        }
+        return lpstat.exitStatus() == QProcess::NormalExit && lpstat.exitCode() == 0 &&
+               QString::fromLocal8Bit(lpstat.readAllStandardOutput()).contains("scheduler is running");
     }
 
     std::string queueName_;

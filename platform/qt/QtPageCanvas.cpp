@@ -5,7 +5,7 @@
 
 void TQtPageCanvas::TextOut(int x, int y, std::string_view text)
 {
-    PaintTextOut(painter_, fonts_, Font(), Brush(), x, y, text);
+    PaintTextOut(painter_, textDevice_.Fonts(), Font(), Brush(), x, y, text);
 }
 
 void TQtPageCanvas::FillRect(const TRect& rect)
@@ -22,6 +22,6 @@ void TQtPageCanvas::DrawPicture(int x, int y, std::shared_ptr<const TMetafile> p
 {
     painter_.save();
     painter_.translate(x, y);
-    PlayMetafile(painter_, *picture);
+    PlayMetafile(painter_, *picture, textDevice_.Fonts());
     painter_.restore();
 }

@@ -1,6 +1,13 @@
 #include "platform/qt/QtPainting.h"
 
+#include <QGlyphRun>
+#include <QList>
 #include <QPen>
+#include <QPointF>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include <type_traits>
 #include <variant>
@@ -13,29 +20,75 @@ QColor ToQColor(TColor color)
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-const TQtFontCache::Entry& TQtFontCache::For(const TFont& font)
+namespace {
+
+// The glyphs of `text` in the font's own face at its summed advances from `origin` on the
+// baseline; false, painting nothing, where the widths do not add up or a character has no
+// glyph in that face. `advanceWidth` receives the sum, unrounded, as Qt's measure gives it.
+bool PaintGlyphRun(QPainter& painter, TQtFont& qtFont, const TFont& font, QPointF origin, std::string_view text,
+                   const std::function<void(qreal)>& beforeGlyphs)
 {
-    if (!last_ || !(last_->font == font)) {
-        QFont qfont = ToQFont(font);
-        QFontMetricsF metrics(qfont);
-        last_.emplace(Entry{font, std::move(qfont), std::move(metrics)});
+    // Emboldening and slanting that Qt synthesises for a face without them are not in its glyphs.
+    if ((font.Style() & (fsBold | fsItalic)) != 0) {
+        return false;
     }
-    return *last_;
+    std::vector<std::int32_t> advances64(text.size());
+    std::vector<std::uint32_t> glyphs(text.size());
+    if (!qtFont.CharacterAdvances(text, advances64.data(), glyphs.data())) {
+        return false;
+    }
+    QList<quint32> runGlyphs;
+    QList<QPointF> positions;
+    runGlyphs.reserve(static_cast<qsizetype>(text.size()));
+    positions.reserve(static_cast<qsizetype>(text.size()));
+    std::int64_t sum64 = 0;
+    for (std::size_t offset = 0; offset < text.size(); ++offset) {
+        const bool startsCharacter = advances64[offset] != 0 || glyphs[offset] != 0;
+        if (startsCharacter) {
+            if (glyphs[offset] == 0) {
+                return false;
+            }
+            runGlyphs.push_back(glyphs[offset]);
+            positions.push_back(QPointF(static_cast<qreal>(sum64) / 64.0, 0));
+        }
+        sum64 += advances64[offset];
+    }
+    beforeGlyphs(static_cast<qreal>(sum64) / 64.0);
+    if (runGlyphs.isEmpty()) {
+        return true;
+    }
+    QGlyphRun run;
+    run.setRawFont(qtFont.Face());
+    run.setGlyphIndexes(runGlyphs);
+    run.setPositions(positions);
+    run.setUnderline(qtFont.Font().underline());
+    run.setStrikeOut(qtFont.Font().strikeOut());
+    painter.setPen(ToQColor(font.Color()));
+    painter.drawGlyphRun(origin, run);
+    return true;
 }
+
+} // namespace
 
 void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, const TBrush& brush, int x, int y,
                   std::string_view text)
 {
-    const TQtFontCache::Entry& entry = fonts.For(font);
-    const QString decoded = Cp932ToQString(text);
-    if (brush.Style == TBrushStyle::bsSolid) {
-        const QRectF cell(x, y, entry.metrics.horizontalAdvance(decoded),
-                          entry.metrics.ascent() + entry.metrics.descent());
-        painter.fillRect(cell, ToQColor(brush.Color));
+    TQtFont& qtFont = fonts.For(font);
+    const QFontMetricsF& metrics = qtFont.Metrics();
+    const auto fillCell = [&](qreal advanceWidth) {
+        if (brush.Style == TBrushStyle::bsSolid) {
+            painter.fillRect(QRectF(x, y, advanceWidth, metrics.ascent() + metrics.descent()), ToQColor(brush.Color));
+        }
+    };
+    const QPointF baselineOrigin(x, y + metrics.ascent());
+    if (PaintGlyphRun(painter, qtFont, font, baselineOrigin, text, fillCell)) {
+        return;
     }
-    painter.setFont(entry.qfont);
+    const QString decoded = Cp932ToQString(text);
+    fillCell(metrics.horizontalAdvance(decoded));
+    painter.setFont(qtFont.Font());
     painter.setPen(ToQColor(font.Color()));
-    painter.drawText(QPointF(x, y + entry.metrics.ascent()), decoded);
+    painter.drawText(baselineOrigin, decoded);
 }
 
 void PaintFillRect(QPainter& painter, const TBrush& brush, const TRect& rect)
@@ -118,13 +171,12 @@ void PlayRecords(QPainter& painter, TQtFontCache& fonts, const TMetafile& pictur
 
 } // namespace
 
-void PlayMetafile(QPainter& painter, const TMetafile& picture)
+void PlayMetafile(QPainter& painter, const TMetafile& picture, TQtFontCache& fonts)
 {
-    TQtFontCache fonts;
     PlayRecords(painter, fonts, picture);
 }
 
-void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target)
+void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target, TQtFontCache& fonts)
 {
     if (picture.ReferenceWidth() <= 0 || picture.ReferenceHeight() <= 0 || target.isEmpty()) {
         return;
@@ -132,7 +184,7 @@ void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRect
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(target.width() / picture.ReferenceWidth(), target.height() / picture.ReferenceHeight());
-    PlayMetafile(painter, picture);
+    PlayMetafile(painter, picture, fonts);
     painter.restore();
 }
 
@@ -144,7 +196,8 @@ QImage RenderMetafile(const TMetafile& picture, int widthPixels, int heightPixel
     QImage image(widthPixels, heightPixels, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    PlayMetafileScaled(painter, picture, QRectF(0, 0, widthPixels, heightPixels));
+    TQtFontCache fonts;
+    PlayMetafileScaled(painter, picture, QRectF(0, 0, widthPixels, heightPixels), fonts);
     painter.end();
     return image;
 }

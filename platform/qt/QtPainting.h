@@ -10,31 +10,18 @@
 #include <QPainter>
 #include <QRectF>
 
-#include <optional>
 #include <string_view>
 
 #include "platform/Metafile.h"
 #include "platform/Types.h"
+#include "platform/qt/QtFontCache.h"
 
 QColor ToQColor(TColor color);
 
-// The Qt font of the font drawn last: a picture selects a font once and draws many texts
-// in it, and building a Qt font and its metrics costs more than drawing a short text.
-class TQtFontCache {
-public:
-    struct Entry {
-        TFont font;
-        QFont qfont;
-        QFontMetricsF metrics;
-    };
-    const Entry& For(const TFont& font);
-
-private:
-    std::optional<Entry> last_;
-};
-
 // Text whose text cell has its top left corner at (x, y); the cell (advance width × ascent
-// plus descent) is first filled with a solid brush, as an opaque text background.
+// plus descent) is first filled with a solid brush, as an opaque text background. Where the
+// font's widths add up, the glyphs are placed at the summed advances the text was measured
+// with, as one glyph run; other text is shaped as one string.
 void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, const TBrush& brush, int x, int y,
                   std::string_view text);
 // Brush only; Right and Bottom are outside.
@@ -43,8 +30,8 @@ void PaintFillRect(QPainter& painter, const TBrush& brush, const TRect& rect);
 void PaintRectangle(QPainter& painter, const TBrush& brush, const TPen& pen, const TRect& rect);
 
 // Plays the picture back in its reference pixels onto the painter's current transform.
-void PlayMetafile(QPainter& painter, const TMetafile& picture);
+void PlayMetafile(QPainter& painter, const TMetafile& picture, TQtFontCache& fonts);
 // Plays the picture scaled so that its reference area fills `target`.
-void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target);
+void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target, TQtFontCache& fonts);
 // Renders the picture into a new image of the given size (white background).
 QImage RenderMetafile(const TMetafile& picture, int widthPixels, int heightPixels);

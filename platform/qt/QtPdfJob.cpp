@@ -1,5 +1,26 @@
 #include "platform/qt/QtPdfJob.h"
 
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+// Qt marks a failed write of its file but often names no reason ("Unknown error"), while the
+// system's reason is still in errno right after the failing call.
+std::string WriteFailureReason(const QFileDevice& file, int errorNumber)
+{
+    const QString qtReason = file.errorString();
+    if (file.error() != QFileDevice::NoError && !qtReason.isEmpty() && qtReason != QFile().errorString()) {
+        return qtReason.toStdString();
+    }
+    if (errorNumber != 0) {
+        return std::generic_category().message(errorNumber);
+    }
+    return "the file could not be written";
+}
+
+} // namespace
+
 bool TQtPdfJob::CreateFile(const QString& fileTemplate)
 {
     Discard();
@@ -29,14 +50,32 @@ bool TQtPdfJob::Start(const QString& title, int pixelsPerInch, const QPageLayout
     return true;
 }
 
+bool TQtPdfJob::NewPage()
+{
+    errno = 0;
+    if (writer_->newPage() && file_->error() == QFileDevice::NoError) {
+        return true;
+    }
+    failureReason_ = WriteFailureReason(*file_, errno);
+    return false;
+}
+
 bool TQtPdfJob::Finish()
 {
     canvas_.reset();
+    errno = 0;
     const bool ended = painter_.end();
+    int errorNumber = errno;
     finishedLayout_ = writer_->pageLayout();
     writer_.reset();
-    if (!ended || !file_->flush()) {
-        failureReason_ = file_->errorString().toStdString();
+    bool written = ended && file_->error() == QFileDevice::NoError;
+    if (written) {
+        errno = 0;
+        written = file_->flush();
+        errorNumber = errno;
+    }
+    if (!written) {
+        failureReason_ = WriteFailureReason(*file_, errorNumber);
         Discard();
         return false;
     }

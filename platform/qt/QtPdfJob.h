@@ -1,8 +1,8 @@
 // One print job painted as PDF into a temporary file, for the printers that hand on a
 // finished PDF (to a folder, to the spooler). The file lives as long as the job: discarding
 // the job, or finishing it and then discarding it, removes the temporary file. Failures are
-// answered with false and a reason in Qt's words, so that each printer says in its own
-// message which printer failed.
+// answered with false and a reason (Qt's words, else the system's), so that each printer says
+// in its own message which printer failed.
 #pragma once
 
 #include <QPageLayout>
@@ -16,12 +16,12 @@
 #include <string>
 
 #include "platform/Canvas.h"
-#include "platform/TextDevice.h"
 #include "platform/qt/QtPageCanvas.h"
+#include "platform/qt/QtTextDevice.h"
 
 class TQtPdfJob {
 public:
-    explicit TQtPdfJob(const TTextDevice& textDevice) : textDevice_(textDevice) {}
+    explicit TQtPdfJob(const TQtTextDevice& textDevice) : textDevice_(textDevice) {}
     TQtPdfJob(const TQtPdfJob&) = delete;
     TQtPdfJob& operator=(const TQtPdfJob&) = delete;
     ~TQtPdfJob() { Discard(); }
@@ -39,8 +39,8 @@ public:
     bool Active() const { return painter_.isActive(); }
     // Only while Active().
     TCanvas& Canvas() { return *canvas_; }
-    // False when Qt cannot start the next page.
-    bool NewPage() { return writer_->newPage(); }
+    // False, with FailureReason(), when the next page cannot be started or the file written.
+    bool NewPage();
 
     // Ends painting and closes the file, complete, still at FilePath(). False, with
     // FailureReason(), when the file could not be written; the file is removed.
@@ -55,7 +55,7 @@ public:
     void Discard();
 
 private:
-    const TTextDevice& textDevice_;
+    const TQtTextDevice& textDevice_;
     std::unique_ptr<QTemporaryFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;

@@ -2,7 +2,7 @@
 
 #include "platform/Errors.h"
 
-TQtPdfPrinter::TQtPdfPrinter() : textDevice_(MakeQtTextDevice()), job_(*textDevice_) {}
+TQtPdfPrinter::TQtPdfPrinter() : textDevice_(std::make_unique<TQtTextDevice>()), job_(*textDevice_) {}
 
 void TQtPdfPrinter::BeginDoc()
 {
@@ -30,7 +30,7 @@ void TQtPdfPrinter::NewPage()
 {
     RequirePrinting("start a new page");
     if (!job_.NewPage()) {
-        throw EPrinterError("Cannot start a new page on " + Described());
+        throw EPrinterError("Cannot start a new page on " + Described() + ": " + job_.FailureReason());
     }
 }
 

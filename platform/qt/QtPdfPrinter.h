@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/Printer.h"
-#include "platform/TextDevice.h"
 #include "platform/qt/QtPdfJob.h"
+#include "platform/qt/QtTextDevice.h"
 
 class TQtPdfPrinter : public TPrinter {
 public:
@@ -49,7 +49,7 @@ protected:
 private:
     void RequirePrinting(const std::string& action) const;
 
-    std::unique_ptr<TTextDevice> textDevice_;
+    std::unique_ptr<TQtTextDevice> textDevice_;
     TQtPdfJob job_;
     std::string jobName_;
 };

@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "demo/TextFile.h"
 #include "platform/Errors.h"
@@ -45,8 +51,26 @@ INSTANTIATE_TEST_SUITE_P(Lines, TextWithCrLfLinesTest,
                                            LineCase{"DoubleByteKept", "\x95\x5C\x8E\xA6\n", "\x95\x5C\x8E\xA6\r\n"}),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// Opening must never wait: a test that blocks is ended by the alarm (its default action ends
+// the program, and the test fails) well before the test driver's own limit.
 class LoadTextFileTest : public ::testing::Test {
 protected:
+    static constexpr unsigned kWatchdogSeconds = 60;
+    void SetUp() override { ::alarm(kWatchdogSeconds); }
+    void TearDown() override { ::alarm(0); }
+
+    // The message of the EFOpenError that loading `path` throws, and how long it took.
+    static std::string Refusal(const std::string& path, std::int64_t maxTextBytes = kMaxTextBytes)
+    {
+        try {
+            LoadTextFile(path, maxTextBytes);
+        } catch (const EFOpenError& error) {
+            return error.what();
+        }
+        ADD_FAILURE() << path << " was read";
+        return {};
+    }
+
     std::string PathOf(const std::string& name) const
     {
         return folder.filePath(QString::fromStdString(name)).toStdString();
@@ -111,6 +135,163 @@ TEST_F(LoadTextFileTest, RefusesAFileLongerThanThirtyTwoBitOffsetsHold)
         EXPECT_NE(message.find("大きすぎます"), std::string::npos) << message;
         EXPECT_NE(message.find("2147483648"), std::string::npos) << message;
     }
+}
+
+// Named pipes, sockets and devices are refused by kind at once, also through a symbolic link,
+// before a byte is read: a pipe without a writer would block, /dev/zero never ends.
+TEST_F(LoadTextFileTest, RefusesEveryFileThatIsNotARegularOneAtOnce)
+{
+    const std::string fifo = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+
+    const std::string socketPath = PathOf("socket");
+    const int socketDescriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketDescriptor, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(socketDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0)
+        << std::strerror(errno);
+
+    struct Case {
+        std::string path;
+        std::string link;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {fifo, "", "a named pipe (FIFO)"},
+        {fifo, PathOf("pipe-link.txt"), "a named pipe (FIFO)"},
+        {socketPath, "", "a socket"},
+        {"/dev/zero", PathOf("zero.txt"), "a character device"},
+        {"/dev/urandom", PathOf("random.txt"), "a character device"},
+        {"/dev/null", "", "a character device"},
+    };
+    for (const Case& c : cases) {
+        std::string opened = c.path;
+        if (!c.link.empty()) {
+            ASSERT_EQ(::symlink(c.path.c_str(), c.link.c_str()), 0) << std::strerror(errno);
+            opened = c.link;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const std::string message = Refusal(opened);
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(message, "ファイル " + opened + " は開けません\nNot a regular file: " + c.kind);
+        EXPECT_LT(seconds, 2.0) << opened;
+    }
+    ::close(socketDescriptor);
+}
+
+// A file may hold more than its size said when it was opened (it grows, or it is one of the
+// kernel's files, whose size is 0): the limit holds for what is read.
+TEST_F(LoadTextFileTest, AFileThatGrowsPastTheLimitWhileReadIsRefused)
+{
+    struct stat status {};
+    ASSERT_EQ(::stat("/proc/self/maps", &status), 0);
+    ASSERT_TRUE(S_ISREG(status.st_mode));
+    ASSERT_EQ(status.st_size, 0);
+    const std::string message = Refusal("/proc/self/maps", 64);
+    EXPECT_NE(message.find("/proc/self/maps"), std::string::npos) << message;
+    EXPECT_NE(message.find("大きすぎます: ファイルの長さ 65 バイト"), std::string::npos) << message;
+    EXPECT_NE(message.find("64 バイトまで"), std::string::npos) << message;
+
+    // Within the limit, every byte past the size given at opening is read.
+    const AnsiString version = LoadTextFile("/proc/version");
+    EXPECT_EQ(version.rfind("Linux version ", 0), 0U) << version;
+    EXPECT_EQ(version.substr(version.size() - 2), "\r\n");
+
+    // A text that grows past the limit by its CR LF line ends is refused too.
+    const std::string lines = Write("lines.txt", std::string(40, '\n'));
+    const std::string grown = Refusal(lines, 64);
+    EXPECT_NE(grown.find("行末を CR LF にしたテキストの長さ 80 バイト"), std::string::npos) << grown;
+    // The CR LF that ends a last line without one counts: 63 bytes become 65.
+    const std::string lastLine = Write("last.txt", std::string(63, 'a'));
+    const std::string ended = Refusal(lastLine, 64);
+    EXPECT_NE(ended.find("行末を CR LF にしたテキストの長さ 65 バイト"), std::string::npos) << ended;
+    EXPECT_EQ(LoadTextFile(lastLine, 65), std::string(63, 'a') + "\r\n");
+}
+
+TEST_F(LoadTextFileTest, ReadingStopsAtTheFirstNulOfALargeSparseFile)
+{
+    // 2^31 - 1 bytes, all NUL, cost no disk; the text ends at byte 0.
+    const std::string path = PathOf("sparse.txt");
+    {
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::ftruncate(descriptor, kMaxTextBytes), 0);
+        ::close(descriptor);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadTextFile(path), "");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+
+    // A NUL in mid-file ends the text there, whatever follows.
+    const std::string tail = Write("tail.txt", std::string("ab\ncd\0ef\n", 10) + std::string(200000, 'x'));
+    EXPECT_EQ(LoadTextFile(tail), "ab\r\ncd\r\n");
+}
+
+// Pieces cut anywhere give the text of the whole, a CR LF pair split between two pieces
+// included, so the file can be read piece by piece.
+TEST(CrLfLines, PiecesCutAnywhereGiveTheTextOfTheWhole)
+{
+    const std::string bytes = std::string("a\r\nb\rc\nd\r\r\n\n\x95\x5C\re\0f\n", 20);
+    const AnsiString whole = TextWithCrLfLines(bytes);
+    ASSERT_EQ(whole, "a\r\nb\r\nc\r\nd\r\n\r\n\r\n\x95\x5C\r\ne\r\n");
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        for (std::size_t second = cut; second <= bytes.size(); ++second) {
+            TCrLfLines lines;
+            AnsiString text;
+            lines.Add(std::string_view(bytes).substr(0, cut), &text);
+            lines.Add(std::string_view(bytes).substr(cut, second - cut), &text);
+            lines.Add(std::string_view(bytes).substr(second), &text);
+            lines.Finish(&text);
+            EXPECT_EQ(text, whole) << cut << " " << second;
+            EXPECT_EQ(lines.TextBytes(), static_cast<std::int64_t>(whole.size()));
+            EXPECT_EQ(lines.BytesTaken(), 16);
+        }
+    }
+}
+
+// The file's bytes and its text are never held at once: the peak grows by the text and a
+// buffer of fixed size.
+TEST_F(LoadTextFileTest, PeakMemoryIsTheTextAndAFixedBuffer)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine change the peak";
+#else
+    constexpr std::size_t kLineCount = 400000;
+    std::string bytes;
+    bytes.reserve(kLineCount * 80);
+    for (std::size_t line = 0; line < kLineCount; ++line) {
+        bytes.append(78, static_cast<char>('a' + line % 26));
+        bytes += "\r\n";
+    }
+    const std::string path = Write("large.txt", bytes);
+    const std::size_t fileBytes = bytes.size();
+    std::string().swap(bytes);
+
+    const auto statusKilobytes = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(field, 0) == 0) {
+                return std::stol(line.substr(std::strlen(field)));
+            }
+        }
+        return -1L;
+    };
+    // Writing 5 sets the peak back to the resident size of now.
+    if (!std::ofstream("/proc/self/clear_refs").write("5", 1)) {
+        GTEST_SKIP() << "the peak memory cannot be reset here";
+    }
+    const long peakBefore = statusKilobytes("VmHWM:");
+    ASSERT_GT(peakBefore, 0);
+    const AnsiString text = LoadTextFile(path);
+    const long peakAfter = statusKilobytes("VmHWM:");
+    ASSERT_EQ(text.size(), fileBytes);
+    const long grownKilobytes = peakAfter - peakBefore;
+    EXPECT_LE(grownKilobytes, static_cast<long>(fileBytes / 1024) + 4096) << "peak grew by " << grownKilobytes << " kB";
+#endif
 }
 
 } // namespace

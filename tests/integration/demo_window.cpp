@@ -535,6 +535,65 @@ TEST_F(DemoWindow, AFileThatCannotBeOpenedIsReportedAndChangesNothing)
     EXPECT_EQ(errors.size(), 2u);
 }
 
+// A file read whole whose text cannot be laid out (the printer fails at the rebuild): the box
+// keeps the previous file's name with its text, so the sheet headers and the job title name
+// the file whose text is on show. Once through FileName's re-layout (another tab size), once
+// through its redisplay followed by the text's failing re-layout.
+TEST_F(DemoWindow, AFileWhoseLayoutFailsLeavesTheNameWithTheTextOnShow)
+{
+    ShowAndWaitForReport();
+    const std::string shownPath = Write("shown.txt", JapaneseLines(120, "\r\n"));
+    Open(shownPath);
+    ASSERT_TRUE(errors.empty());
+    const AnsiString shownText = form->PreviewBox1->GetText();
+    const QString caption = form->Caption();
+
+    auto scripted = std::make_unique<TScriptedPrinter>();
+    TScriptedPrinter& printer = *scripted;
+    auto embedded = SetPrinter(std::move(scripted));
+    // The GetDeviceCaps calls of one redisplay, so that the next failure is the re-layout's.
+    form->PreviewBox1->RefreshPreview();
+    const auto redisplayCalls = std::count(printer.Calls().begin(), printer.Calls().end(), "GetDeviceCaps");
+    ASSERT_GT(redisplayCalls, 0);
+
+    struct Case {
+        const char* name;
+        int failingCall;
+    };
+    const Case cases[] = {{"next.pas", 1}, {"next.txt", static_cast<int>(redisplayCalls) + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        printer.FailOn("GetDeviceCaps", c.failingCall, "printer gone");
+        Open(Write(c.name, JapaneseLines(30, "\r\n")));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].contains(U("printer gone"))) << errors[0].toStdString();
+        EXPECT_EQ(form->PreviewBox1->GetFileName(), Utf8ToCp932(shownPath));
+        EXPECT_EQ(form->PreviewBox1->GetText(), shownText);
+        EXPECT_EQ(form->Caption(), caption);
+
+        form->Button1Click(form->Button1.get());
+        EXPECT_EQ(errors.size(), 1u);
+        ASSERT_FALSE(printer.JobTitles().empty());
+        EXPECT_EQ(printer.JobTitles().back(), "shown.txt");
+        EXPECT_EQ(static_cast<int>(printer.Pages().size()), form->PreviewBox1->GetPaperCount());
+    }
+
+    // A spin control whose change the box refused steps back with it.
+    errors.clear();
+    printer.FailOn("GetDeviceCaps", 1, "printer gone");
+    QTest::mouseClick(form->UpDown1->UpArrow(), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(form->PreviewBox1->GetLineNumber(), 0);
+    EXPECT_EQ(form->UpDown1->Position(), 0);
+    EXPECT_EQ(form->Edit1->text(), "0");
+    QTest::mouseClick(form->UpDown1->UpArrow(), Qt::LeftButton);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(form->PreviewBox1->GetLineNumber(), 1);
+    EXPECT_EQ(form->Edit1->text(), "1");
+    SetPrinter(std::move(embedded));
+}
+
 TEST_F(DemoWindow, AFileTooLongForThirtyTwoBitOffsetsIsRefusedAndTheTextStays)
 {
     ShowAndWaitForReport();

@@ -2,14 +2,23 @@
 // 600 pixels per inch, on the default A4 column of a scripted printer.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string_view>
+
 #include <string>
 #include <vector>
 
 #include "platform/ByteText.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtBridge.h"
 #include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
+#include "tests/support/DesignRows.h"
 #include "tests/support/LayoutFixture.h"
 
 namespace {
@@ -34,6 +43,14 @@ protected:
         picture_ = std::make_unique<TMetafile>();
         canvas_ = std::make_unique<TMetafileCanvas>(*picture_, Printer());
         Probe::PrepareSurfaceFont(*box_, *canvas_);
+    }
+    // Qt's measure of the whole string in the surface's font, never summed.
+    std::function<int(std::string_view)> WholeStringWidth() const
+    {
+        auto metrics = std::make_shared<QFontMetricsF>(ToQFont(canvas_->Font()));
+        return [metrics](std::string_view bytes) {
+            return static_cast<int>(std::lround(metrics->horizontalAdvance(Cp932ToQString(bytes))));
+        };
     }
     TRect PageColumn() const { return TRect{0, 0, box_->GetPartitionWidth(), box_->GetPartitionHeight()}; }
     std::vector<std::string> DrawnRows() const
@@ -72,7 +89,7 @@ TEST_F(QtLayoutTest, GothicAtTwelvePointsOnTheDefaultA4Column)
     EXPECT_EQ(rows[3], std::string(80, 'B'));
 }
 
-TEST_F(QtLayoutTest, MixedRowsBreakBetweenCharactersAndAsLateAsTheyFit)
+TEST_F(QtLayoutTest, MixedRowsBreakBetweenCharactersWhereTheBisectionDoes)
 {
     const std::string line = Utf8ToCp932(
         "日本語の文章とASCII text、ｶﾀｶﾅ、数字 12345 が混ざった行は、全角文字の途中で折り返されてはならない。"
@@ -95,15 +112,58 @@ TEST_F(QtLayoutTest, MixedRowsBreakBetweenCharactersAndAsLateAsTheyFit)
         EXPECT_NE(StrByteType(row.c_str(), consumed - 1), TMbcsByteType::mbLeadByte)
             << "row " << rows << " ends inside a double-byte character";
         EXPECT_LE(canvas_->TextWidth(ExpandTabs(row, tabSize)), roomPixels) << "row " << rows;
+        // Each row is what the bisection over the rest of the line, measured whole, gives.
+        const std::vector<design_rows::TDesignRow> designRows =
+            design_rows::DesignRowsOf(text.substr(position), WholeStringWidth(), roomPixels, tabSize, 1);
+        ASSERT_EQ(designRows.size(), 1u);
+        EXPECT_EQ(consumed, designRows[0].consumedBytes) << "row " << rows;
         position += static_cast<std::size_t>(consumed);
-        if (position < text.size()) {
-            const std::size_t next = IsCp932LeadByte(static_cast<unsigned char>(text[position])) ? 2 : 1;
-            EXPECT_GT(canvas_->TextWidth(ExpandTabs(row + text.substr(position, next), tabSize)), roomPixels)
-                << "row " << rows << " could have taken its next character";
-        }
     }
     EXPECT_GT(rows, 10);
     EXPECT_EQ(position, text.size());
+}
+
+// A candidate that ends with a cut-off lead byte measures as the replacement character, 102.5
+// pixels, wider than a whole double-byte character (100): candidate j + 1 can fit where j does
+// not, and the rows are those of the bisection, not the longest that fit.
+TEST_F(QtLayoutTest, RowsFollowTheBisectionWhereACutCharacterIsWider)
+{
+    EXPECT_EQ(canvas_->TextWidth("\x8A"), 103);
+    EXPECT_EQ(canvas_->TextWidth("\x8A\xBF"), 100);
+    struct Case {
+        std::string text;
+        int partitionWidth;
+        int firstRowBytes;
+    };
+    const Case cases[] = {
+        // Its probe of 6 bytes measures 353 against a room of 352; 7 bytes would fit.
+        {"\x8A\xBF"
+         "aaa\x8A\xBF"
+         "a\x8A\xBF\x8A\xBF",
+         351, 5},
+        // 20 characters would fit the room of 2000; the bisection stops at 19.
+        {[] {
+             std::string line;
+             for (int i = 0; i < 30; ++i) {
+                 line += "\x8A\xBF";
+             }
+             return line;
+         }(),
+         1999, 38},
+    };
+    ASSERT_EQ(Probe::FTabSize(*box_), 8);
+    ASSERT_EQ(Probe::FLineNumber(*box_), 0);
+    for (const Case& c : cases) {
+        NewSurface();
+        const TRect column{0, 0, c.partitionWidth, 108 - 1};
+        box_->LayoutPage(*canvas_, c.text.c_str(), column, 1, false);
+        const auto rows = DrawnRows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0].size(), static_cast<std::size_t>(c.firstRowBytes)) << c.partitionWidth;
+        const auto designRows = design_rows::DesignRowsOf(c.text, WholeStringWidth(), c.partitionWidth + 1, 8, 1);
+        ASSERT_EQ(designRows.size(), 1u);
+        EXPECT_EQ(designRows[0].text, rows[0]) << c.partitionWidth;
+    }
 }
 
 TEST_F(QtLayoutTest, ALeadByteAtTheEndIsLaidOutAsOneCharacter)

@@ -185,7 +185,8 @@ TEST(QtPlayback, ScaledPlaybackFillsTheTargetAndKeepsHairlinesVisible)
     QImage offset(300, 300, QImage::Format_ARGB32);
     offset.fill(Qt::white);
     QPainter painter(&offset);
-    PlayMetafileScaled(painter, picture, QRectF(100, 100, 200, 100));
+    TQtFontCache fonts;
+    PlayMetafileScaled(painter, picture, QRectF(100, 100, 200, 100), fonts);
     painter.end();
     EXPECT_EQ(At(offset, 250, 175), red);
     EXPECT_EQ(At(offset, 199, 149), white);
@@ -219,8 +220,8 @@ TEST(QtPlayback, EverySurfaceRefusesAPictureThatDoesNotExist)
     QImage image(20, 20, QImage::Format_ARGB32);
     image.fill(white);
     QPainter painter(&image);
-    const std::unique_ptr<TTextDevice> device = MakeQtTextDevice();
-    TQtPageCanvas page(painter, *device);
+    const TQtTextDevice device;
+    TQtPageCanvas page(painter, device);
     EXPECT_THROW(page.Draw(0, 0, std::shared_ptr<const TMetafile>()), EDrawError);
     painter.end();
     EXPECT_EQ(At(image, 10, 10), white);

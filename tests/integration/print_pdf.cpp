@@ -5,8 +5,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
@@ -75,6 +79,53 @@ TEST_F(PdfPrinting, AnAwkwardTitleGivesASafeNameAndNoFileIsReplaced)
         EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << title;
     }
     EXPECT_EQ(PdfPageCount(first), 1);
+}
+
+// The printed page places every glyph at the advances the sheet recording was measured with:
+// each word of a row starts at the row's origin plus the summed advances of the bytes before it.
+TEST_F(PdfPrinting, EveryWordStartsAtTheSummedAdvancesOfTheRecording)
+{
+    AnsiString text;
+    for (int i = 1; i <= 40; ++i) {
+        text += Utf8ToCp932("Row " + std::to_string(i) + " 漢字かな mixed ｶﾀｶﾅ with (proportional) words, 全角 end.");
+        text += "\r\n";
+    }
+    box_->SetPrintOption(0);
+    box_->SetText(text);
+    box_->Print();
+    const std::string pdf = Printer().LastOutputPath();
+    ASSERT_EQ(PdfPageCount(pdf), 1);
+
+    const int strip = TPreviewBoxProbe::FOffsetLeft(*box_);
+    const int stripTop = TPreviewBoxProbe::FOffsetTop(*box_);
+    const double pointsPerPixel = 72.0 / TPreviewBoxProbe::FPrinterDpiX(*box_);
+    const std::vector<pdf_tools::PdfWord> words = pdf_tools::PdfWords(pdf, 1);
+    const auto recording = box_->MakeSheet(1);
+    ASSERT_NE(recording, nullptr);
+    const TTextDevice& device = Printer().TextDevice();
+    int placed = 0;
+    for (const TRecordedText& drawn : RecordedTexts(*recording)) {
+        std::vector<std::int32_t> advances64(drawn.Text.size());
+        ASSERT_TRUE(device.CharacterAdvances(drawn.Font, drawn.Text, advances64.data())) << drawn.Text;
+        std::int64_t sum64 = 0;
+        for (std::size_t offset = 0; offset < drawn.Text.size(); ++offset) {
+            const bool wordStarts = drawn.Text[offset] != ' ' && (offset == 0 || drawn.Text[offset - 1] == ' ');
+            if (wordStarts) {
+                const std::size_t end = std::min(drawn.Text.find(' ', offset), drawn.Text.size());
+                const QString word = QString::fromStdString(Cp932ToUtf8(drawn.Text.substr(offset, end - offset)));
+                const double x = (drawn.X + strip + static_cast<double>(sum64) / 64.0) * pointsPerPixel;
+                const double y = (drawn.Y + stripTop) * pointsPerPixel;
+                const auto at = std::find_if(words.begin(), words.end(), [&](const pdf_tools::PdfWord& candidate) {
+                    return candidate.text == word && std::abs(candidate.yMinPoints - y) <= 0.5 &&
+                           std::abs(candidate.xMinPoints - x) <= 0.02;
+                });
+                EXPECT_NE(at, words.end()) << "\"" << word.toStdString() << "\" expected at " << x << " pt";
+                ++placed;
+            }
+            sum64 += advances64[offset];
+        }
+    }
+    EXPECT_GT(placed, 40 * 8);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/ByteText.h"
 #include "preview/LayoutRules.h"
+#include "tests/support/DesignRows.h"
 #include "tests/support/LayoutFixture.h"
 
 namespace {
@@ -245,6 +247,16 @@ TEST_F(LayoutTest, TabsExpandFromEachRowsStart)
     }
 }
 
+// A one-pixel font in the widest rectangle: the row's first guess is the largest byte count
+// there is, and the line still comes out whole.
+TEST_F(LayoutTest, AOnePixelFontInTheWidestRectangle)
+{
+    Surface().Font().SetHeight(-1);
+    const TRect widest{INT_MIN, 0, INT_MAX, 10};
+    EXPECT_EQ(Box().LayoutRow(Surface(), "abc \x8A\xBF\r\nd", widest, 1, 1, false), 8);
+    EXPECT_EQ(Box().LayoutPage(Surface(), "abc\r\n\x8A\xBF", widest, 1, true), std::make_pair(7, 2));
+}
+
 TEST_F(LayoutTest, ANulEndsTheLayout)
 {
     EXPECT_EQ(Page(std::string("abc\0def", 7), Column(10, 5)), std::make_pair(3, 1));
@@ -261,36 +273,10 @@ Rows ReferenceRows(const std::string& text, int roomPixels, int tabSize, int max
     font.SetSize(12);
     const TFixedPitchTextDevice device;
     Rows rows;
-    std::size_t position = 0;
-    while (static_cast<int>(rows.size()) < maxRows && position < text.size() && text[position] != '\0') {
-        const char* row = text.c_str() + position;
-        const int lineLength = LineLength(row);
-        const auto fits = [&](int j) {
-            return device.TextExtent(font, ExpandTabs(std::string_view(row, static_cast<std::size_t>(j)), tabSize))
-                       .cx <= roomPixels;
-        };
-        int k = lineLength;
-        if (!fits(lineLength)) {
-            int lo = 1;
-            int hi = lineLength;
-            while (hi - lo > 1) {
-                const int mid = (lo + hi) / 2;
-                (fits(mid) ? lo : hi) = mid;
-            }
-            k = lo;
-        }
-        if (k >= 1 && k < lineLength && StrByteType(row, k - 1) == TMbcsByteType::mbLeadByte) {
-            --k;
-        }
-        int consumed = k;
-        if (row[k] == '\r' && row[k + 1] == '\n') {
-            consumed += 2;
-        }
-        if (consumed == 0) {
-            break;
-        }
-        rows.push_back(ExpandTabs(std::string_view(row, static_cast<std::size_t>(k)), tabSize));
-        position += static_cast<std::size_t>(consumed);
+    for (const auto& row : design_rows::DesignRowsOf(
+             text, [&](std::string_view bytes) { return device.TextExtent(font, bytes).cx; }, roomPixels, tabSize,
+             maxRows)) {
+        rows.push_back(row.text);
     }
     return rows;
 }

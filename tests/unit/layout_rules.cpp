@@ -3,33 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/ByteText.h"
 #include "platform/TextDevice.h"
 #include "preview/LayoutRules.h"
+#include "tests/support/DesignRows.h"
 
 namespace {
 
-// The bisection over the whole line, exactly as the layout rules state it.
-int PlainBisection(int lineLength, const std::function<bool(int)>& fits)
-{
-    if (fits(lineLength)) {
-        return lineLength;
-    }
-    int lo = 1;
-    int hi = lineLength;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (fits(mid)) {
-            lo = mid;
-        } else {
-            hi = mid;
-        }
-    }
-    return lo;
-}
+using design_rows::PlainBisection;
 
 TEST(LineNumberPrefix, FieldFormats)
 {
@@ -135,11 +122,44 @@ TEST(LeadByteStep, MovesOnlyALeadByteWhoseTrailFollowsInTheLine)
     }
 }
 
-// Widths of candidates as the fixed-pitch device gives them after tab expansion: 50 per
-// single byte, 100 per double-byte character, a cut-off lead byte 50.
-class FixedPitchLine {
+// Advances like the real font's where it dips: a double-byte character 100 pixels, a single
+// byte 50, and a lead byte whose trail byte is cut off the replacement character, 102.5
+// pixels, wider than the whole character. Widths are the rounded sums, as the fixed-pitch
+// device's are.
+class TDippingTextDevice final : public TTextDevice {
 public:
-    FixedPitchLine(std::string line, int tabSize) : line_(std::move(line)), tabSize_(tabSize)
+    static constexpr std::int32_t kLoneLeadAdvance64 = 6560;
+
+    TSize TextExtent(const TFont& font, std::string_view bytes) const override
+    {
+        std::vector<std::int32_t> advances64(bytes.size());
+        CharacterAdvances(font, bytes, advances64.data());
+        return TSize{RoundedAdvancePixels(std::accumulate(advances64.begin(), advances64.end(), std::int64_t{0})),
+                     font.EmPixels()};
+    }
+    bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override
+    {
+        ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+            if (characterBytes == 2) {
+                advances64[offset] = font.EmPixels() * 64;
+                advances64[offset + 1] = 0;
+            } else {
+                advances64[offset] = IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))
+                                         ? kLoneLeadAdvance64
+                                         : font.EmPixels() / 2 * 64;
+            }
+        });
+        return true;
+    }
+};
+
+// Widths of candidates as a device gives them after tab expansion.
+class MeasuredLine {
+public:
+    MeasuredLine(std::string line, int tabSize, const TTextDevice& device)
+        : line_(std::move(line)),
+          tabSize_(tabSize),
+          device_(device)
     {
         font_.SetPixelsPerInch(600);
         font_.SetSize(12);
@@ -149,13 +169,34 @@ public:
         return device_.TextExtent(font_, ExpandTabs(std::string_view(line_).substr(0, bytes), tabSize_)).cx;
     }
     int Length() const { return static_cast<int>(line_.size()); }
+    // Whether the first j bytes end after a whole character of the line.
+    bool EndsCharacter(int bytes) const
+    {
+        bool ends = bytes == 0;
+        ForEachCp932Character(line_, [&](std::size_t offset, std::size_t characterBytes) {
+            ends = static_cast<int>(offset + characterBytes) == bytes;
+            return static_cast<int>(offset + characterBytes) < bytes;
+        });
+        return ends;
+    }
 
 private:
     std::string line_;
     int tabSize_;
+    const TTextDevice& device_;
     TFont font_;
-    TFixedPitchTextDevice device_;
 };
+
+// The layout's search: the reach from the guess, then the bisection below it.
+int SearchWithReach(const MeasuredLine& line, int guess, const std::function<bool(int)>& fits)
+{
+    const int reach = FitReach(
+        line.Length(), guess, [&](int j) { return line.EndsCharacter(j); }, fits);
+    return FitSearch(line.Length(), reach, fits);
+}
+
+const TFixedPitchTextDevice kFixedPitch;
+const TDippingTextDevice kDipping;
 
 TEST(FitSearch, MatchesThePlainBisectionOnATableOfCases)
 {
@@ -175,17 +216,65 @@ TEST(FitSearch, MatchesThePlainBisectionOnATableOfCases)
         {"a\tb\tc\td", 300},
         {"\t\t\t\t", 399},
         {std::string(1000, 'x'), 4048},
+        // With the dipping widths: a probe of 6 bytes measures 353 and the search stops below it.
+        {"\x8A\xBF"
+         "aaa\x8A\xBF"
+         "a\x8A\xBF\x8A\xBF",
+         352},
+        {std::string(60, '\x8A'), 2000}, // 0x8A 0x8A is one character: 30 of them
+        {"\x8A\xBF\x8A\xBF\x8A\xBF\x8A\xBF", 302},
+        {"a\x8A\xBF\x8A\xBF\x8A\xBF\x8A\xBF", 352},
     };
-    for (const Case& c : cases) {
-        for (int tabSize : {0, 4, 8}) {
-            const FixedPitchLine line(c.line, tabSize);
-            const auto fits = [&](int j) { return line.Width(j) <= c.room; };
-            const int expected = PlainBisection(line.Length(), fits);
-            for (int guess : {-5, 0, 1, 2, 3, 7, 40, 81, 5000}) {
-                EXPECT_EQ(FitSearch(line.Length(), guess, fits), expected)
-                    << c.line << " room " << c.room << " tab size " << tabSize << " guess " << guess;
+    for (const TTextDevice* device : std::initializer_list<const TTextDevice*>{&kFixedPitch, &kDipping}) {
+        for (const Case& c : cases) {
+            for (int tabSize : {0, 4, 8}) {
+                const MeasuredLine line(c.line, tabSize, *device);
+                const auto fits = [&](int j) { return line.Width(j) <= c.room; };
+                const int expected = PlainBisection(line.Length(), fits);
+                EXPECT_EQ(FitSearch(line.Length(), line.Length() + 1, fits), expected)
+                    << c.line << " room " << c.room << " tab size " << tabSize << ": nothing known to fail";
+                for (int guess : {-5, 0, 1, 2, 3, 7, 40, 81, 5000}) {
+                    EXPECT_EQ(SearchWithReach(line, guess, fits), expected)
+                        << c.line << " room " << c.room << " tab size " << tabSize << " guess " << guess;
+                }
             }
         }
+    }
+}
+
+TEST(FitSearch, FollowsTheBisectionWhereWidthsDip)
+{
+    // Where a cut-off lead byte is wider than the whole character, the bisection's answer is
+    // not the longest fitting candidate; these are the answers of a font that measures so.
+    struct Case {
+        std::string line;
+        int room;
+        int bisection;
+        int longestFitting;
+    };
+    const Case cases[] = {
+        {"\x8A\xBF"
+         "aaa\x8A\xBF"
+         "a\x8A\xBF\x8A\xBF",
+         352, 5, 7},
+        {std::string(60, '\x8A'), 2000, 38, 40},
+        // The other way: the bisection lands on a fitting candidate past a failing cut one.
+        {"\x8A\xBF\x8A\xBF\x8A\xBF"
+         "a\x8A\xBF",
+         350, 7, 7},
+    };
+    for (const Case& c : cases) {
+        const MeasuredLine line(c.line, 8, kDipping);
+        const auto fits = [&](int j) { return line.Width(j) <= c.room; };
+        int longestFitting = 1;
+        for (int j = 1; j < line.Length(); ++j) {
+            if (fits(j)) {
+                longestFitting = j;
+            }
+        }
+        EXPECT_EQ(longestFitting, c.longestFitting) << c.line;
+        EXPECT_EQ(PlainBisection(line.Length(), fits), c.bisection) << c.line;
+        EXPECT_EQ(SearchWithReach(line, 1, fits), c.bisection) << c.line;
     }
 }
 
@@ -193,25 +282,27 @@ TEST(FitSearch, MatchesThePlainBisectionOnRandomLinesWithTabs)
 {
     std::mt19937 random(20240607);
     const std::string alphabet[] = {"a", "Z", " ", "\t", "\x8A\xBF", "\x82\xA0", "\x81"};
-    for (int trial = 0; trial < 3000; ++trial) {
-        std::string text;
-        const int pieces = std::uniform_int_distribution<int>(0, 120)(random);
-        for (int i = 0; i < pieces; ++i) {
-            text += alphabet[std::uniform_int_distribution<std::size_t>(0, std::size(alphabet) - 1)(random)];
+    for (const TTextDevice* device : std::initializer_list<const TTextDevice*>{&kFixedPitch, &kDipping}) {
+        for (int trial = 0; trial < 3000; ++trial) {
+            std::string text;
+            const int pieces = std::uniform_int_distribution<int>(0, 120)(random);
+            for (int i = 0; i < pieces; ++i) {
+                text += alphabet[std::uniform_int_distribution<std::size_t>(0, std::size(alphabet) - 1)(random)];
+            }
+            const int tabSize = std::uniform_int_distribution<int>(0, 12)(random);
+            const int room = std::uniform_int_distribution<int>(1, 3000)(random);
+            const int guess = std::uniform_int_distribution<int>(-2, 300)(random);
+            const MeasuredLine line(text, tabSize, *device);
+            const auto fits = [&](int j) { return line.Width(j) <= room; };
+            const auto checkedFits = [&](int j) {
+                EXPECT_GE(j, 1);
+                EXPECT_LE(j, line.Length());
+                return fits(j);
+            };
+            ASSERT_EQ(SearchWithReach(line, guess, checkedFits), PlainBisection(line.Length(), fits))
+                << "line of " << line.Length() << " bytes, tab size " << tabSize << ", room " << room << ", guess "
+                << guess;
         }
-        const int tabSize = std::uniform_int_distribution<int>(0, 12)(random);
-        const int room = std::uniform_int_distribution<int>(1, 3000)(random);
-        const int guess = std::uniform_int_distribution<int>(-2, 300)(random);
-        const FixedPitchLine line(text, tabSize);
-        const auto fits = [&](int j) { return line.Width(j) <= room; };
-        const auto checkedFits = [&](int j) {
-            EXPECT_GE(j, 1);
-            EXPECT_LE(j, line.Length());
-            return fits(j);
-        };
-        ASSERT_EQ(FitSearch(line.Length(), guess, checkedFits), PlainBisection(line.Length(), fits))
-            << "line of " << line.Length() << " bytes, tab size " << tabSize << ", room " << room << ", guess "
-            << guess;
     }
 }
 
@@ -220,44 +311,51 @@ TEST(FitSearch, StaysInsideTheLineWhateverTheWidthsDo)
     std::mt19937 random(7);
     for (int trial = 0; trial < 2000; ++trial) {
         const int length = std::uniform_int_distribution<int>(0, 500)(random);
-        const int guess = std::uniform_int_distribution<int>(-10, 1000)(random);
+        const int reach = std::uniform_int_distribution<int>(-10, 1000)(random);
         const auto fits = [&](int j) {
             EXPECT_GE(j, 1);
             EXPECT_LE(j, length);
+            EXPECT_LT(j, reach);
             return std::bernoulli_distribution(0.5)(random);
         };
-        const int k = FitSearch(length, guess, fits);
+        const int k = FitSearch(length, reach, fits);
         EXPECT_GE(k, length == 0 ? 0 : 1);
         EXPECT_LE(k, length);
+        const int foundReach = FitReach(
+            length, reach, [&](int j) { return j % 3 != 1 || j == length; },
+            [&](int j) {
+                EXPECT_GE(j, 1);
+                EXPECT_LE(j, length);
+                return std::bernoulli_distribution(0.5)(random);
+            });
+        EXPECT_GE(foundReach, 1);
+        EXPECT_LE(foundReach, length + 1);
     }
 }
 
 TEST(FitSearch, CostFollowsTheRowNotTheRestOfTheLine)
 {
-    // A line of 10 million bytes whose rows hold 80: every probe and every look at the line
-    // stays near the row.
+    // A line of 10 million bytes whose rows hold 80: every probe stays near the row, and the
+    // bisection's halvings above the reach cost no measurement.
     const int lineLength = 10'000'000;
     const int rowBytes = 80;
     for (int guess : {80, 81, 40, 160, 1}) {
         int longestProbe = 0;
         int probes = 0;
-        int furthestLook = 0;
-        const auto lengthUpTo = [&](int limit) {
-            furthestLook = std::max(furthestLook, limit);
-            return std::min(lineLength, limit);
-        };
         const auto fits = [&](int j) {
             longestProbe = std::max(longestProbe, j);
             ++probes;
             return j <= rowBytes;
         };
-        EXPECT_EQ(FitSearchBounded(lengthUpTo, guess, fits), rowBytes);
-        EXPECT_LE(longestProbe, 2 * std::max(guess, rowBytes) + 1) << "guess " << guess;
-        EXPECT_LE(furthestLook, 2 * std::max(guess, rowBytes) + 1) << "guess " << guess;
-        EXPECT_LE(probes, 16) << "guess " << guess;
+        const int reach = FitReach(
+            lineLength, guess, [](int) { return true; }, fits);
+        EXPECT_EQ(reach, rowBytes + 1);
         if (guess == rowBytes) {
-            EXPECT_EQ(probes, 2) << "a row as long as the previous one costs two measurements";
+            EXPECT_EQ(probes, 2) << "a row as long as the previous one finds its reach in two measurements";
         }
+        EXPECT_EQ(FitSearch(lineLength, reach, fits), PlainBisection(lineLength, [&](int j) { return j <= rowBytes; }));
+        EXPECT_LE(longestProbe, 2 * std::max(guess, rowBytes) + 1) << "guess " << guess;
+        EXPECT_LE(probes, 24) << "guess " << guess;
     }
 }
 

@@ -209,6 +209,13 @@ TEST(Format, MismatchesThrow)
     EXPECT_THROW(Format("%d %d", {3}), Exception);
     EXPECT_THROW(Format("50%", {}), Exception);
     EXPECT_THROW(Format("%x", {3}), Exception);
+    // Widths up to the bound pad; a wider one, also one that would wrap around in 64 bits,
+    // is the format's error.
+    EXPECT_EQ(Format("%4096d", {7}).size(), 4096U);
+    EXPECT_THROW(Format("%4097d", {7}), Exception);
+    EXPECT_THROW(Format("%99999999999d", {7}), Exception);
+    EXPECT_THROW(Format("%18446744073709551617d", {7}), Exception);
+    EXPECT_THROW(Format("%18446744073709551617%", {}), Exception);
     try {
         Format("page %d of %d", {1});
         FAIL() << "no exception";

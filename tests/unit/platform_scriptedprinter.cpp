@@ -224,6 +224,10 @@ TEST(JobName, First31BytesWithoutSplittingOrControls)
         // 表 (95 5C) is not cut at its trail byte, and its 5C is no control.
         {"\x95\x5C.txt", "表.txt"},
         {"end\x82", "end\uFFFD"},
+        // A control byte after a lead byte is a control byte too; the lead byte stands alone.
+        {AnsiString("\x8B\x0A\x31\x25", 4), "\uFFFD 1%"},
+        {AnsiString("\x0A\x81\x00", 3), " \uFFFD "},
+        {AnsiString("\x88\x7F\x88\x1F", 4), "\uFFFD \uFFFD "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JobName(c.title), c.expected) << Cp932ToUtf8(c.title);

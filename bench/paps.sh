@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The whole print job side by side with paps, the peer that lays text out with real glyph
+# measures: the same text at 1, 4 and 16 MB of Japanese and of English, ours as code page 932
+# through bench_print_job (built-in PDF printer, the demo window's settings), paps as UTF-8 with
+# --font="IPAGothic 12" to PostScript. The two programs alternate, each run once per size;
+# printed are their times, the ratio paps / ours, and their peak resident memory from
+# /usr/bin/time -v.
+#
+#   bash bench/paps.sh BUILD-FOLDER [WORK-FOLDER]
+#
+# The texts are real text: the Japanese message catalogues installed on this machine
+# (msgunfmt of /usr/share/locale/ja/LC_MESSAGES/*.mo), their translations for Japanese and
+# their originals for English, each message kept only where it survives iconv to code page
+# 932 and back, the whole set repeated until the size is reached.
+set -euo pipefail
+build=$(cd "${1:?usage: paps.sh BUILD-FOLDER [WORK-FOLDER]}" && pwd)
+work=${2:-$(mktemp -d)}
+mkdir -p "$work"
+job="$build/bench/bench_print_job"
+[ -x "$job" ] || { echo "no $job: build the benchmarks first" >&2; exit 1; }
+
+missing=()
+command -v paps >/dev/null || missing+=(paps)
+command -v msgunfmt >/dev/null || missing+=(gettext)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+catalogues=(/usr/share/locale/ja/LC_MESSAGES/*.mo)
+[ -e "${catalogues[0]}" ] || { echo "no Japanese message catalogues in /usr/share/locale/ja" >&2; exit 1; }
+
+# The messages' translations (`str`) or originals (`id`), one after the other, in UTF-8;
+# the catalogue headers are left out.
+messages() {
+  for catalogue in "${catalogues[@]}"; do
+    { msgunfmt --no-wrap "$catalogue" | msgconv --no-wrap -t UTF-8; } 2>/dev/null || true
+  done | LC_ALL=C awk -v want="$1" '
+    function unquote(line) {
+      sub(/^[^"]*"/, "", line); sub(/"[[:space:]]*$/, "", line)
+      gsub(/\\n/, "\n", line); gsub(/\\t/, "\t", line); gsub(/\\"/, "\"", line); gsub(/\\\\/, "\\", line)
+      return line
+    }
+    function flush() {
+      if (id != "" && str != "") { print (want == "id" ? id : str) }
+      id = ""; str = ""; field = ""
+    }
+    /^msgid / { flush(); field = "id"; id = unquote($0); next }
+    /^msgid_plural / { field = "plural"; next }
+    /^msgstr(\[0\])? / { field = "str"; str = unquote($0); next }
+    /^msgstr\[/ { field = "other"; next }
+    /^"/ { if (field == "id") id = id unquote($0); else if (field == "str") str = str unquote($0); next }
+    /^$/ { flush() }
+    END { flush() }'
+}
+
+# Lines that survive code page 932 and back, in code page 932 with CR LF.
+corpus() {
+  local utf8="$work/$1.utf8" back="$work/$1.back"
+  messages "$2" | LC_ALL=C grep -a -v '^[[:space:]]*$' >"$utf8"
+  iconv -c -f UTF-8 -t CP932 "$utf8" | iconv -f CP932 -t UTF-8 >"$back"
+  LC_ALL=C awk 'NR == FNR { back[FNR] = $0; next } back[FNR] == $0' "$back" "$utf8" |
+    iconv -f UTF-8 -t CP932 | sed 's/$/\r/' >"$work/$1.cp932"
+  rm -f "$utf8" "$back"
+}
+
+# `size` bytes (whole lines) of the corpus repeated, as code page 932 and as UTF-8 for paps.
+sized() {
+  local name=$1 bytes=$2 out="$work/$1-$3"
+  : >"$out.cp932"
+  while [ "$(stat -c %s "$out.cp932")" -lt "$bytes" ]; do cat "$work/$name.cp932" >>"$out.cp932"; done
+  head -c "$bytes" "$out.cp932" | sed '$d' >"$out.tmp" && mv "$out.tmp" "$out.cp932"
+  iconv -f CP932 -t UTF-8 "$out.cp932" | tr -d '\r' >"$out.utf8.txt"
+  mv "$out.cp932" "$out.cp932.txt"
+}
+
+corpus japanese str
+corpus english id
+for name in japanese english; do
+  [ -s "$work/$name.cp932" ] || { echo "no $name text survived from the catalogues" >&2; exit 1; }
+done
+echo "corpus from ${#catalogues[@]} catalogues: Japanese $(stat -c %s "$work/japanese.cp932") bytes," \
+  "English $(stat -c %s "$work/english.cp932") bytes (code page 932)"
+
+# Seconds and peak resident kB of one command, from /usr/bin/time -v.
+timed() {
+  local log="$work/time.log"
+  /usr/bin/time -v -o "$log" "$@" >"$work/last.out" 2>"$work/last.err" || {
+    echo "failed: $* ($(tail -n 3 "$work/last.err"))" >&2
+    return 1
+  }
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; secs = s }
+              /Maximum resident set size/ { kb = $2 }
+              END { printf "%.3f %d\n", secs, kb }' "$log"
+}
+
+printf '%-9s %5s %10s %10s %8s %12s %12s %8s\n' text MB "ours s" "paps s" "paps/ours" "ours MiB" "paps MiB" "paps/ours"
+for name in japanese english; do
+  for megabytes in 1 4 16; do
+    sized "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
+    base="$work/$name-${megabytes}mb"
+    read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$base.cp932.txt" "$work/pdf")
+    read -r paps_s paps_kb < <(timed sh -c 'paps --font="IPAGothic 12" "$1" >"$2"' paps "$base.utf8.txt" "$work/paps.ps")
+    awk -v n="$name" -v m="$megabytes" -v os="$ours_s" -v ps="$paps_s" -v ok="$ours_kb" -v pk="$paps_kb" \
+      'BEGIN { printf "%-9s %5d %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f\n", n, m, os, ps, ps / os, ok / 1024, pk / 1024, pk / ok }'
+    rm -f "$base.cp932.txt" "$base.utf8.txt" "$work/paps.ps" "$work"/pdf/*.pdf
+  done
+done

@@ -1,0 +1,72 @@
+// The whole print job: a code page 932 text file laid out and printed, every sheet, to the
+// built-in PDF printer (A4, 600 pixels per inch) with the demo window's settings: ＭＳ ゴシック
+// (IPAGothic) 12 points, a grid of 4 × 2 sheets, file name, time stamp and page numbers.
+//
+//   bench_print_job TEXT-FILE [OUTPUT-FOLDER]
+//
+// Prints the time of reading, of pagination (SetText), of printing (Print) and of the whole
+// run, the sheets printed, the PDF's size and the process's peak resident memory. bench/paps.sh
+// runs it side by side with paps.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "bench/BenchSupport.h"
+#include "demo/TextFile.h"
+#include "platform/ByteText.h"
+#include "platform/EmbeddedPdfPrinter.h"
+#include "platform/PrinterSelection.h"
+#include "preview/Cp932Texts.h"
+#include "preview/PrevBox.h"
+
+int main(int argc, char** argv)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    const bench::TBenchApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s TEXT-FILE [OUTPUT-FOLDER]\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1];
+    const std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
+    try {
+        auto previous = SetPrinter(MakeEmbeddedPdfPrinter(folder));
+        {
+            TPreviewBox box(nullptr);
+            box.SetColumn(4);
+            box.SetRow(2);
+            box.SetPrintOption(poFileName | poTimeStamp | poPageNumber);
+            box.SetFileName(Utf8ToCp932(path));
+
+            const bench::Clock::time_point readStart = bench::Clock::now();
+            AnsiString text = LoadTextFile(path);
+            const double readMs = bench::MillisecondsSince(readStart);
+            const std::size_t textBytes = text.size();
+
+            const bench::Clock::time_point paginateStart = bench::Clock::now();
+            box.SetText(std::move(text));
+            const double paginateMs = bench::MillisecondsSince(paginateStart);
+
+            const bench::Clock::time_point printStart = bench::Clock::now();
+            box.Print();
+            const double printMs = bench::MillisecondsSince(printStart);
+
+            const std::string output = Printer().LastOutputPath();
+            std::error_code sizeError;
+            const auto pdfBytes = std::filesystem::file_size(output, sizeError);
+            std::printf("%zu bytes of text, %d pages on %d sheets; read %.1f ms, pagination %.1f ms, printing %.1f "
+                        "ms (%.2f ms per sheet), whole run %.1f ms\n",
+                        textBytes, box.GetPageCount(), box.GetPaperCount(), readMs, paginateMs, printMs,
+                        printMs / std::max(1, box.GetPaperCount()), bench::MillisecondsSince(start));
+            std::printf("PDF %s, %.1f KB; peak resident memory %.1f MB\n", output.c_str(),
+                        sizeError ? -1.0 : static_cast<double>(pdfBytes) / 1024, bench::PeakResidentKb() / 1024.0);
+        }
+        SetPrinter(std::move(previous));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), failure.what());
+        return 1;
+    }
+    return 0;
+}

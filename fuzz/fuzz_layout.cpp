@@ -1,0 +1,131 @@
+// Row and page layout and pagination over any bytes and settings, on the scripted printer
+// with the fixed-pitch text device. The invariants, not today's exact rows: pages follow one
+// another without gap or overlap and together hold the text up to its NUL; every page laid
+// out again from its start takes exactly its bytes and rows, and drawing it from its own bytes
+// (as a sheet does) the same; drawn rows stay inside the page; Print sends PaperCount sheets.
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/Metafile.h"
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
+#include "preview/PrevBox.h"
+
+namespace {
+
+// The box is a scroll box over Qt widgets, so a widget application must exist; no window
+// is shown. It stays to the end of the process: destroyed from an exit handler it would
+// outlive the objects it tears down.
+QApplication* application = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    application = new QApplication(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    TFuzzInput input(data, size);
+    TScriptedPrinterMetrics metrics;
+    metrics.PaperWidth = input.InRange(200, 5000);
+    metrics.PaperHeight = input.InRange(200, 7016);
+    metrics.OffsetLeft = input.InRange(0, 100);
+    metrics.OffsetTop = input.InRange(0, 100);
+    metrics.PrintableWidth = std::max(1, metrics.PaperWidth - 2 * metrics.OffsetLeft);
+    metrics.PrintableHeight = std::max(1, metrics.PaperHeight - 2 * metrics.OffsetTop);
+    TScriptedPrinter* printer = nullptr;
+    {
+        auto scripted = std::make_unique<TScriptedPrinter>(metrics);
+        printer = scripted.get();
+        SetPrinter(std::move(scripted));
+    }
+
+    TPreviewBox box(nullptr);
+    box.SetColumn(input.InRange(1, 3));
+    box.SetRow(input.InRange(1, 2));
+    box.GetFont()->SetSize(input.InRange(1, 40));
+    box.SetDefaultExt(false);
+    box.SetTabSize(input.InRange(0, 32));
+    box.SetLineNumber(input.InRange(-8, 8));
+    box.SetPartition(input.InRange(1, 4));
+    box.SetPartitionGap(input.InRange(0, 300));
+    box.SetPILeftMargin(static_cast<TPercent>(input.InRange(0, 120)));
+    box.SetPITopMargin(static_cast<TPercent>(input.InRange(0, 120)));
+    box.SetPIRightMargin(static_cast<TPercent>(input.InRange(0, 120)));
+    box.SetPIBottomMargin(static_cast<TPercent>(input.InRange(0, 120)));
+    box.SetPrintOption(input.InRange(0, 7));
+    const AnsiString text(input.Rest());
+    box.SetText(text);
+
+    const std::size_t nul = text.find('\0');
+    const AnsiString shownText = nul == AnsiString::npos ? text : text.substr(0, nul);
+    const int pageCount = box.GetPageCount();
+    FUZZ_CHECK(pageCount >= 0);
+    if (pageCount == 0) {
+        FUZZ_CHECK(box.GetLineCount() == 0);
+        FUZZ_CHECK(box.GetImageCount() == 0);
+    }
+
+    // The measuring surface as pagination prepares it.
+    TMetafile measuringPicture;
+    TMetafileCanvas measuring(measuringPicture, *printer);
+    measuring.Font().SetPixelsPerInch(printer->GetDeviceCaps(LOGPIXELSY));
+    measuring.Font().Assign(*box.GetFont());
+    const TRect page{0, 0, box.GetPartitionWidth(), box.GetPartitionHeight()};
+
+    AnsiString joined;
+    std::size_t offset = 0;
+    int largestPage = 0;
+    for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
+        const AnsiString pageText = box.GetPageText(pageNo);
+        FUZZ_CHECK(!pageText.empty());
+        FUZZ_CHECK(shownText.compare(offset, pageText.size(), pageText) == 0);
+        const int firstRow = box.GetPageLine(pageNo);
+        const auto measured = box.LayoutPage(measuring, shownText.c_str() + offset, page, firstRow, true);
+        FUZZ_CHECK(measured.first == static_cast<int>(pageText.size()));
+        FUZZ_CHECK(measured.second > 0);
+        const int nextFirstRow = pageNo < pageCount ? box.GetPageLine(pageNo + 1) : box.GetLineCount() + 1;
+        FUZZ_CHECK(nextFirstRow == firstRow + measured.second);
+
+        TMetafile drawnPicture;
+        TMetafileCanvas drawing(drawnPicture, *printer);
+        drawing.Font().SetPixelsPerInch(printer->GetDeviceCaps(LOGPIXELSY));
+        drawing.Font().Assign(*box.GetFont());
+        // Drawn as a sheet draws it: from the page's own bytes, with nothing after them.
+        const auto drawn = box.LayoutPage(drawing, pageText.c_str(), page, firstRow, false);
+        FUZZ_CHECK(drawn == measured);
+        drawing.Close();
+        for (const TRecordedText& row : RecordedTexts(drawnPicture)) {
+            FUZZ_CHECK(row.X >= page.Left && row.X <= page.Right);
+            FUZZ_CHECK(row.Y >= page.Top && row.Y <= page.Bottom);
+        }
+
+        joined += pageText;
+        offset += pageText.size();
+        largestPage = std::max(largestPage, static_cast<int>(pageText.size()));
+    }
+    measuring.Close();
+    if (pageCount > 0) {
+        FUZZ_CHECK(joined == shownText);
+        FUZZ_CHECK(box.GetPageSize() == largestPage);
+    }
+
+    box.Print();
+    if (pageCount > 0) {
+        FUZZ_CHECK(printer->FinishedJobs() == 1);
+        FUZZ_CHECK(static_cast<int>(printer->Pages().size()) == box.GetPaperCount());
+    } else {
+        FUZZ_CHECK(printer->FinishedJobs() == 0);
+    }
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "platform/qt/QtFontCache.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/ByteText.h"
+#include "platform/qt/QtBridge.h"
+
+namespace {
+
+constexpr std::size_t kCodes = 1u << 16;
+
+std::uint32_t Tag(const char* name)
+{
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(name[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[3]));
+}
+
+std::uint32_t ReadBigEndian(const QByteArray& table, qsizetype offset, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(table.at(offset + i));
+    }
+    return value;
+}
+
+// Whether every feature of the glyph substitution table leaves the advances of horizontal
+// text alone: features that shaping applies only on request or only to vertical text, and the
+// composition of a base with combining marks, of which code page 932 has none. Ligatures,
+// contextual and localised forms change what a string's width is.
+bool SubstitutionsKeepAdvances(const QByteArray& gsub)
+{
+    if (gsub.isEmpty()) {
+        return true;
+    }
+    if (gsub.size() < 10) {
+        return false;
+    }
+    static const char* const kHarmless[] = {"ccmp", "vert", "vrt2", "vkna", "vrtr", "aalt", "salt", "jp78", "jp83",
+                                            "jp90", "jp04", "nlck", "expt", "trad", "smpl", "hojo", "fwid", "hwid",
+                                            "pwid", "qwid", "twid", "ruby", "hkna", "ital", "zero", "dlig", "hlig",
+                                            "sups", "subs", "ornm", "frac", "numr", "dnom", "swsh", "titl", "smcp"};
+    const qsizetype featureList = ReadBigEndian(gsub, 6, 2);
+    if (featureList + 2 > gsub.size()) {
+        return false;
+    }
+    const qsizetype featureCount = ReadBigEndian(gsub, featureList, 2);
+    if (featureList + 2 + featureCount * 6 > gsub.size()) {
+        return false;
+    }
+    for (qsizetype index = 0; index < featureCount; ++index) {
+        const std::uint32_t tag = ReadBigEndian(gsub, featureList + 2 + index * 6, 4);
+        const bool harmless = std::any_of(std::begin(kHarmless), std::end(kHarmless),
+                                          [tag](const char* name) { return Tag(name) == tag; });
+        if (!harmless) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Qt's advance of a string as the whole number of 1/64 pixels it holds, or -1 when it is not one.
+std::int32_t Advance64(const QFontMetricsF& metrics, const QString& text)
+{
+    const double advance64 = metrics.horizontalAdvance(text) * 64.0;
+    const double whole = std::round(advance64);
+    if (whole != advance64 || whole < 0 || whole > 1e9) {
+        return -1;
+    }
+    return static_cast<std::int32_t>(whole);
+}
+
+std::size_t CodeOf(std::string_view character)
+{
+    const auto first = static_cast<unsigned char>(character[0]);
+    return character.size() == 1 ? first : (first << 8) | static_cast<unsigned char>(character[1]);
+}
+
+} // namespace
+
+TQtFont::TQtFont(const TFont& font) : qfont_(ToQFont(font)), metrics_(qfont_), face_(QRawFont::fromFont(qfont_))
+{
+    advancesAddUp_ = face_.isValid() && face_.fontTable("GPOS").isEmpty() && face_.fontTable("kern").isEmpty() &&
+                     SubstitutionsKeepAdvances(face_.fontTable("GSUB"));
+    if (advancesAddUp_) {
+        const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
+        loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
+        characters_.assign(kCodes, TCharacter{kNotLookedUp, 0});
+    }
+}
+
+TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
+{
+    const TCharacter notSummable{kNotSummable, 0};
+    const std::u16string decoded = Cp932ToUtf16(bytes);
+    if (decoded.size() != 1) {
+        return notSummable;
+    }
+    const char16_t unit = decoded[0];
+    // Line and page ends measure nothing and other controls the missing glyph, whole or not;
+    // U+FFFD stands for bytes that are no character.
+    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0) || unit == 0xFFFD || (unit >= 0xD800 && unit <= 0xDFFF)) {
+        return notSummable;
+    }
+    const QChar character(unit);
+    if (!face_.supportsCharacter(character)) {
+        return notSummable;
+    }
+    const QString text(character);
+    const QList<quint32> glyphs = face_.glyphIndexesForString(text);
+    const std::int32_t advance64 = Advance64(metrics_, text);
+    if (glyphs.size() != 1 || glyphs[0] == 0 || advance64 < 0) {
+        return notSummable;
+    }
+    return TCharacter{advance64, glyphs[0]};
+}
+
+const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
+{
+    TCharacter& entry = characters_[CodeOf(bytes)];
+    if (entry.advance64 == kNotLookedUp) {
+        entry = LookUp(bytes);
+    }
+    return entry;
+}
+
+bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64, std::uint32_t* glyphs)
+{
+    if (!advancesAddUp_) {
+        return false;
+    }
+    bool summable = true;
+    ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+        TCharacter character{loneLeadByteAdvance64_, 0};
+        if (characterBytes == 2 || !IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
+            character = Character(bytes.substr(offset, characterBytes));
+        }
+        if (character.advance64 == kNotSummable) {
+            summable = false;
+            return false;
+        }
+        advances64[offset] = character.advance64;
+        if (glyphs != nullptr) {
+            glyphs[offset] = character.glyph;
+        }
+        if (characterBytes == 2) {
+            advances64[offset + 1] = 0;
+            if (glyphs != nullptr) {
+                glyphs[offset + 1] = 0;
+            }
+        }
+        return true;
+    });
+    return summable;
+}
+
+TQtFont& TQtFontCache::For(const TFont& font)
+{
+    const TKey key{font.Name(), font.EmPixels(), font.Style(), font.Pitch()};
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        if (entries_[index] && entries_[index]->key == key) {
+            if (index != 0) {
+                std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(index),
+                            entries_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+            }
+            return entries_.front()->font;
+        }
+    }
+    std::rotate(entries_.rbegin(), entries_.rbegin() + 1, entries_.rend());
+    entries_.front().reset(new TEntry{key, TQtFont(font)});
+    return entries_.front()->font;
+}

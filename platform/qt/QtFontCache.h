@@ -1,0 +1,81 @@
+// The Qt side of a font, kept for the few fonts used last: measuring and painting take their
+// Qt font, metrics and character advances from here, so that a row is drawn with exactly the
+// advances it was measured with.
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRawFont>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/Font.h"
+#include "platform/Types.h"
+
+// One font at one pixel size, with a table of its characters' advances (1/64 pixel) and glyphs
+// in its own face, filled as characters first occur.
+class TQtFont {
+public:
+    explicit TQtFont(const TFont& font);
+    TQtFont(const TQtFont&) = delete;
+    TQtFont& operator=(const TQtFont&) = delete;
+
+    const QFont& Font() const { return qfont_; }
+    const QFontMetricsF& Metrics() const { return metrics_; }
+    const QRawFont& Face() const { return face_; }
+
+    // TTextDevice::CharacterAdvances for this font; `glyphs`, when given, receives each
+    // character's glyph in Face() at the same places (0 at trail bytes and at a lone lead byte,
+    // which are not glyphs of the face). False when the widths of `bytes` are not their sums.
+    bool CharacterAdvances(std::string_view bytes, std::int32_t* advances64, std::uint32_t* glyphs = nullptr);
+    // Whether CharacterAdvances can ever give true: no kerning and no substitution that
+    // changes advances in horizontal text.
+    bool AdvancesAddUp() const { return advancesAddUp_; }
+
+private:
+    struct TCharacter {
+        std::int32_t advance64;
+        std::uint32_t glyph;
+    };
+    static constexpr std::int32_t kNotLookedUp = -1;
+    // Measured whole only: control and unassigned bytes, characters from another face.
+    static constexpr std::int32_t kNotSummable = -2;
+
+    const TCharacter& Character(std::string_view bytes);
+    TCharacter LookUp(std::string_view bytes) const;
+
+    QFont qfont_;
+    QFontMetricsF metrics_;
+    QRawFont face_;
+    bool advancesAddUp_ = false;
+    // A lead byte without its trail byte draws the replacement character from a fallback face.
+    std::int32_t loneLeadByteAdvance64_ = kNotSummable;
+    // By code: a single byte at its value, a double-byte character at lead × 256 + trail.
+    std::vector<TCharacter> characters_;
+};
+
+// The fonts used last, keyed by what makes the Qt font: name, pixel size, style and pitch.
+class TQtFontCache {
+public:
+    TQtFont& For(const TFont& font);
+
+private:
+    struct TKey {
+        AnsiString name;
+        int emPixels = 0;
+        TFontStyles style = 0;
+        TFontPitch pitch = TFontPitch::fpDefault;
+        friend bool operator==(const TKey&, const TKey&) = default;
+    };
+    struct TEntry {
+        TKey key;
+        TQtFont font;
+    };
+    static constexpr std::size_t kCachedFonts = 4;
+    // Most recently used first.
+    std::array<std::unique_ptr<TEntry>, kCachedFonts> entries_;
+};

@@ -1,0 +1,19 @@
+// The real text device: widths from Qt, summed from per-font advance tables where they add up,
+// with the font cache that the printed page's painting shares, so that a row is drawn with the
+// advances it was measured with.
+#pragma once
+
+#include "platform/TextDevice.h"
+#include "platform/qt/QtFontCache.h"
+
+class TQtTextDevice final : public TTextDevice {
+public:
+    TSize TextExtent(const TFont& font, std::string_view bytes) const override;
+    bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override;
+
+    // Measuring fills the cache from a const device: it holds no state a caller can see.
+    TQtFontCache& Fonts() const { return fonts_; }
+
+private:
+    mutable TQtFontCache fonts_;
+};

@@ -1,0 +1,267 @@
+// Summed advances against Qt's whole-string measure on real texts (Japanese and English
+// messages, C headers with tabs) in the IPA fonts, whose widths add up, and in DejaVu Sans,
+// which kerns: every summed width is the whole-string figure, and the pages and rows come out
+// as with whole-string measuring and as the bisection over whole lines gives them.
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QRawFont>
+
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ByteText.h"
+#include "platform/Canvas.h"
+#include "platform/PrinterSelection.h"
+#include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtBridge.h"
+#include "preview/LayoutRules.h"
+#include "preview/PrevBox.h"
+#include "tests/support/DesignRows.h"
+#include "tests/support/Probe.h"
+#include "tests/support/RealTexts.h"
+#include "tests/support/ScriptedPrinterFixture.h"
+
+namespace {
+
+using Probe = TPreviewBoxProbe;
+
+// Qt's measure of every string whole, never summed: what the layout rules were written for.
+class TWholeStringQtDevice final : public TTextDevice {
+public:
+    TSize TextExtent(const TFont& font, std::string_view bytes) const override
+    {
+        if (!metrics_ || !(metrics_->first == font)) {
+            metrics_.emplace(font, QFontMetricsF(ToQFont(font)));
+        }
+        const QFontMetricsF& metrics = metrics_->second;
+        return TSize{static_cast<int>(std::lround(metrics.horizontalAdvance(Cp932ToQString(bytes)))),
+                     static_cast<int>(std::lround(metrics.ascent() + metrics.descent()))};
+    }
+
+private:
+    mutable std::optional<std::pair<TFont, QFontMetricsF>> metrics_;
+};
+
+struct TFace {
+    const char* name;
+    bool widthsAddUp;
+};
+const TFace kFaces[] = {{"IPAGothic", true}, {"IPAPGothic", true}, {"IPAMincho", true}, {"DejaVu Sans", false}};
+
+struct TNamedText {
+    const char* name;
+    AnsiString text;
+};
+
+const std::vector<TNamedText>& Texts()
+{
+    static const std::vector<TNamedText> texts = {
+        {"Japanese messages", real_texts::JapaneseText()},
+        {"English messages", real_texts::EnglishText()},
+        {"C headers", real_texts::CSourceText()},
+    };
+    return texts;
+}
+
+TFont PrinterFont(const char* face)
+{
+    TFont font;
+    font.SetPixelsPerInch(600);
+    font.SetName(Utf8ToCp932(face));
+    font.SetSize(12);
+    return font;
+}
+
+std::vector<std::string> Lines(const AnsiString& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const int length = LineLength(text.c_str() + start);
+        lines.push_back(text.substr(start, static_cast<std::size_t>(length)));
+        start += static_cast<std::size_t>(length) + 2;
+    }
+    return lines;
+}
+
+class RealTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const TNamedText& text : Texts()) {
+            if (text.text.empty()) {
+                GTEST_SKIP() << "no " << text.name << " on this system";
+            }
+        }
+    }
+};
+
+TEST_F(RealTextsTest, SummedWidthsAreTheWholeStringMeasure)
+{
+    const std::unique_ptr<TTextDevice> device = MakeQtTextDevice();
+    for (const TFace& face : kFaces) {
+        const TFont font = PrinterFont(face.name);
+        const QFontMetricsF metrics(ToQFont(font));
+        const auto whole = [&](std::string_view bytes) {
+            return static_cast<int>(std::lround(metrics.horizontalAdvance(Cp932ToQString(bytes))));
+        };
+        ASSERT_EQ(QRawFont::fromFont(ToQFont(font)).familyName(), face.name) << "the face is not installed";
+        for (const TNamedText& named : Texts()) {
+            int lines = 0;
+            int summedLines = 0;
+            long long comparedWidths = 0;
+            for (const std::string& sourceLine : Lines(named.text)) {
+                // What the layout measures: tabs as the spaces they expand to.
+                const std::string line = ExpandTabs(sourceLine, 8);
+                ++lines;
+                std::vector<std::int32_t> advances64(line.size());
+                if (!device->CharacterAdvances(font, line, advances64.data())) {
+                    continue;
+                }
+                ++summedLines;
+                EXPECT_TRUE(face.widthsAddUp) << face.name << " kerns, yet its advances were summed";
+                // Every candidate of the first lines, then a few of each line: character ends and
+                // a cut-off lead byte, which measures as the replacement character.
+                const bool everyCandidate = lines <= 300;
+                std::int64_t sum64 = 0;
+                ForEachCp932Character(line, [&](std::size_t offset, std::size_t characterBytes) {
+                    const std::size_t end = offset + characterBytes;
+                    const bool sampled = everyCandidate || end == line.size() || end % 17 < 2;
+                    if (characterBytes == 2 && sampled) {
+                        std::int32_t lone64 = 0;
+                        EXPECT_TRUE(device->CharacterAdvances(font, line.substr(offset, 1), &lone64));
+                        const std::string cut = line.substr(0, offset + 1);
+                        EXPECT_EQ(RoundedAdvancePixels(sum64 + lone64), whole(cut)) << face.name << ": " << cut;
+                        ++comparedWidths;
+                    }
+                    sum64 = std::accumulate(advances64.begin() + static_cast<std::ptrdiff_t>(offset),
+                                            advances64.begin() + static_cast<std::ptrdiff_t>(end), sum64);
+                    if (sampled) {
+                        const std::string prefix = line.substr(0, end);
+                        EXPECT_EQ(RoundedAdvancePixels(sum64), whole(prefix)) << face.name << ": " << prefix;
+                        ++comparedWidths;
+                    }
+                });
+                EXPECT_EQ(device->TextExtent(font, line).cx, whole(line)) << face.name << ": " << line;
+            }
+            if (face.widthsAddUp) {
+                EXPECT_GE(summedLines, lines * 95 / 100) << face.name << ", " << named.name;
+                EXPECT_GT(comparedWidths, 10'000) << face.name << ", " << named.name;
+            } else {
+                EXPECT_EQ(summedLines, 0) << face.name << ", " << named.name;
+            }
+        }
+    }
+}
+
+// Every page of a text from the start, measured only, with a text device on the printer.
+class TPagedText {
+public:
+    TPagedText(std::unique_ptr<TTextDevice> device, const TFont& font)
+        : previous_(SetPrinter(std::make_unique<TScriptedPrinter>(TScriptedPrinterMetrics{}, std::move(device))))
+    {
+        box_ = std::make_unique<TPreviewBox>(nullptr);
+        TFont screenFont = font;
+        screenFont.SetPixelsPerInch(96);
+        screenFont.SetSize(12);
+        box_->SetFont(&screenFont);
+    }
+    ~TPagedText()
+    {
+        box_.reset();
+        SetPrinter(std::move(previous_));
+    }
+
+    std::vector<std::pair<int, int>> Pages(const AnsiString& text)
+    {
+        TMetafile picture;
+        TMetafileCanvas surface(picture, Printer());
+        Probe::PrepareSurfaceFont(*box_, surface);
+        const TRect column{0, 0, box_->GetPartitionWidth(), box_->GetPartitionHeight()};
+        std::vector<std::pair<int, int>> pages;
+        std::size_t position = 0;
+        int firstRow = 1;
+        while (position < text.size()) {
+            const auto page = box_->LayoutPage(surface, text.c_str() + position, column, firstRow, true);
+            if (page.first == 0) {
+                break;
+            }
+            pages.push_back(page);
+            position += static_cast<std::size_t>(page.first);
+            firstRow += page.second;
+        }
+        return pages;
+    }
+
+    // The rows of the first `pageCount` pages as drawn.
+    std::vector<std::string> DrawnRows(const AnsiString& text, int pageCount)
+    {
+        TMetafile picture;
+        TMetafileCanvas surface(picture, Printer());
+        Probe::PrepareSurfaceFont(*box_, surface);
+        const TRect column{0, 0, box_->GetPartitionWidth(), box_->GetPartitionHeight()};
+        std::size_t position = 0;
+        for (int page = 0; page < pageCount && position < text.size(); ++page) {
+            position +=
+                static_cast<std::size_t>(box_->LayoutPage(surface, text.c_str() + position, column, 1, false).first);
+        }
+        std::vector<std::string> rows;
+        for (const TRecordedText& drawn : RecordedTexts(picture)) {
+            rows.push_back(drawn.Text);
+        }
+        return rows;
+    }
+
+    TPreviewBox& Box() { return *box_; }
+    TFont SurfaceFont()
+    {
+        TMetafile picture;
+        TMetafileCanvas surface(picture, Printer());
+        Probe::PrepareSurfaceFont(*box_, surface);
+        return surface.Font();
+    }
+
+private:
+    std::unique_ptr<TPrinter> previous_;
+    std::unique_ptr<TPreviewBox> box_;
+};
+
+TEST_F(RealTextsTest, PagesAndRowsAreThoseOfWholeStringMeasuring)
+{
+    for (const TFace& face : kFaces) {
+        const TFont font = PrinterFont(face.name);
+        for (const TNamedText& named : Texts()) {
+            std::vector<std::pair<int, int>> summedPages;
+            std::vector<std::string> summedRows;
+            {
+                TPagedText paged(MakeQtTextDevice(), font);
+                summedPages = paged.Pages(named.text);
+                summedRows = paged.DrawnRows(named.text, 3);
+            }
+            TPagedText whole(std::make_unique<TWholeStringQtDevice>(), font);
+            EXPECT_EQ(summedPages, whole.Pages(named.text)) << face.name << ", " << named.name;
+            ASSERT_GT(summedPages.size(), 3u) << named.name;
+
+            // The first pages' rows are what the bisection over each whole line gives.
+            const TFont surfaceFont = whole.SurfaceFont();
+            const QFontMetricsF metrics(ToQFont(surfaceFont));
+            const auto wholeWidth = [&](std::string_view bytes) {
+                return static_cast<int>(std::lround(metrics.horizontalAdvance(Cp932ToQString(bytes))));
+            };
+            std::vector<std::string> designRows;
+            for (const auto& row :
+                 design_rows::DesignRowsOf(named.text, wholeWidth, whole.Box().GetPartitionWidth() + 1, 8,
+                                           static_cast<int>(summedRows.size()))) {
+                designRows.push_back(row.text);
+            }
+            EXPECT_EQ(summedRows, designRows) << face.name << ", " << named.name;
+        }
+    }
+}
+
+} // namespace
