@@ -6,7 +6,9 @@
 // - time until the first sheet image has its picture, against the whole pagination, for 1 MB
 //   and 16 MB of Japanese text; the two first-sheet times should be within 1.5× of each other;
 // - a redisplay of the full grid (a change of Ratio) against composing its eight sheets;
-// - peak resident memory of the 16 MB run against 4 × the text's size + 100 MB.
+// - peak resident memory of the 16 MB run against 4 × the text's size + 100 MB;
+// - the longest stretch without a progress report (when a host can paint its window) against
+//   the whole pagination.
 //
 // The first sheet is observed from inside the run: the printer's text device is wrapped so
 // that every measurement first looks whether sheet image 1 has a picture yet. Pagination
@@ -63,6 +65,8 @@ struct RunFigures {
     double composeEightMs = 0;
     int pages = 0;
     int images = 0;
+    double longestProgressGapMs = 0;
+    int progressReports = 0;
 };
 
 RunFigures Measure(TPreviewBox& box, TInstrumentedTextDevice& device, const AnsiString& text)
@@ -76,7 +80,14 @@ RunFigures Measure(TPreviewBox& box, TInstrumentedTextDevice& device, const Ansi
     AnsiString handedOver = text;
     const Clock::time_point start = Clock::now();
     Clock::time_point paginateStart = start;
-    box.SetOnPreview([&](TObject*) { paginateStart = Clock::now(); });
+    Clock::time_point lastReport = start;
+    box.SetOnPreview([&](TObject*) { paginateStart = lastReport = Clock::now(); });
+    box.SetOnProgress([&](TObject*, TProgressStage, int, int) {
+        figures.longestProgressGapMs = std::max(figures.longestProgressGapMs, MillisecondsSince(lastReport));
+        lastReport = Clock::now();
+        ++figures.progressReports;
+        return true;
+    });
     device.OnMeasure = [&] {
         if (!firstSheetMs && box.SheetImage(1) != nullptr && box.SheetImage(1)->Picture() != nullptr) {
             firstSheetMs = MillisecondsSince(start);
@@ -85,8 +96,10 @@ RunFigures Measure(TPreviewBox& box, TInstrumentedTextDevice& device, const Ansi
     };
     box.SetText(std::move(handedOver));
     figures.wholeMs = MillisecondsSince(start);
+    figures.longestProgressGapMs = std::max(figures.longestProgressGapMs, MillisecondsSince(lastReport));
     device.OnMeasure = nullptr;
     box.SetOnPreview(nullptr);
+    box.SetOnProgress(nullptr);
     figures.firstSheetMs = firstSheetMs.value_or(figures.wholeMs);
     figures.firstSheetFromPaginateMs = firstSheetFromPaginateMs.value_or(figures.wholeMs);
     figures.pages = box.GetPageCount();
@@ -118,6 +131,8 @@ void Print(const char* name, std::size_t bytes, const RunFigures& f)
     std::printf("       first sheet image %9.1f ms after SetText (%.1f ms after OnPreview), whole pagination %9.1f ms, "
                 "ratio first/whole %.4f\n",
                 f.firstSheetMs, f.firstSheetFromPaginateMs, f.wholeMs, f.firstSheetMs / f.wholeMs);
+    std::printf("       %d progress reports, longest stretch without one %7.1f ms, ratio to whole pagination %.4f\n",
+                f.progressReports, f.longestProgressGapMs, f.longestProgressGapMs / f.wholeMs);
     std::printf("       redisplay of the grid %7.1f ms, composing its %d sheets %7.1f ms, ratio %.2f\n", f.redisplayMs,
                 f.images, f.composeEightMs, f.redisplayMs / f.composeEightMs);
 }

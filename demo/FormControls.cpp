@@ -87,11 +87,20 @@ void TUpDown::SetAssociate(QLineEdit* edit)
 {
     if (associate_) {
         associate_->removeEventFilter(this);
+        disconnect(associate_.data(), nullptr, this, nullptr);
     }
     associate_ = edit;
     if (associate_) {
         associate_->installEventFilter(this);
         WritePosition();
+        // A number typed into the field becomes the position once Enter is pressed or the field
+        // is left, as the platform's spin control takes it: clamped to the range, without an
+        // event. Text that is no number gives the position back to the field.
+        connect(associate_.data(), &QLineEdit::editingFinished, this, [this, edit] {
+            bool isNumber = false;
+            const int typed = edit->text().trimmed().toInt(&isNumber);
+            SetPosition(isNumber ? typed : position_);
+        });
     }
 }
 

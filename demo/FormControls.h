@@ -56,7 +56,8 @@ using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
 // The arrows of a spin control. Steps of 1 within Min..Max without wrapping around; the
 // Up and Down keys step it while its associated edit field has the focus. After every change
 // the position is written into the edit field as a decimal number and OnClick is raised;
-// a step that would pass an end of the range changes nothing and raises nothing.
+// a step that would pass an end of the range changes nothing and raises nothing. A number
+// typed into the edit field becomes the position when Enter is pressed or the field is left.
 class TUpDown : public QWidget, public TObject {
 public:
     TUpDown(int minimum, int maximum, int position, QWidget* parent);

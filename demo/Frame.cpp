@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 
 #include "demo/TextFile.h"
 #include "demo/TextInput.h"
+#include "demo/WindowMetrics.h"
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
@@ -39,9 +41,8 @@ QString PaperInfoCaption()
     return QString::fromUtf8(kPaperInfoUtf8);
 }
 
-constexpr int kToolPanelHeight = 54;
-constexpr int kDesignedClientWidth = 608;
-constexpr int kDesignedClientHeight = 310;
+using namespace window_metrics;
+
 // The window fits a grid of 4 × 2 sheet images plus a border of 5 pixels, whatever
 // Column and Row are later.
 constexpr int kFittedColumns = 4;
@@ -165,14 +166,46 @@ std::optional<std::string> ChooseFileWithDialog(QWidget* parent, const QStringLi
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
+namespace {
+
+// The dialog lists real families only, and sizes in points: the designed face names are
+// substitutes for installed families, so the dialog starts from the family they resolve to.
+QFont DialogStartFont(const TFont& start)
+{
+    const QFont rendered = ToQFont(start);
+    QFont dialogFont(QFontInfo(rendered).family());
+    dialogFont.setPointSize(std::max(1, start.Size()));
+    dialogFont.setBold(rendered.bold());
+    dialogFont.setItalic(rendered.italic());
+    dialogFont.setUnderline(rendered.underline());
+    dialogFont.setStrikeOut(rendered.strikeOut());
+    return dialogFont;
+}
+
+} // namespace
+
 std::optional<TFont> ChooseFontWithDialog(QWidget* parent, const TFont& start)
 {
+    const QFont dialogStart = DialogStartFont(start);
     bool confirmed = false;
-    const QFont chosen = QFontDialog::getFont(&confirmed, ToQFont(start), parent);
+    const QFont chosen = QFontDialog::getFont(&confirmed, dialogStart, parent);
     if (!confirmed) {
         return std::nullopt;
     }
-    return FromQFont(chosen, start.PixelsPerInch());
+    TFont result = FromQFont(chosen, start.PixelsPerInch());
+    // What the dialog could not show stays as it was: the designed face name when the family
+    // is the one it stands for, the exact pixel height when the size in points is unchanged,
+    // the colour and the pitch.
+    if (chosen.family() == dialogStart.family()) {
+        result.SetName(start.Name());
+    }
+    if (result.Size() == start.Size()) {
+        result.SetHeight(start.Height());
+    }
+    result.SetColor(start.Color());
+    result.SetPitch(start.Pitch());
+    result.SetCharset(start.Charset());
+    return result;
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message)
@@ -191,6 +224,8 @@ TForm1::TForm1() : QWidget(nullptr), TComponent(nullptr), reportError_(ShowError
 
     CreateToolPanel();
     CreatePreview();
+    CreateStatusStrip();
+    InstallShortcuts();
 }
 
 TForm1::~TForm1() = default;
@@ -307,17 +342,23 @@ void TForm1::SetCaption(const QString& caption)
 
 void TForm1::Guarded(const std::function<void()>& body)
 {
-    QString failure;
+    std::optional<QString> failure;
+    ++handlerDepth_;
     try {
         body();
-        return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
         failure = QString::fromUtf8("予期しない種類の失敗で処理を中断しました");
     }
+    if (--handlerDepth_ == 0) {
+        FinishHandler();
+    }
+    if (!failure) {
+        return;
+    }
     if (reportError_) {
-        reportError_(this, failure);
+        reportError_(this, *failure);
     }
 }
 
@@ -339,7 +380,16 @@ void TForm1::paintEvent(QPaintEvent* event)
     if (!paperInfoShownOnFirstPaint_ && !firstPaintPending_) {
         firstPaintPending_ = true;
         QMetaObject::invokeMethod(
-            this, [this] { FormPaint(this); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                // Long work paints the window while it runs; the report waits for a later paint.
+                if (busy_) {
+                    firstPaintPending_ = false;
+                    return;
+                }
+                FormPaint(this);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -347,7 +397,9 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Panel1->setGeometry(0, 0, width(), kToolPanelHeight);
-    PreviewBox1->SetBounds(0, kToolPanelHeight, width(), std::max(0, height() - kToolPanelHeight));
+    const int stripTop = std::max(kToolPanelHeight, height() - TStatusStrip::kHeight);
+    PreviewBox1->SetBounds(0, kToolPanelHeight, width(), stripTop - kToolPanelHeight);
+    StatusStrip1->setGeometry(0, stripTop, width(), TStatusStrip::kHeight);
 }
 
 void TForm1::FormShow(TObject*)
@@ -356,7 +408,8 @@ void TForm1::FormShow(TObject*)
         // The image size follows the paper and Ratio only, so the width and the height can be
         // set in one step.
         const int clientWidth = PreviewBox1->GetImageWidth() * kFittedColumns + kFitBorder;
-        const int clientHeight = PreviewBox1->GetImageHeight() * kFittedRows + kToolPanelHeight + kFitBorder;
+        const int clientHeight =
+            PreviewBox1->GetImageHeight() * kFittedRows + kToolPanelHeight + kFitBorder + TStatusStrip::kHeight;
         resize(clientWidth, clientHeight);
         // Centred with its frame, as far as the window system tells the frame before mapping.
         const QWindow* const window = windowHandle();
@@ -422,6 +475,8 @@ void TForm1::ShowNotice(const QString& message)
         noticeBox_ = std::make_unique<QMessageBox>(QMessageBox::Information, QCoreApplication::applicationName(),
                                                    QString(), QMessageBox::Ok, this);
         noticeBox_->setWindowModality(Qt::NonModal);
+        // Beside the window without taking the keys from it.
+        noticeBox_->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     noticeBox_->setText(message);
     // Shown once the window is: a notice of the start-up comes before the window appears.
@@ -494,15 +549,11 @@ void TForm1::Button1Click(TObject*)
 {
     Guarded([this] {
         printNotice_.clear();
-        const std::string earlierOutput = Printer().LastOutputPath();
+        cancelRequested_ = false;
         PreviewBox1->Print();
-        const std::string output = Printer().LastOutputPath();
-        if (output.empty() || output == earlierOutput) {
-            return;
+        if (!cancelRequested_) {
+            ShowPrintNotice();
         }
-        printNotice_ =
-            QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました").arg(QFile::decodeName(output.c_str()));
-        ShowNotice(printNotice_);
     });
 }
 
@@ -556,11 +607,6 @@ int SheetsAfterPress(int sheets, TMouseButton button)
     }
     return sheets;
 }
-
-// Zoom in steps of 10 percent within 10..100.
-constexpr int kRatioStepPercent = 10;
-constexpr int kSmallestRatioPercent = 10;
-constexpr int kLargestRatioPercent = 100;
 
 } // namespace
 
@@ -637,6 +683,11 @@ void TForm1::SetMarginFrom(TUpDown& upDown, TUDBtnType Button, TPercent (TPrevie
     });
 }
 
+bool TForm1::ShowingPaperInfo() const
+{
+    return caption_ == PaperInfoCaption();
+}
+
 void TForm1::StepOrStepBack(TUpDown& upDown, TUDBtnType Button, const std::function<int()>& boxValue,
                             const std::function<void()>& change)
 {
@@ -654,7 +705,7 @@ void TForm1::StepOrStepBack(TUpDown& upDown, TUDBtnType Button, const std::funct
 
 void TForm1::UpdateCaption()
 {
-    if (caption_ == PaperInfoCaption()) {
+    if (ShowingPaperInfo()) {
         return;
     }
     const QString fileName = QFile::decodeName(FileNamePart(shownFilePath_).c_str());

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -19,6 +20,9 @@
 #include <string>
 
 #include "demo/FormControls.h"
+#include "demo/PrintDialog.h"
+#include "demo/PrinterChoice.h"
+#include "demo/StatusStrip.h"
 #include "platform/Font.h"
 #include "platform/TextEncoding.h"
 #include "platform/Types.h"
@@ -162,15 +166,48 @@ public:
     const QString& Caption() const { return caption_; }
     void SetCaption(const QString& caption);
 
-    // Where the last print went, as told to the person; empty when it went to a print queue.
+    // Where the last print went, as told to the person: the PDF file, or the queue with the
+    // spooler's request id; empty after a failed or cancelled print.
     const QString& PrintNotice() const { return printNotice_; }
 
     void SetErrorReporter(TErrorReporter reporter) { reportError_ = std::move(reporter); }
+
+    // Beyond the designed controls: the strip below the grid and the window's shortcuts.
+    std::unique_ptr<TStatusStrip> StatusStrip1;
+
+    // The printers offered in the strip and the print dialog.
+    void SetPrinterCatalogue(TPrinterCatalogue catalogue) { printerCatalogue_ = std::move(catalogue); }
+    void SetPrintChoice(TPrintChoice choice) { printChoice_ = std::move(choice); }
+    // Fills the strip's printer and paper choices from the catalogue and the printer in use.
+    void RefreshPrinterChoice();
+    // Makes printer entry `index` the selected printer and lays the text out for it.
+    void ChoosePrinter(int index);
+    // Gives the printer in use this paper and lays the text out for it.
+    void ChoosePaper(const TPaperSetting& paper);
+    // Ctrl+P: the print dialog, then the chosen sheets and copies on the chosen printer.
+    void PrintWithChoices();
+    // The sheet shown first moves by `sheets` (the grid for PgUp and PgDn, one for ← and →),
+    // or to the first or last sheet; the shown first sheet stays within the sheets there are.
+    void MoveBySheets(int sheets);
+    void ShowFirstSheet();
+    void ShowLastSheet();
+    // Ratio by `steps` of 10 percent within its range (Ctrl+wheel, Ctrl+plus and Ctrl+minus).
+    void ZoomBy(int steps);
+    // Opens `path` as the open button does with a chosen file (a dropped file).
+    void OpenDroppedFile(const std::string& path);
+    // Asks the print in progress to stop (Esc, the strip's cancel button).
+    void CancelWork() { cancelRequested_ = true; }
+    // True while a re-layout or a print reports progress: input that would change the box waits.
+    bool Busy() const { return busy_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateToolPanel();
@@ -191,6 +228,25 @@ private:
     // with both messages.
     void RestoreFileName(const AnsiString& previousName, const std::exception_ptr& failure);
 
+    void CreateStatusStrip();
+    void InstallShortcuts();
+    // After every handler: the strip shows the sheets, the printer and the paper, and input
+    // that long work turned off comes back.
+    void FinishHandler();
+    void UpdateStatusStrip();
+    // The component's progress: the strip shows it and the window is painted meanwhile.
+    bool PreviewBox1Progress(TProgressStage stage, int done, int total);
+    void BeginWork();
+    void EndWork();
+    // The notice after a finished print: where the job went.
+    void ShowPrintNotice();
+    // The caption names the paper information report: it is the text on show.
+    bool ShowingPaperInfo() const;
+    // ChoosePrinter's work; throws what fails.
+    void SelectPrinterEntry(int index);
+    // Re-lays out the text for the printer in use, keeping the sheet shown first.
+    void LayOutForPrinter();
+
     QString caption_;
     // The file whose text is on show. The open dialog's file name is already the next choice
     // when that file fails to open; the caption keeps naming the file it counts.
@@ -201,4 +257,13 @@ private:
     QString notice_;
     std::unique_ptr<QMessageBox> noticeBox_;
     TErrorReporter reportError_;
+
+    TPrinterCatalogue printerCatalogue_;
+    TPrintChoice printChoice_;
+    std::vector<TPrinterEntry> printerEntries_;
+    int handlerDepth_ = 0;
+    bool busy_ = false;
+    bool cancelRequested_ = false;
+    // The control that had the focus when long work turned the controls off: it gets it back.
+    QPointer<QWidget> focusBeforeWork_;
 };

@@ -8,7 +8,9 @@
 
 // The printer used when no print queue exists: A4 at 600 pixels per inch, 4960 × 7016 pixels,
 // with unprintable strips of 50 pixels on every side, writing each job to a new PDF file in
-// `outputFolder` (named after the job; an existing file is never overwritten).
+// `outputFolder` (named after the job; an existing file is never overwritten). Its paper can
+// be A3, A4, A5, B4 and B5 (the Japanese sizes), Letter or Legal, portrait or landscape; the
+// strips stay 50 pixels.
 struct TEmbeddedPdfMetrics {
     static constexpr int kPixelsPerInch = 600;
     static constexpr int kPaperWidth = 4960;

@@ -4,11 +4,23 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/DeviceCaps.h"
+#include "platform/Errors.h"
 #include "platform/TextDevice.h"
 #include "platform/Types.h"
+
+enum class TPaperOrientation { Portrait, Landscape };
+
+// The paper a printer lays out and prints on: a size by its name ("A4", "Letter"), turned.
+struct TPaperSetting {
+    std::string size;
+    TPaperOrientation orientation = TPaperOrientation::Portrait;
+
+    friend bool operator==(const TPaperSetting&, const TPaperSetting&) = default;
+};
 
 // Where a finished job went, for people (UTF-8): the print queue with the spooler's request
 // id, or the file written.
@@ -16,6 +28,8 @@ struct TJobDestination {
     std::string queue;
     std::string requestId;
     std::string filePath;
+    // The spooler holds the job because the queue is stopped: it waits until it is started.
+    bool heldByStoppedQueue = false;
 };
 
 class TPrinter {
@@ -54,6 +68,17 @@ public:
     virtual TJobDestination LastJobDestination() const { return {}; }
     // The file the last finished job was written to, for a printer that writes files; else empty.
     std::string LastOutputPath() const { return LastJobDestination().filePath; }
+
+    // Paper choice. The sizes the printer offers, by name; empty when it offers no choice.
+    virtual std::vector<std::string> PaperSizes() const { return {}; }
+    // The paper in use; its size is empty when the printer does not tell.
+    virtual TPaperSetting Paper() const { return {}; }
+    // The paper for the metrics and the jobs from now on. Throws EPrinterError naming the
+    // printer and the size when the printer does not offer it.
+    virtual void SetPaper(const TPaperSetting& paper)
+    {
+        throw EPrinterError("Printer " + Name() + " offers no choice of paper (asked for " + paper.size + ")");
+    }
 
 private:
     AnsiString title_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Printer.h"
 
@@ -30,3 +31,6 @@ bool QueueIsAvailable(const std::string& queueName);
 // The printer when no queue is named: CUPS's default destination, else the first queue there
 // is, else the embedded PDF printer writing to DefaultPdfOutputFolder().
 std::unique_ptr<TPrinter> MakeDefaultPrinter();
+
+// The CUPS queues there are, by name; empty when there is none or no spooler answers.
+std::vector<std::string> PrintQueueNames();

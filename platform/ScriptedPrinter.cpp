@@ -152,3 +152,19 @@ void TScriptedPrinter::Abort()
     ClosePage();
     printing_ = false;
 }
+
+void TScriptedPrinter::SetPaper(const TPaperSetting& paper)
+{
+    Enter("SetPaper");
+    if (std::find(metrics_.PaperSizes.begin(), metrics_.PaperSizes.end(), paper.size) == metrics_.PaperSizes.end()) {
+        throw EPrinterError(Name() + " offers no paper size \"" + paper.size + "\"");
+    }
+    if (paper.orientation != paper_.orientation) {
+        std::swap(metrics_.PixelsPerInchX, metrics_.PixelsPerInchY);
+        std::swap(metrics_.PaperWidth, metrics_.PaperHeight);
+        std::swap(metrics_.OffsetLeft, metrics_.OffsetTop);
+        std::swap(metrics_.PrintableWidth, metrics_.PrintableHeight);
+        std::swap(metrics_.PrintableWidthMm, metrics_.PrintableHeightMm);
+    }
+    paper_ = paper;
+}

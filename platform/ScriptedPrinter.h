@@ -26,6 +26,8 @@ struct TScriptedPrinterMetrics {
     int PrintableWidthMm = 206;
     int PrintableHeightMm = 293;
     std::optional<TDevMode> DevMode = TDevMode{};
+    // The paper sizes offered; none means no choice of paper.
+    std::vector<std::string> PaperSizes;
 };
 
 class TScriptedPrinter final : public TPrinter {
@@ -37,7 +39,7 @@ public:
     TScriptedPrinterMetrics& Metrics() { return metrics_; }
 
     // The named call ("GetDeviceCaps", "DevMode", "BeginDoc", "Canvas", "NewPage", "EndDoc",
-    // "Abort") throws EPrinterError with `message` on its nth call from now on (1 = the next).
+    // "Abort", "SetPaper") throws EPrinterError with `message` on its nth call from now on (1 = the next).
     void FailOn(const std::string& call, int nth, const std::string& message);
 
     // Every call made, in order, by name ("BeginDoc", "NewPage", "EndDoc", "Abort", ...).
@@ -58,6 +60,10 @@ public:
     void EndDoc() override;
     void Abort() override;
     bool Printing() const override { return printing_; }
+    // The paper is only named; turning it swaps the metrics' widths and heights.
+    std::vector<std::string> PaperSizes() const override { return metrics_.PaperSizes; }
+    TPaperSetting Paper() const override { return paper_; }
+    void SetPaper(const TPaperSetting& paper) override;
 
 private:
     void Enter(const std::string& call);
@@ -81,4 +87,5 @@ private:
     bool openingPage_ = false;
     bool printing_ = false;
     int finishedJobs_ = 0;
+    TPaperSetting paper_;
 };

@@ -13,6 +13,11 @@
 //     box.SetFileName(Utf8ToCp932("notes.txt"));       // header text and tab size
 //     box.SetText(std::move(cp932Text));               // lays out; the grid fills as it goes
 //     box.Print();                                     // every sheet as one job
+//     box.PrintRange(2, 5, 3);                         // sheets 2 to 5, three copies
+//
+// Long work reports through OnProgress: a host that processes its events there keeps its
+// window painted, and must keep input that changes the box away meanwhile; a print stops
+// when the handler answers false.
 //
 // Failures (printer unreachable, a job refused) arrive as exceptions derived from Exception
 // (platform/Errors.h), with a message that names the printer.
@@ -41,6 +46,13 @@ constexpr int poFileName = 1;
 constexpr int poTimeStamp = 2;
 constexpr int poPageNumber = 4;
 
+// Long work the box reports while it runs: a re-layout measures the text's bytes, a print
+// sends sheets out.
+enum class TProgressStage { psPaginate, psPrint };
+// `Done` of `Total` (bytes of the text laid out, or sheets printed of the sheets to print,
+// copies counted). The answer false asks a print to stop; a re-layout always runs to its end.
+using TProgressEvent = std::function<bool(TObject* Sender, TProgressStage Stage, int Done, int Total)>;
+
 class TPreviewBox : public TScrollBox {
 public:
     explicit TPreviewBox(TComponent* AOwner);
@@ -56,6 +68,10 @@ public:
     void Paginate();
     // Every sheet, in order, as one job on the selected printer.
     void Print();
+    // Sheets FirstSheet..LastSheet (from 1, within the sheets there are), the whole range
+    // Copies times, as one job on the selected printer. False when OnProgress stopped it: the
+    // job was discarded. Throws ERangeError for a range outside the sheets or Copies below 1.
+    bool PrintRange(int FirstSheet, int LastSheet, int Copies);
     // The paper information report becomes the Text.
     void ShowPaperInfo();
 
@@ -117,6 +133,8 @@ public:
     void SetOnPreview(TNotifyEvent Value) { FOnPreview = std::move(Value); }
     const TNotifyEvent& GetOnPreviewed() const { return FOnPreviewed; }
     void SetOnPreviewed(TNotifyEvent Value) { FOnPreviewed = std::move(Value); }
+    const TProgressEvent& GetOnProgress() const { return FOnProgress; }
+    void SetOnProgress(TProgressEvent Value) { FOnProgress = std::move(Value); }
 
     // Row and page layout. One code path measures (MeasureOnly) and draws, so preview and
     // print break rows at the same bytes. Text is a position in a NUL-ended byte sequence;
@@ -177,6 +195,8 @@ protected:
     virtual void ImageStartDrag(TObject* Sender, TDragObject*& DragObject);
     virtual void DoPreview();
     virtual void DoPreviewed();
+    // OnProgress; true (go on) when no handler is set.
+    virtual bool DoProgress(TProgressStage Stage, int Done, int Total);
 
 private:
     friend struct TPreviewBoxProbe; // tests read the fields through it
@@ -206,6 +226,8 @@ private:
     void PrepareSurfaceFont(TCanvas& Canvas);
     // Margin setters share one rule: raised to the printer's smallest margin.
     void SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value);
+    // The print of Print and PrintRange, the range already checked.
+    bool PrintSheets(int FirstSheet, int LastSheet, int Copies);
     // Removes sheet images beyond FImageCount, the last first.
     void RemoveSurplusImages();
     // The tab size FileName's extension chooses.
@@ -264,4 +286,5 @@ private:
     AnsiString FTimeStamp;
     TNotifyEvent FOnPreview;
     TNotifyEvent FOnPreviewed;
+    TProgressEvent FOnProgress;
 };

@@ -4,6 +4,13 @@
 #include "preview/BusyCursor.h"
 #include "preview/PrevBox.h"
 
+namespace {
+
+// Pages measured between two progress reports: about a twentieth of a second of work.
+constexpr int kPagesPerProgressReport = 32;
+
+} // namespace
+
 void TPreviewBox::Paginate()
 {
     Paginate(std::function<void()>());
@@ -73,6 +80,9 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
             bytesLaidOut += pageBytes;
             if (pageBytes > FPageSize) {
                 FPageSize = pageBytes;
+            }
+            if (FPageCount % kPagesPerProgressReport == 0) {
+                DoProgress(TProgressStage::psPaginate, bytesLaidOut, textLength);
             }
         }
 

@@ -1,6 +1,6 @@
-// Printing: every sheet, from the first, as one job on the selected printer, one printed page
-// per sheet. The sheet recording's origin is the printable area's top left corner, as is the
-// printed page surface's, so the recording is drawn at (0, 0) at a scale of one.
+// Printing: every sheet, from the first, or a range of sheets and copies of it, as one job on
+// the selected printer, one printed page per sheet. The sheet recording's origin is the printable area's top left
+// corner, as is the printed page surface's, so the recording is drawn at (0, 0) at a scale of one.
 #include "platform/PrinterSelection.h"
 #include "preview/PrevBox.h"
 
@@ -39,25 +39,52 @@ void TPreviewBox::Print()
     if (FPageCount == 0) {
         return;
     }
+    PrintSheets(1, GetPaperCount(), 1);
+}
+
+bool TPreviewBox::PrintRange(int FirstSheet, int LastSheet, int Copies)
+{
+    const int sheetCount = GetPaperCount();
+    if (FPageCount == 0 || FirstSheet < 1 || LastSheet > sheetCount || FirstSheet > LastSheet) {
+        throw ERangeError("Sheets " + std::to_string(FirstSheet) + " to " + std::to_string(LastSheet) +
+                          " cannot be printed: there are sheets 1 to " + std::to_string(sheetCount));
+    }
+    if (Copies < 1) {
+        throw ERangeError(std::to_string(Copies) + " copies cannot be printed: at least one is needed");
+    }
+    return PrintSheets(FirstSheet, LastSheet, Copies);
+}
+
+bool TPreviewBox::PrintSheets(int FirstSheet, int LastSheet, int Copies)
+{
     // One moment for the header of every printed sheet: the one printing began at.
     FTimeStamp = DateTimeNowText();
-    const int sheetCount = GetPaperCount();
+    const int sheetsPerCopy = LastSheet - FirstSheet + 1;
+    const int sheetsToPrint = sheetsPerCopy * Copies;
 
     TPrinter& printer = Printer();
     printer.SetTitle(ExtractFileName(FFileName));
     printer.BeginDoc();
+    bool cancelled = false;
     try {
-        for (int sheet = 1; sheet <= sheetCount; ++sheet) {
+        for (int printed = 0; printed < sheetsToPrint && !cancelled; ++printed) {
+            const int sheet = FirstSheet + printed % sheetsPerCopy;
             std::shared_ptr<const TMetafile> recording = MakeSheet((sheet - 1) * FPartition + 1);
             if (recording) {
                 printer.Canvas().Draw(0, 0, std::move(recording));
             }
-            if (sheet < sheetCount) {
+            cancelled = !DoProgress(TProgressStage::psPrint, printed + 1, sheetsToPrint);
+            if (!cancelled && printed + 1 < sheetsToPrint) {
                 printer.NewPage();
             }
         }
     } catch (...) {
         AbortAndRethrow(printer, std::current_exception());
     }
+    if (cancelled) {
+        printer.Abort();
+        return false;
+    }
     printer.EndDoc();
+    return true;
 }

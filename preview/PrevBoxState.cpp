@@ -216,6 +216,11 @@ void TPreviewBox::DoPreviewed()
     }
 }
 
+bool TPreviewBox::DoProgress(TProgressStage Stage, int Done, int Total)
+{
+    return !FOnProgress || FOnProgress(this, Stage, Done, Total);
+}
+
 // The surface's point sizes must become pixel heights at the printer's resolution before the
 // font is copied in, so that measuring and drawing use the printed size.
 void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas)

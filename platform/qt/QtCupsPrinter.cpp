@@ -8,11 +8,13 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
@@ -70,7 +72,43 @@ public:
 
     TJobDestination LastJobDestination() const override
     {
-        return lastRequestId_ ? TJobDestination{queueName_, *lastRequestId_, {}} : TJobDestination{};
+        return lastRequestId_ ? TJobDestination{queueName_, *lastRequestId_, {}, lastJobHeld_} : TJobDestination{};
+    }
+
+    // The paper sizes the queue's driver lists, by Qt's keys ("A4", "Letter").
+    std::vector<std::string> PaperSizes() const override
+    {
+        std::vector<std::string> names;
+        for (const QPageSize& size :
+             QPrinterInfo::printerInfo(QString::fromStdString(queueName_)).supportedPageSizes()) {
+            names.push_back(size.key().toStdString());
+        }
+        return names;
+    }
+
+    TPaperSetting Paper() const override
+    {
+        const QPageLayout layout = printer_.pageLayout();
+        return TPaperSetting{layout.pageSize().key().toStdString(), layout.orientation() == QPageLayout::Landscape
+                                                                        ? TPaperOrientation::Landscape
+                                                                        : TPaperOrientation::Portrait};
+    }
+
+    void SetPaper(const TPaperSetting& paper) override
+    {
+        EnsureAvailable();
+        for (const QPageSize& size :
+             QPrinterInfo::printerInfo(QString::fromStdString(queueName_)).supportedPageSizes()) {
+            if (size.key().toStdString() == paper.size) {
+                if (!printer_.setPageSize(size)) {
+                    throw EPrinterError("Printer \"" + queueName_ + "\" did not take the paper size " + paper.size);
+                }
+                printer_.setPageOrientation(paper.orientation == TPaperOrientation::Landscape ? QPageLayout::Landscape
+                                                                                              : QPageLayout::Portrait);
+                return;
+            }
+        }
+        throw EPrinterError("Printer \"" + queueName_ + "\" offers no paper size \"" + paper.size + "\"");
     }
 
 protected:
@@ -89,6 +127,7 @@ protected:
     void Deliver(const QString& path, const QPageLayout& layout) override
     {
         lastRequestId_ = Submit(path, layout.pageSize().key());
+        lastJobHeld_ = QueueStopped();
     }
 
 private:
@@ -154,6 +193,27 @@ private:
         return requestId.hasMatch() ? requestId.captured(0).toStdString() : std::string();
     }
 
+    // A stopped (disabled) queue takes jobs and keeps them until it is started again. Qt keeps
+    // the state it read first, so the spooler is asked: lpstat says "printer q disabled since …".
+    bool QueueStopped() const
+    {
+        QProcess lpstat;
+        lpstat.setProcessEnvironment(SpoolerToolEnvironment());
+        lpstat.start("lpstat", {"-p", QString::fromStdString(queueName_)});
+        if (!lpstat.waitForFinished(kSubmitTimeoutMilliseconds) || lpstat.exitCode() != 0) {
+            return false;
+        }
+        return QString::fromLocal8Bit(lpstat.readAllStandardOutput()).contains(QStringLiteral(" disabled since"));
+    }
+
+    // The spooler's tools answer in their own words, so that their answers can be read.
+    static QProcessEnvironment SpoolerToolEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        return environment;
+    }
+
     // Asks the spooler itself, as lpstat does; a scheduler that does not answer is not running.
     static bool SchedulerRunning()
     {
@@ -172,6 +232,7 @@ private:
     QPrinter printer_;
     // Set once a job went to the spooler.
     std::optional<std::string> lastRequestId_;
+    bool lastJobHeld_ = false;
 };
 
 } // namespace

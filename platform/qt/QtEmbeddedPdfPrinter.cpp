@@ -1,4 +1,5 @@
-// The built-in PDF printer: A4 at 600 pixels per inch, each job a new PDF file in a folder.
+// The built-in PDF printer: A4 or another of its paper sizes at 600 pixels per inch, each job
+// a new PDF file in a folder or one given file.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -53,6 +55,34 @@ constexpr int PrintableMillimetres(int printablePixels)
     return static_cast<int>((scaled + divisor / 2) / divisor);
 }
 
+// The paper sizes offered, portrait, in pixels at 600 per inch: the millimetres rounded to the
+// nearest pixel, A4 as its metrics have always been. B4 and B5 are the Japanese sizes.
+struct TPaperPixels {
+    const char* name;
+    QPageSize::PageSizeId pageSize;
+    int width;
+    int height;
+};
+constexpr TPaperPixels kPapers[] = {
+    {"A4", QPageSize::A4, TEmbeddedPdfMetrics::kPaperWidth, TEmbeddedPdfMetrics::kPaperHeight},
+    {"A3", QPageSize::A3, 7016, 9921},
+    {"A5", QPageSize::A5, 3496, 4961},
+    {"B4", QPageSize::JisB4, 6071, 8598},
+    {"B5", QPageSize::JisB5, 4299, 6071},
+    {"Letter", QPageSize::Letter, 5100, 6600},
+    {"Legal", QPageSize::Legal, 5100, 8400},
+};
+
+const TPaperPixels* FindPaper(const std::string& name)
+{
+    for (const TPaperPixels& paper : kPapers) {
+        if (name == paper.name) {
+            return &paper;
+        }
+    }
+    return nullptr;
+}
+
 // Where the jobs go: new files named after each job in a folder, or one given file.
 struct TPdfTarget {
     std::string folder;
@@ -73,8 +103,11 @@ public:
     int GetDeviceCaps(TDeviceCap capability) override
     {
         using M = TEmbeddedPdfMetrics;
-        constexpr int printableWidth = M::kPaperWidth - 2 * M::kStrip;
-        constexpr int printableHeight = M::kPaperHeight - 2 * M::kStrip;
+        const bool landscape = paper_.orientation == TPaperOrientation::Landscape;
+        const int paperWidth = landscape ? paperPixels_->height : paperPixels_->width;
+        const int paperHeight = landscape ? paperPixels_->width : paperPixels_->height;
+        const int printableWidth = paperWidth - 2 * M::kStrip;
+        const int printableHeight = paperHeight - 2 * M::kStrip;
         switch (capability) {
         case HORZSIZE:
             return PrintableMillimetres(printableWidth);
@@ -88,9 +121,9 @@ public:
         case LOGPIXELSY:
             return M::kPixelsPerInch;
         case PHYSICALWIDTH:
-            return M::kPaperWidth;
+            return paperWidth;
         case PHYSICALHEIGHT:
-            return M::kPaperHeight;
+            return paperHeight;
         case PHYSICALOFFSETX:
         case PHYSICALOFFSETY:
             return M::kStrip;
@@ -101,6 +134,27 @@ public:
     std::optional<TDevMode> DevMode() override { return TDevMode{0, 100}; }
 
     TJobDestination LastJobDestination() const override { return TJobDestination{{}, {}, lastOutputPath_}; }
+
+    std::vector<std::string> PaperSizes() const override
+    {
+        std::vector<std::string> names;
+        for (const TPaperPixels& paper : kPapers) {
+            names.emplace_back(paper.name);
+        }
+        return names;
+    }
+
+    TPaperSetting Paper() const override { return paper_; }
+
+    void SetPaper(const TPaperSetting& paper) override
+    {
+        const TPaperPixels* const found = FindPaper(paper.size);
+        if (found == nullptr) {
+            throw EPrinterError("The " + Name() + " offers no paper size \"" + paper.size + "\"");
+        }
+        paperPixels_ = found;
+        paper_ = paper;
+    }
 
 protected:
     std::string Described() const override { return "the " + Name(); }
@@ -117,11 +171,12 @@ protected:
         jobStem_ = SanitisedFileStem(jobName);
         // Hidden while it is written; it gets its name only when the job is complete. The page
         // is the whole sheet; the canvas origin is the corner of the printable area.
-        return TJobSetup{QDir(folder).filePath(".print-job-XXXXXX.pdf.part"),
-                         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter),
-                         QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip),
-                         TEmbeddedPdfMetrics::kPixelsPerInch};
+        const QPageLayout::Orientation orientation =
+            paper_.orientation == TPaperOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+        return TJobSetup{
+            QDir(folder).filePath(".print-job-XXXXXX.pdf.part"),
+            QPageLayout(QPageSize(paperPixels_->pageSize), orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter),
+            QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip), TEmbeddedPdfMetrics::kPixelsPerInch};
     }
 
     void Deliver(const QString& path, const QPageLayout&) override
@@ -184,6 +239,8 @@ private:
     TPdfTarget target_;
     std::string jobStem_;
     std::string lastOutputPath_;
+    TPaperSetting paper_{kPapers[0].name, TPaperOrientation::Portrait};
+    const TPaperPixels* paperPixels_ = &kPapers[0];
 };
 
 } // namespace

@@ -78,3 +78,12 @@ std::unique_ptr<TPrinter> MakeDefaultPrinter()
     }
     return MakeEmbeddedPdfPrinter(DefaultPdfOutputFolder());
 }
+
+std::vector<std::string> PrintQueueNames()
+{
+    std::vector<std::string> names;
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) {
+        names.push_back(name.toStdString());
+    }
+    return names;
+}

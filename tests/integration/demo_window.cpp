@@ -28,101 +28,9 @@
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
 #include "preview/Cp932Texts.h"
+#include "tests/support/DemoWindowFixture.h"
 
 namespace {
-
-const std::string kPaperInfoCp932 = "\x8E\x86\x8F\xEE\x95\xF1";
-
-QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-int CountCrLf(const std::string& text)
-{
-    int lines = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
-        ++lines;
-    }
-    return lines;
-}
-
-// Japanese lines in code page 932, numbered so that no two are alike.
-std::string JapaneseLines(int count, const char* lineEnd)
-{
-    std::string text;
-    for (int line = 1; line <= count; ++line) {
-        text +=
-            Utf8ToCp932("第" + std::to_string(line) + "行：日本語のテキストを印刷プレビューで表示します。") + lineEnd;
-    }
-    return text;
-}
-
-class DemoWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pdfFolder.isValid());
-        ASSERT_TRUE(sampleFolder.isValid());
-        previousPrinter = SetPrinter(MakeEmbeddedPdfPrinter(pdfFolder.path().toStdString()));
-        form = std::make_unique<TForm1>();
-        form->SetErrorReporter([this](QWidget*, const QString& message) { errors.push_back(message); });
-        form->PreviewBox1->SetOnPreview([this](TObject*) { ++rebuilds; });
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        SetPrinter(std::move(previousPrinter));
-    }
-
-    // Shows the window and waits for its first paint to put the report on show.
-    void ShowAndWaitForReport()
-    {
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->PreviewBox1->GetPageCount() > 0; }, 10000))
-            << "the first paint did not show the paper information report";
-    }
-
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        const std::string path =
-            QFile::encodeName(sampleFolder.filePath(QFile::decodeName(name.c_str()))).toStdString();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    void Open(const std::string& path)
-    {
-        form->OpenDialog1->SetChoice([path](QWidget*, const QStringList&) { return std::optional<std::string>(path); });
-        form->Button2Click(form->Button2.get());
-    }
-
-    // A text of exactly `pages` pages at the current Partition: the rows of one page measured
-    // from a longer text first. Its lines are short enough never to wrap.
-    std::string TextOfPages(int pages)
-    {
-        const auto shortLines = [](int count) {
-            std::string text;
-            for (int line = 1; line <= count; ++line) {
-                text += Utf8ToCp932("第" + std::to_string(line) + "行") + "\r\n";
-            }
-            return text;
-        };
-        Open(Write("measure.txt", shortLines(400)));
-        EXPECT_GE(form->PreviewBox1->GetPageCount(), 2);
-        const int rowsPerPage = form->PreviewBox1->GetPageLine(2) - 1;
-        return shortLines(rowsPerPage * pages);
-    }
-
-    QTemporaryDir pdfFolder;
-    QTemporaryDir sampleFolder;
-    std::unique_ptr<TPrinter> previousPrinter;
-    std::unique_ptr<TForm1> form;
-    std::vector<QString> errors;
-    int rebuilds = 0;
-};
 
 TEST_F(DemoWindow, StartsWithThePaperInformationReportInAFourByTwoGridAtTwentyPercent)
 {
@@ -157,13 +65,16 @@ TEST_F(DemoWindow, StartsWithThePaperInformationReportInAFourByTwoGridAtTwentyPe
     // ImageHeight = (7016 + 150) × 96 / 600 × 20 / 100 = 229.
     EXPECT_EQ(box.GetImageWidth(), 163);
     EXPECT_EQ(box.GetImageHeight(), 229);
-    EXPECT_EQ(form->size(), QSize(163 * 4 + 5, 229 * 2 + 54 + 5));
+    // The status strip below the grid adds its height.
+    EXPECT_EQ(form->size(), QSize(163 * 4 + 5, 229 * 2 + 54 + 5 + TStatusStrip::kHeight));
     const QPoint screenCentre = form->screen()->availableGeometry().center();
     EXPECT_LE(std::abs(form->frameGeometry().center().x() - screenCentre.x()), 1);
     EXPECT_LE(std::abs(form->frameGeometry().center().y() - screenCentre.y()), 1);
-    // The preview fills the client area below the 54-pixel tool panel.
+    // The preview fills the client area between the 54-pixel tool panel and the strip.
     EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, form->width(), 54));
-    EXPECT_EQ(box.NativeWidget()->geometry(), QRect(0, 54, form->width(), form->height() - 54));
+    EXPECT_EQ(box.NativeWidget()->geometry(), QRect(0, 54, form->width(), form->height() - 54 - TStatusStrip::kHeight));
+    EXPECT_EQ(form->StatusStrip1->geometry(),
+              QRect(0, form->height() - TStatusStrip::kHeight, form->width(), TStatusStrip::kHeight));
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
@@ -757,7 +668,7 @@ TEST_F(DemoWindow, AFailureInsideAHandlerIsShownAndTheWindowGoesOn)
 // file and the picture through PP_SCREENSHOT_SAMPLE and PP_SCREENSHOT_PNG.
 class DemoScreenshot : public DemoWindow {};
 
-TEST_F(DemoScreenshot, GrabsTheWindowWithToolPanelAndJapaneseSheets)
+TEST_F(DemoScreenshot, GrabsTheWindowWithToolPanelJapaneseSheetsAndTheStrip)
 {
     ShowAndWaitForReport();
     const char* const sample = std::getenv("PP_SCREENSHOT_SAMPLE");
@@ -765,6 +676,11 @@ TEST_F(DemoScreenshot, GrabsTheWindowWithToolPanelAndJapaneseSheets)
     Open(path);
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
     ASSERT_GE(form->PreviewBox1->GetImageCount(), 2);
+    // The strip below the grid, in the window's start size.
+    EXPECT_EQ(form->size(), QSize(163 * 4 + 5, 229 * 2 + 54 + 5 + TStatusStrip::kHeight));
+    EXPECT_TRUE(form->StatusStrip1->isVisible());
+    EXPECT_TRUE(form->StatusStrip1->Sheets()->text().startsWith(U("シート 1–")))
+        << form->StatusStrip1->Sheets()->text().toStdString();
     QTest::qWait(200);
 
     const QImage picture = form->grab().toImage();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Screenshot of the demo window under a virtual X server: the tool panel and a grid of sheets
-# of a Japanese text in code page 932. The picture is kept under the build folder.
+# Screenshot of the demo window under a virtual X server: the tool panel, a grid of sheets
+# of a Japanese text in code page 932 and the status strip below them. The picture is kept
+# under the build folder.
 set -euo pipefail
 
 build=${1:?usage: screenshot.sh BUILD_DIR}

@@ -293,4 +293,103 @@ TEST_F(Printing, TheJobTitleIsTheFileNamePartAndItsJobNameIsSafe)
     }
 }
 
+TEST_F(Printing, ARangeOfSheetsIsPrintedCopiesTimesInOrderAsOneJob)
+{
+    struct Case {
+        int first;
+        int last;
+        int copies;
+        std::vector<AnsiString> labels;
+    };
+    const Case cases[] = {
+        {2, 3, 1, {"-2-", "-3-"}},
+        {1, 1, 3, {"-1-", "-1-", "-1-"}},
+        {3, 4, 2, {"-3-", "-4-", "-3-", "-4-"}},
+        {1, 4, 1, {"-1-", "-2-", "-3-", "-4-"}},
+    };
+    LayOutPages(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("sheets " + std::to_string(c.first) + "-" + std::to_string(c.last) + " × " +
+                     std::to_string(c.copies));
+        const int jobsBefore = printer_->FinishedJobs();
+        EXPECT_TRUE(box_->PrintRange(c.first, c.last, c.copies));
+        EXPECT_EQ(printer_->FinishedJobs(), jobsBefore + 1);
+        std::vector<AnsiString> labels;
+        for (const TMetafile& page : printer_->Pages()) {
+            const TMetafile* sheet = DrawnSheet(page);
+            ASSERT_NE(sheet, nullptr);
+            for (const AnsiString& label : PageLabels(*sheet)) {
+                labels.push_back(label);
+            }
+        }
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
+TEST_F(Printing, ARangeOutsideTheSheetsOrNoCopyIsRefusedBeforeAJobBegins)
+{
+    LayOutPages(3);
+    const int refused[][3] = {{0, 2, 1}, {2, 4, 1}, {3, 2, 1}, {1, 3, 0}, {1, 3, -1}};
+    for (const auto& request : refused) {
+        SCOPED_TRACE(std::to_string(request[0]) + "-" + std::to_string(request[1]) + " × " +
+                     std::to_string(request[2]));
+        EXPECT_THROW(box_->PrintRange(request[0], request[1], request[2]), ERangeError);
+    }
+    EXPECT_TRUE(JobCalls(*printer_).empty());
+}
+
+TEST_F(Printing, ProgressIsToldForEverySheetAndAStopDiscardsTheJob)
+{
+    LayOutPages(5);
+    std::vector<std::pair<int, int>> told;
+    int stopAt = 0;
+    box_->SetOnProgress([&](TObject* sender, TProgressStage stage, int done, int total) {
+        EXPECT_EQ(sender, box_.get());
+        EXPECT_EQ(stage, TProgressStage::psPrint);
+        told.emplace_back(done, total);
+        return done != stopAt;
+    });
+
+    box_->PrintRange(2, 3, 2);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+
+    told.clear();
+    stopAt = 2;
+    const int jobsBefore = printer_->FinishedJobs();
+    EXPECT_FALSE(box_->PrintRange(1, 5, 1));
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}}));
+    EXPECT_EQ(JobCalls(*printer_), (std::vector<std::string>{"BeginDoc", "NewPage", "NewPage", "NewPage", "EndDoc",
+                                                             "BeginDoc", "NewPage", "Abort"}));
+    EXPECT_EQ(printer_->FinishedJobs(), jobsBefore);
+    EXPECT_FALSE(printer_->Printing());
+
+    // Print reports the same way and stops the same way.
+    told.clear();
+    stopAt = 1;
+    box_->Print();
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 5}}));
+    EXPECT_EQ(JobCalls(*printer_).back(), "Abort");
+}
+
+TEST_F(Printing, ALongReLayoutTellsItsProgressInBytesOfTheText)
+{
+    std::vector<std::pair<int, int>> told;
+    box_->SetOnProgress([&](TObject*, TProgressStage stage, int done, int total) {
+        EXPECT_EQ(stage, TProgressStage::psPaginate);
+        told.emplace_back(done, total);
+        return false;
+    });
+    const AnsiString text = Lines(4000);
+    box_->SetText(text);
+    ASSERT_GE(box_->GetPageCount(), 64);
+    EXPECT_EQ(static_cast<int>(told.size()), box_->GetPageCount() / 32);
+    // Report n comes after page 32 × n: the bytes up to where page 32 × n + 1 starts.
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].first, Probe::FPageStarts(*box_)[32 * (i + 1)]) << "report " << i + 1;
+        EXPECT_EQ(told[i].second, static_cast<int>(text.size()));
+    }
+    EXPECT_EQ(Probe::FPageStarts(*box_).back(), static_cast<int>(text.size()))
+        << "the answer false does not stop a re-layout";
+}
+
 } // namespace

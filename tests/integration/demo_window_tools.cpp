@@ -1,0 +1,638 @@
+// The demo window's tools beyond the tool panel, driven with Qt's test helpers: the font
+// dialog's start, the status strip, the printer and paper choice, printing with choices,
+// navigation keys, zoom shortcuts, dropping a file and the spin fields' typed numbers.
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "demo/Frame.h"
+#include "platform/ScriptedPrinter.h"
+#include "tests/support/DemoWindowFixture.h"
+#include "tests/support/PdfTools.h"
+
+namespace {
+
+// Runs `act` on the modal dialog of type Dialog once it is shown, while `open` runs.
+template <typename Dialog>
+void OnModalDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& act)
+{
+    bool acted = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()); dialog != nullptr && !acted) {
+            acted = true;
+            act(*dialog);
+        }
+    });
+    poll.start();
+    open();
+    EXPECT_TRUE(acted) << "no dialog was shown";
+}
+
+// The window over two printers to choose from: the embedded PDF printer writing into the
+// test's folder, and a scripted printer with a narrower paper (A5-like, 600 pixels per inch).
+class DemoWindowTools : public DemoWindow {
+protected:
+    void SetUp() override
+    {
+        DemoWindow::SetUp();
+        const std::string folder = pdfFolder.path().toStdString();
+        form->SetPrinterCatalogue([folder] {
+            std::vector<TPrinterEntry> entries;
+            entries.push_back(TPrinterEntry{U("PDF ファイル"), MakeEmbeddedPdfPrinter(folder)->Name(),
+                                            [folder] { return MakeEmbeddedPdfPrinter(folder); }});
+            entries.push_back(TPrinterEntry{U("試験用"), "scripted printer", [] {
+                                                TScriptedPrinterMetrics narrow;
+                                                narrow.PaperWidth = 3496;
+                                                narrow.PrintableWidth = 3396;
+                                                narrow.PrintableWidthMm = 144;
+                                                narrow.PaperSizes = {"Narrow"};
+                                                return std::make_unique<TScriptedPrinter>(narrow);
+                                            }});
+            return entries;
+        });
+        form->RefreshPrinterChoice();
+    }
+
+    void ShowActive()
+    {
+        ShowAndWaitForReport();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    QString SheetsText() const { return form->StatusStrip1->Sheets()->text(); }
+
+    // Chooses in a strip's combo box as a person does: the item becomes current, then activated.
+    static void Choose(QComboBox& combo, const QString& item)
+    {
+        const int index = combo.findText(item);
+        ASSERT_GE(index, 0) << item.toStdString() << " is not offered";
+        combo.setCurrentIndex(index);
+        emit combo.activated(index);
+    }
+
+    // Japanese lines long enough to wrap on A4 portrait.
+    static std::string LongLines(int count)
+    {
+        std::string text;
+        for (int line = 1; line <= count; ++line) {
+            text += Utf8ToCp932("第" + std::to_string(line) +
+                                "行：長い行は用紙の幅で折り返されます。長い行は用紙の幅で折り返されます。"
+                                "長い行は用紙の幅で折り返されます。") +
+                    "\r\n";
+        }
+        return text;
+    }
+
+    std::vector<QString> FilesInPdfFolder() const
+    {
+        std::vector<QString> names;
+        for (const QString& name : QDir(pdfFolder.path()).entryList(QDir::Files | QDir::Hidden)) {
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+TEST_F(DemoWindowTools, TheFontDialogStartsOnTheCurrentFontAndOkWithoutAChangeKeepsTheLayout)
+{
+    ShowAndWaitForReport();
+    TPreviewBox& box = *form->PreviewBox1;
+    Open(Write("font.txt", JapaneseLines(300, "\r\n")));
+    const int pages = box.GetPageCount();
+    const TFont before = *box.GetFont();
+    ASSERT_GT(pages, 1);
+
+    QFont shown;
+    OnModalDialog<QFontDialog>([&] { form->Button4Click(form->Button4.get()); },
+                               [&](QFontDialog& dialog) {
+                                   shown = dialog.currentFont();
+                                   dialog.accept();
+                               });
+    EXPECT_EQ(shown.family(), QString("IPAGothic")) << "the family the designed face name stands for";
+    EXPECT_EQ(shown.pointSize(), 12);
+    EXPECT_FALSE(shown.bold());
+    EXPECT_FALSE(shown.italic());
+    EXPECT_TRUE(*box.GetFont() == before) << "font name " << box.GetFont()->Name() << ", height "
+                                          << box.GetFont()->Height() << ", style " << box.GetFont()->Style();
+    EXPECT_EQ(box.GetPageCount(), pages);
+    EXPECT_TRUE(errors.empty());
+
+    // A larger size reaches the component as the font button's handler gives it; the face
+    // keeps its designed name.
+    OnModalDialog<QFontDialog>([&] { form->Button4Click(form->Button4.get()); },
+                               [&](QFontDialog& dialog) {
+                                   QFont larger = dialog.currentFont();
+                                   larger.setPointSize(20);
+                                   dialog.setCurrentFont(larger);
+                                   dialog.accept();
+                               });
+    EXPECT_EQ(box.GetFont()->Size(), 20);
+    EXPECT_EQ(box.GetFont()->Height(), -27) << "20 points at 96 pixels per inch";
+    EXPECT_EQ(box.GetFont()->Name(), before.Name());
+    EXPECT_GT(box.GetPageCount(), pages);
+}
+
+TEST_F(DemoWindowTools, TheStripShowsTheSheetsShownThePrinterAndThePaper)
+{
+    ShowAndWaitForReport();
+    EXPECT_EQ(SheetsText(), U("シート 1 / 1")) << "the report's one sheet";
+    EXPECT_EQ(form->StatusStrip1->PrinterChoice()->currentText(), U("PDF ファイル"));
+    EXPECT_EQ(form->StatusStrip1->PaperChoice()->currentText(), U("A4"));
+    EXPECT_EQ(form->StatusStrip1->OrientationChoice()->currentText(), U("縦"));
+    EXPECT_FALSE(form->StatusStrip1->Progress()->isVisible());
+    EXPECT_FALSE(form->StatusStrip1->CancelButton()->isVisible());
+
+    Open(Write("sheets.txt", TextOfPages(25)));
+    ASSERT_EQ(form->PreviewBox1->GetPaperCount(), 25);
+    EXPECT_EQ(SheetsText(), U("シート 1–8 / 25"));
+    form->PreviewBox1->SetPartition(2);
+    form->UpDown2Click(form->UpDown2.get(), TUDBtnType::btNext);
+    EXPECT_EQ(SheetsText(), U("シート 1–8 / %1").arg(form->PreviewBox1->GetPaperCount()));
+    // The printer list is made anew when it opens.
+    std::vector<QString> offered{U("PDF ファイル")};
+    const std::string folder = pdfFolder.path().toStdString();
+    form->SetPrinterCatalogue([&offered, folder] {
+        std::vector<TPrinterEntry> entries;
+        for (const QString& label : offered) {
+            entries.push_back(TPrinterEntry{label, MakeEmbeddedPdfPrinter(folder)->Name(),
+                                            [folder] { return MakeEmbeddedPdfPrinter(folder); }});
+        }
+        return entries;
+    });
+    offered.push_back(U("新しいキュー"));
+    form->StatusStrip1->PrinterChoice()->showPopup();
+    EXPECT_EQ(form->StatusStrip1->PrinterChoice()->count(), 2);
+    EXPECT_EQ(form->StatusStrip1->PrinterChoice()->itemText(1), U("新しいキュー"));
+    form->StatusStrip1->PrinterChoice()->hidePopup();
+    EXPECT_EQ(TStatusStrip::SheetsText(3, 10, 25), U("シート 3–10 / 25"));
+    EXPECT_EQ(TStatusStrip::SheetsText(0, 0, 0), U("シート 0 / 0"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, NavigationKeysMoveTheFirstShownSheetWithinTheSheets)
+{
+    ShowActive();
+    Open(Write("keys.txt", TextOfPages(20)));
+    TPreviewBox& box = *form->PreviewBox1;
+    ASSERT_EQ(box.GetPaperCount(), 20);
+    struct Step {
+        Qt::Key key;
+        int startPage;
+        const char* sheets;
+    };
+    const Step steps[] = {
+        {Qt::Key_PageDown, 9, "シート 9–16 / 20"}, {Qt::Key_PageDown, 17, "シート 17–20 / 20"},
+        {Qt::Key_PageDown, 20, "シート 20 / 20"},  {Qt::Key_PageUp, 12, "シート 12–19 / 20"},
+        {Qt::Key_Home, 1, "シート 1–8 / 20"},      {Qt::Key_Left, 1, "シート 1–8 / 20"},
+        {Qt::Key_Right, 2, "シート 2–9 / 20"},     {Qt::Key_End, 20, "シート 20 / 20"},
+        {Qt::Key_Right, 20, "シート 20 / 20"},     {Qt::Key_Left, 19, "シート 19–20 / 20"},
+        {Qt::Key_PageUp, 11, "シート 11–18 / 20"}, {Qt::Key_PageUp, 3, "シート 3–10 / 20"},
+        {Qt::Key_PageUp, 1, "シート 1–8 / 20"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(form->PreviewBox1->NativeWidget(), step.key);
+        EXPECT_EQ(box.GetStartPage(), step.startPage);
+        EXPECT_EQ(SheetsText(), U(step.sheets));
+    }
+
+    // In a spin field the keys edit the number.
+    form->Edit3->setFocus();
+    QTest::keyClick(form->Edit3.get(), Qt::Key_End);
+    EXPECT_EQ(box.GetStartPage(), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, CtrlPlusMinusAndCtrlWheelZoomWithinTenToOneHundred)
+{
+    ShowActive();
+    TPreviewBox& box = *form->PreviewBox1;
+    QWidget* const target = box.NativeWidget();
+    QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(box.GetRatio(), 30);
+    QTest::keyClick(target, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(box.GetRatio(), 10);
+    QTest::keyClick(target, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(box.GetRatio(), 10) << "not below 10";
+
+    QWidget* const viewport = qobject_cast<QScrollArea*>(target)->viewport();
+    const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(20, 20);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    wheel(3, Qt::ControlModifier);
+    EXPECT_EQ(box.GetRatio(), 40);
+    wheel(-1, Qt::ControlModifier);
+    EXPECT_EQ(box.GetRatio(), 30);
+    wheel(2, Qt::NoModifier);
+    EXPECT_EQ(box.GetRatio(), 30) << "a wheel without Ctrl scrolls";
+    wheel(20, Qt::ControlModifier);
+    EXPECT_EQ(box.GetRatio(), 100) << "not above 100";
+
+    // Over a sheet image the wheel reaches the box's visible area too.
+    ASSERT_NE(box.SheetImage(1), nullptr);
+    QWidget* const sheet = box.SheetImage(1)->NativeWidget();
+    const QPointF onSheet(10, 10);
+    QWheelEvent overSheet(onSheet, sheet->mapToGlobal(onSheet), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(sheet, &overSheet);
+    EXPECT_EQ(box.GetRatio(), 90);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, CtrlOOpensAFileAndADroppedFileOpensLikeAChosenOne)
+{
+    ShowActive();
+    const std::string chosen = Write("chosen.txt", JapaneseLines(10, "\r\n"));
+    form->OpenDialog1->SetChoice([chosen](QWidget*, const QStringList&) { return std::optional<std::string>(chosen); });
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(form->Caption(), U("chosen.txt - 1 Pages  ( 1 枚 )"));
+
+    const std::string dropped = Write("dropped.txt", JapaneseLines(100, "\r\n"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QFile::decodeName(dropped.c_str()))});
+    const QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_EQ(form->Caption(), U("dropped.txt - %1 Pages  ( %1 枚 )").arg(form->PreviewBox1->GetPageCount()));
+    EXPECT_GT(form->PreviewBox1->GetPageCount(), 1);
+    EXPECT_EQ(form->OpenDialog1->FileName(), dropped);
+
+    // The open dialog asks again next time.
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(form->Caption(), U("chosen.txt - 1 Pages  ( 1 枚 )"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, ChoosingAPrinterOrPaperLaysTheTextOutForIt)
+{
+    ShowAndWaitForReport();
+    TPreviewBox& box = *form->PreviewBox1;
+    Open(Write("paper.txt", LongLines(200)));
+    const int a4Pages = box.GetPageCount();
+    const int a4ImageWidth = box.GetImageWidth();
+    TStatusStrip& strip = *form->StatusStrip1;
+
+    rebuilds = 0;
+    Choose(*strip.PrinterChoice(), U("試験用"));
+    EXPECT_EQ(Printer().Name(), "scripted printer");
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_GT(box.GetPageCount(), a4Pages) << "narrower paper, more rows per line";
+    EXPECT_LT(box.GetImageWidth(), a4ImageWidth);
+    EXPECT_EQ(form->Caption(), U("paper.txt - %1 Pages  ( %1 枚 )").arg(box.GetPageCount()));
+    EXPECT_EQ(strip.PaperChoice()->currentText(), U("Narrow"));
+
+    // Turned, the scripted paper swaps its sides.
+    const int narrowPages = box.GetPageCount();
+    Choose(*strip.OrientationChoice(), U("横"));
+    EXPECT_EQ(Printer().GetDeviceCaps(PHYSICALWIDTH), 7016);
+    EXPECT_NE(box.GetPageCount(), narrowPages);
+
+    // The built-in printer offers no such paper: it keeps its own.
+    Choose(*strip.PrinterChoice(), U("PDF ファイル"));
+    EXPECT_EQ(Printer().Paper(), (TPaperSetting{"A4", TPaperOrientation::Portrait}));
+    EXPECT_EQ(box.GetPageCount(), a4Pages);
+
+    rebuilds = 0;
+    Choose(*strip.PaperChoice(), U("A3"));
+    Choose(*strip.OrientationChoice(), U("横"));
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_EQ(Printer().Paper(), (TPaperSetting{"A3", TPaperOrientation::Landscape}));
+    EXPECT_EQ(Printer().GetDeviceCaps(PHYSICALWIDTH), 9921);
+    EXPECT_EQ(Printer().GetDeviceCaps(PHYSICALHEIGHT), 7016);
+    EXPECT_EQ(Printer().GetDeviceCaps(LOGPIXELSX), 600);
+    EXPECT_EQ(box.GetImageWidth(), (9921 + 150) * 96 / 600 * 20 / 100);
+    EXPECT_EQ(box.GetImageHeight(), (7016 + 150) * 96 / 600 * 20 / 100);
+    EXPECT_LT(box.GetPageCount(), a4Pages) << "wider paper, fewer rows per line";
+    EXPECT_EQ(strip.OrientationChoice()->currentText(), U("横"));
+
+    // The PDF's pages are A3 landscape, 1191 × 842 points as pdfinfo rounds them.
+    form->Button1Click(form->Button1.get());
+    const std::string output = Printer().LastOutputPath();
+    ASSERT_FALSE(output.empty());
+    EXPECT_TRUE(pdf_tools::PdfInfoField(output, "Page size").startsWith("1191 x 842"))
+        << pdf_tools::PdfInfoField(output, "Page size").toStdString() << " in " << output;
+    EXPECT_EQ(pdf_tools::PdfInfoField(output, "Pages").toInt(), box.GetPaperCount());
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+}
+
+TEST_F(DemoWindowTools, ThePaperInformationReportIsMadeAgainForAChosenPrinter)
+{
+    ShowAndWaitForReport();
+    TPreviewBox& box = *form->PreviewBox1;
+    const AnsiString a4Report = box.GetText();
+    Choose(*form->StatusStrip1->PaperChoice(), U("Letter"));
+    EXPECT_NE(box.GetText(), a4Report);
+    EXPECT_EQ(box.GetFileName(), kPaperInfoCp932);
+    EXPECT_EQ(form->Caption(), U("紙情報"));
+    const AnsiString letterReport = box.GetText();
+    Choose(*form->StatusStrip1->PrinterChoice(), U("試験用"));
+    EXPECT_NE(box.GetText(), letterReport);
+    EXPECT_EQ(form->Caption(), U("紙情報"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, TheBuiltInPdfPrinterOffersItsPaperSizesBothWays)
+{
+    const std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfPrinter(pdfFolder.path().toStdString());
+    const std::vector<std::string> sizes = printer->PaperSizes();
+    for (const char* size : {"A4", "A3", "B5", "Letter", "Legal"}) {
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end()) << size;
+    }
+    struct Case {
+        const char* size;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"A4", 4960, 7016}, {"A3", 7016, 9921}, {"B5", 4299, 6071}, {"Letter", 5100, 6600}, {"Legal", 5100, 8400}};
+    for (const Case& c : cases) {
+        for (const TPaperOrientation orientation : {TPaperOrientation::Portrait, TPaperOrientation::Landscape}) {
+            SCOPED_TRACE(std::string(c.size) + (orientation == TPaperOrientation::Landscape ? " landscape" : ""));
+            printer->SetPaper({c.size, orientation});
+            const bool turned = orientation == TPaperOrientation::Landscape;
+            EXPECT_EQ(printer->GetDeviceCaps(PHYSICALWIDTH), turned ? c.height : c.width);
+            EXPECT_EQ(printer->GetDeviceCaps(PHYSICALHEIGHT), turned ? c.width : c.height);
+            EXPECT_EQ(printer->GetDeviceCaps(HORZRES), (turned ? c.height : c.width) - 100);
+            EXPECT_EQ(printer->GetDeviceCaps(LOGPIXELSY), 600);
+            EXPECT_EQ(printer->Paper(), (TPaperSetting{c.size, orientation}));
+        }
+    }
+    EXPECT_THROW(printer->SetPaper({"A0", TPaperOrientation::Portrait}), EPrinterError);
+    EXPECT_EQ(printer->Paper().size, "Legal") << "a refused size changes nothing";
+}
+
+TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrIntoAFile)
+{
+    ShowActive();
+    TPreviewBox& box = *form->PreviewBox1;
+    Open(Write("choices.txt", TextOfPages(6)));
+    ASSERT_EQ(box.GetPaperCount(), 6);
+
+    TPrintRequest answer;
+    int offeredSheets = 0;
+    QStringList offeredPrinters;
+    std::optional<TPrintRequest> given;
+    form->SetPrintChoice([&](QWidget*, const QStringList& printers, const TPrintRequest& start, int sheets) {
+        offeredPrinters = printers;
+        offeredSheets = sheets;
+        EXPECT_EQ(start.firstSheet, 1);
+        EXPECT_EQ(start.lastSheet, 6);
+        EXPECT_EQ(start.copies, 1);
+        return given;
+    });
+
+    // Cancelled: nothing is printed.
+    QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(offeredSheets, 6);
+    EXPECT_EQ(offeredPrinters, (QStringList{U("PDF ファイル"), U("試験用")}));
+    EXPECT_TRUE(FilesInPdfFolder().empty());
+
+    // Sheets 2 to 3, three copies, on the scripted printer.
+    given = TPrintRequest{1, "", 2, 3, 3};
+    QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+    auto* const scripted = dynamic_cast<TScriptedPrinter*>(&Printer());
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->FinishedJobs(), 1);
+    EXPECT_EQ(scripted->Pages().size(), 6u);
+    EXPECT_EQ(form->PrintNotice(), U("印刷ジョブをプリンタ scripted printer に送りました"));
+    EXPECT_EQ(form->StatusStrip1->PrinterChoice()->currentText(), U("試験用"));
+
+    // Sheets 4 to 6, two copies, into a chosen PDF file; the printer in use stays.
+    const std::string pdf = QFile::encodeName(sampleFolder.filePath("選んだ.pdf")).toStdString();
+    Choose(*form->StatusStrip1->PrinterChoice(), U("PDF ファイル"));
+    ASSERT_EQ(box.GetPaperCount(), 6);
+    given = TPrintRequest{0, pdf, 4, 6, 2};
+    QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(pdf.c_str())));
+    EXPECT_EQ(pdf_tools::PdfInfoField(pdf, "Pages").toInt(), 6);
+    EXPECT_TRUE(pdf_tools::PdfPageText(pdf, 1).contains("- 4 -") || pdf_tools::PdfPageText(pdf, 1).contains("-4-"))
+        << pdf_tools::PdfPageText(pdf, 1).toStdString();
+    EXPECT_TRUE(form->PrintNotice().contains(QFile::decodeName(pdf.c_str()))) << form->PrintNotice().toStdString();
+    EXPECT_EQ(Printer().Name(), MakeEmbeddedPdfPrinter(pdfFolder.path().toStdString())->Name());
+    EXPECT_TRUE(FilesInPdfFolder().empty()) << "the printer in use printed nothing";
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+}
+
+TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
+{
+    ShowActive();
+    Open(Write("dialog.txt", TextOfPages(5)));
+    ASSERT_EQ(form->PreviewBox1->GetPaperCount(), 5);
+
+    // On the scripted printer: sheets 4 to 5, two copies.
+    bool okWithoutFile = true;
+    OnModalDialog<QDialog>([&] { QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier); },
+                           [&](QDialog& dialog) {
+                               auto* const printers = dialog.findChild<QComboBox*>();
+                               const QList<QSpinBox*> fields = dialog.findChildren<QSpinBox*>();
+                               auto* const ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                               EXPECT_EQ(printers->count(), 3) << "two printers and a PDF file";
+                               EXPECT_EQ(printers->itemText(2), U("PDF ファイルへ出力"));
+                               printers->setCurrentIndex(2);
+                               okWithoutFile = ok->isEnabled();
+                               printers->setCurrentIndex(1);
+                               ASSERT_EQ(fields.size(), 3);
+                               EXPECT_EQ(fields[0]->value(), 1);
+                               EXPECT_EQ(fields[1]->value(), 5);
+                               EXPECT_EQ(fields[1]->maximum(), 5);
+                               fields[0]->setValue(4);
+                               fields[2]->setValue(2);
+                               ok->click();
+                           });
+    EXPECT_FALSE(okWithoutFile) << "printing into a file needs a file name";
+    auto* const scripted = dynamic_cast<TScriptedPrinter*>(&Printer());
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->Pages().size(), 4u);
+
+    // Into a file typed in the dialog; the sheet range follows a first sheet past the last.
+    // The offscreen platform gives the activation back to no window when a dialog closes, so
+    // the later dialogs are opened by the shortcut's handler itself.
+    const QString pdf = sampleFolder.filePath("typed.pdf");
+    OnModalDialog<QDialog>([&] { form->PrintWithChoices(); },
+                           [&](QDialog& dialog) {
+                               dialog.findChild<QComboBox*>()->setCurrentIndex(2);
+                               dialog.findChild<QLineEdit*>()->setText(pdf);
+                               const QList<QSpinBox*> fields = dialog.findChildren<QSpinBox*>();
+                               fields[1]->setValue(2);
+                               fields[0]->setValue(3);
+                               EXPECT_EQ(fields[1]->value(), 3);
+                               dialog.accept();
+                           });
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_EQ(pdf_tools::PdfInfoField(QFile::encodeName(pdf).toStdString(), "Pages").toInt(), 1);
+    EXPECT_EQ(Printer().Name(), "scripted printer") << "the printer in use stays";
+
+    // A typed name of a file that exists is asked about: No keeps the dialog and the file.
+    const QDateTime written = QFileInfo(pdf).lastModified();
+    bool asked = false;
+    bool stayedOpen = false;
+    OnModalDialog<QDialog>([&] { form->PrintWithChoices(); },
+                           [&](QDialog& dialog) {
+                               dialog.findChild<QComboBox*>()->setCurrentIndex(2);
+                               dialog.findChild<QLineEdit*>()->setText(pdf);
+                               QTimer::singleShot(50, [&] {
+                                   if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                                       asked = question->text().contains(pdf);
+                                       question->button(QMessageBox::No)->click();
+                                   }
+                               });
+                               dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                               stayedOpen = dialog.isVisible();
+                               dialog.reject();
+                           });
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(QFileInfo(pdf).lastModified(), written);
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+}
+
+TEST_F(DemoWindowTools, EscapeCancelsAPrintAndNothingIsLeft)
+{
+    ShowActive();
+    Open(Write("cancel.txt", TextOfPages(12)));
+    TStatusStrip& strip = *form->StatusStrip1;
+    bool sawProgress = false;
+    bool toolsWereOff = false;
+    QTimer::singleShot(0, [&] {
+        sawProgress = strip.Progress()->isVisible() && strip.CancelButton()->isVisible();
+        toolsWereOff = !form->Panel1->isEnabled() && !strip.PrinterChoice()->isEnabled();
+        // Pressed while the print runs; the tool panel's buttons do nothing meanwhile.
+        QTest::mouseClick(form->Button3.get(), Qt::LeftButton);
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+    });
+    form->Button1Click(form->Button1.get());
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(toolsWereOff);
+    EXPECT_TRUE(FilesInPdfFolder().empty()) << "no PDF, finished or half-written";
+    EXPECT_TRUE(form->PrintNotice().isEmpty());
+    EXPECT_FALSE(Printer().Printing());
+    EXPECT_FALSE(strip.Progress()->isVisible());
+    EXPECT_TRUE(form->Panel1->isEnabled());
+    EXPECT_EQ(form->Caption(), U("cancel.txt - 12 Pages  ( 12 枚 )")) << "the report button waited";
+
+    // The cancel button stops a print with choices the same way.
+    form->SetPrintChoice([](QWidget*, const QStringList&, const TPrintRequest&, int) {
+        return std::optional<TPrintRequest>(TPrintRequest{0, "", 1, 12, 2});
+    });
+    QTimer::singleShot(0, [&] { strip.CancelButton()->click(); });
+    form->PrintWithChoices();
+    EXPECT_TRUE(FilesInPdfFolder().empty());
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+}
+
+TEST_F(DemoWindowTools, ALongReLayoutKeepsTheWindowPaintedAndShowsProgress)
+{
+    ShowAndWaitForReport();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    int timerRuns = 0;
+    int progressShown = 0;
+    bool pressed = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ++timerRuns;
+        if (!form->StatusStrip1->Progress()->isVisible()) {
+            return;
+        }
+        ++progressShown;
+        // Input that would change the box while it is half built does nothing.
+        if (!pressed) {
+            pressed = true;
+            QTest::mouseClick(form->Panel5.get(), Qt::RightButton);
+            QTest::keyClick(form.get(), Qt::Key_PageDown);
+            QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
+            QTest::mouseClick(form->Button3.get(), Qt::LeftButton);
+        }
+    });
+    watcher.start();
+    Open(Write("long.txt", JapaneseLines(20000, "\r\n")));
+    watcher.stop();
+    TPreviewBox& box = *form->PreviewBox1;
+    EXPECT_GT(box.GetPageCount(), 300);
+    EXPECT_GT(progressShown, 3) << timerRuns << " timer runs during the re-layout";
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(box.GetColumn(), 4);
+    EXPECT_EQ(box.GetStartPage(), 1);
+    EXPECT_EQ(box.GetRatio(), 20);
+    EXPECT_EQ(form->Caption(), U("long.txt - %1 Pages  ( %1 枚 )").arg(box.GetPageCount()));
+    EXPECT_FALSE(form->StatusStrip1->Progress()->isVisible());
+    EXPECT_TRUE(form->Panel1->isEnabled());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, ANumberTypedIntoASpinFieldMovesItsUpDownWithoutAnEvent)
+{
+    ShowAndWaitForReport();
+    struct Case {
+        const char* typed;
+        bool enter;
+        int position;
+    };
+    const Case cases[] = {{"50", true, 50}, {"120", true, 100}, {"abc", true, 100}, {"30", false, 30}};
+    int clicks = 0;
+    form->UpDown3->SetOnClick([&](TObject*, TUDBtnType) { ++clicks; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form->Edit3->setFocus();
+        form->Edit3->selectAll();
+        QTest::keyClicks(form->Edit3.get(), c.typed);
+        if (c.enter) {
+            QTest::keyClick(form->Edit3.get(), Qt::Key_Return);
+        } else {
+            form->Edit4->setFocus();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(form->UpDown3->Position(), c.position);
+        EXPECT_EQ(form->Edit3->text(), QString::number(c.position));
+    }
+    EXPECT_EQ(clicks, 0) << "typing raises no change event";
+    form->UpDown3->Step(TUDBtnType::btNext);
+    EXPECT_EQ(form->UpDown3->Position(), 31) << "the next arrow starts from the typed number";
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DemoWindowTools, TheSmallestWindowKeepsTheWholeToolPanel)
+{
+    ShowAndWaitForReport();
+    form->resize(400, 300);
+    QApplication::processEvents();
+    const int panelRight = std::max(
+        {form->Label5->geometry().right(), form->Label6->geometry().right(), form->UpDown6->geometry().right()});
+    EXPECT_GT(form->width(), panelRight);
+    EXPECT_GE(form->height(), 54 + TStatusStrip::kHeight);
+    EXPECT_EQ(form->StatusStrip1->geometry().bottom(), form->height() - 1);
+    EXPECT_EQ(form->PreviewBox1->NativeWidget()->geometry().bottom(), form->StatusStrip1->y() - 1);
+}
+
+} // namespace
