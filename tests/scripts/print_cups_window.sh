@@ -22,8 +22,7 @@ cupsd_test_start pp-window
 work_dir="$CUPSD_WORK_DIR"
 queue="pp-window-test"
 output="$work_dir/out/job.pdf"
-cupsd_add_file_queue "$queue" "$output" || { echo "FAIL: could not add the queue $queue"; exit 1; }
-lpoptions -p "$queue" -o PageSize=A4 >/dev/null
+cupsd_test_add_a4_queue "$queue" "$output"
 mkdir -p "$work_dir/tmp"
 
 if ! TMPDIR="$work_dir/tmp" XDG_RUNTIME_DIR="$CUPSD_RUNTIME_DIR" QT_QPA_PLATFORM=offscreen PP_CUPS_QUEUE="$queue" \
