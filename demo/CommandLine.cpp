@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string RangeText(TSettingRange range)
+std::string RangeText(TPreviewRange range)
 {
     return std::to_string(range.lowest) + ".." + std::to_string(range.highest);
 }
@@ -30,7 +30,7 @@ std::optional<int> WholeNumber(std::string_view text)
 }
 
 // `value` as a number within `range`, for the option `option` whose value reads `what`.
-int NumberInRange(const std::string& option, const char* what, std::string_view value, TSettingRange range)
+int NumberInRange(const std::string& option, const char* what, std::string_view value, TPreviewRange range)
 {
     const std::optional<int> number = WholeNumber(value);
     if (!number || *number < range.lowest || *number > range.highest) {

@@ -8,8 +8,7 @@
 
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
-
-class TPreviewBox;
+#include "preview/PrevBox.h"
 
 // A command line that cannot be followed; the message names the option and what it takes.
 class ECommandLineError : public Exception {
@@ -17,20 +16,9 @@ public:
     using Exception::Exception;
 };
 
-// Ranges the command line accepts (the component's own, and the declared range of a margin).
-struct TSettingRange {
-    int lowest;
-    int highest;
-};
-inline constexpr TSettingRange kPartitionRange{1, 256};
-inline constexpr TSettingRange kPartitionGapPixelsRange{0, 1024};
-inline constexpr TSettingRange kLineNumberWidthRange{-8, 8};
-inline constexpr TSettingRange kTabSizeRange{0, 32};
-inline constexpr TSettingRange kMarginHundredthsInchRange{0, 100};
-inline constexpr TSettingRange kFontPointsRange{1, 999};
-
-// The header and footer items, all on as the window sets them.
-inline constexpr int kAllPrintOptions = 7;
+// The font size the command line accepts, in points; the other settings take the component's
+// own ranges (preview/PrevBox.h).
+inline constexpr TPreviewRange kFontPointsRange{1, 999};
 
 struct TFontSetting {
     // UTF-8, as given.
@@ -54,7 +42,7 @@ struct TPreviewSettings {
     // Hundredths of an inch.
     std::optional<TMargins> margins;
     std::optional<TFontSetting> font;
-    int printOption = kAllPrintOptions;
+    int printOption = poAll; // all on, as the window sets them
     TTextEncoding encoding = TTextEncoding::Auto;
 };
 

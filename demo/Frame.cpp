@@ -624,9 +624,9 @@ void TForm1::PreviewBox1MouseDown(TObject*, TMouseButton Button, TShiftState, in
 {
     Guarded([this, Button] {
         const int ratio = PreviewBox1->GetRatio();
-        if (Button == TMouseButton::mbRight && ratio < kLargestRatioPercent) {
+        if (Button == TMouseButton::mbRight && ratio < kRatioPercentRange.highest) {
             PreviewBox1->SetRatio(ratio + kRatioStepPercent);
-        } else if (Button == TMouseButton::mbLeft && ratio > kSmallestRatioPercent) {
+        } else if (Button == TMouseButton::mbLeft && ratio > kRatioPercentRange.lowest) {
             PreviewBox1->SetRatio(ratio - kRatioStepPercent);
         }
     });

@@ -226,7 +226,7 @@ void TForm1::ZoomBy(int steps)
 {
     Guarded([this, steps] {
         const int ratio = PreviewBox1->GetRatio() + steps * kRatioStepPercent;
-        PreviewBox1->SetRatio(std::clamp(ratio, kSmallestRatioPercent, kLargestRatioPercent));
+        PreviewBox1->SetRatio(std::clamp(ratio, kRatioPercentRange.lowest, kRatioPercentRange.highest));
     });
 }
 

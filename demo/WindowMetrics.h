@@ -8,9 +8,7 @@ constexpr int kToolPanelHeight = 54;
 constexpr int kDesignedClientWidth = 608;
 constexpr int kDesignedClientHeight = 310;
 
-// Zoom in steps of 10 percent within 10..100.
+// Zoom in steps of 10 percent within the component's Ratio range.
 constexpr int kRatioStepPercent = 10;
-constexpr int kSmallestRatioPercent = 10;
-constexpr int kLargestRatioPercent = 100;
 
 } // namespace window_metrics

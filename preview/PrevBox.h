@@ -45,6 +45,24 @@ using TPercent = std::uint8_t;
 constexpr int poFileName = 1;
 constexpr int poTimeStamp = 2;
 constexpr int poPageNumber = 4;
+constexpr int poAll = poFileName | poTimeStamp | poPageNumber;
+
+// The values a range setter accepts; the setter ignores any other. Hosts that offer these
+// settings (spin controls, a command line) read the bounds here.
+struct TPreviewRange {
+    int lowest;
+    int highest;
+    constexpr bool Holds(int value) const { return value >= lowest && value <= highest; }
+};
+inline constexpr TPreviewRange kGridCellsRange{1, 16};            // Column and Row
+inline constexpr TPreviewRange kRatioPercentRange{10, 100};       // Ratio
+inline constexpr TPreviewRange kPrintOptionRange{0, poAll};       // PrintOption
+inline constexpr TPreviewRange kTabSizeRange{0, 32};              // TabSize (0 drops tabs)
+inline constexpr TPreviewRange kLineNumberWidthRange{-8, 8};      // LineNumber (negative: zero-filled)
+inline constexpr TPreviewRange kPartitionRange{1, 256};           // Partition
+inline constexpr TPreviewRange kPartitionGapPixelsRange{0, 1024}; // PartitionGap
+// The declared range of a margin (TPercent), in hundredths of an inch.
+inline constexpr TPreviewRange kMarginHundredthsInchRange{0, 100};
 
 // Long work the box reports while it runs: a re-layout measures the text's bytes, a print
 // sends sheets out.

@@ -13,26 +13,10 @@
 
 namespace {
 
-// Accepted ranges of the range setters.
-constexpr int kMinGridCells = 1;
-constexpr int kMaxGridCells = 16;
-constexpr int kMinRatioPercent = 10;
-constexpr int kMaxRatioPercent = 100;
-constexpr int kAllPrintOptions = poFileName | poTimeStamp | poPageNumber;
-constexpr int kMaxLineNumberDigits = 8;
-constexpr int kMaxPartition = 256;
-constexpr int kMaxPartitionGapPixels = 1024;
-constexpr int kMaxTabSize = 32;
-
 // Tab widths in character cells chosen by the file name extension.
 constexpr int kPascalTabSize = 2;
 constexpr int kCTabSize = 4;
 constexpr int kOtherTabSize = 8;
-
-bool InRange(int value, int lowest, int highest)
-{
-    return value >= lowest && value <= highest;
-}
 
 } // namespace
 
@@ -100,7 +84,7 @@ void TPreviewBox::Redisplay(const std::function<void()>& restorePrevious)
 
 void TPreviewBox::SetColumn(int Value)
 {
-    if (Value == FColumn || !InRange(Value, kMinGridCells, kMaxGridCells)) {
+    if (Value == FColumn || !kGridCellsRange.Holds(Value)) {
         return;
     }
     Redisplay([this, previous = std::exchange(FColumn, Value)] { FColumn = previous; });
@@ -108,7 +92,7 @@ void TPreviewBox::SetColumn(int Value)
 
 void TPreviewBox::SetRow(int Value)
 {
-    if (Value == FRow || !InRange(Value, kMinGridCells, kMaxGridCells)) {
+    if (Value == FRow || !kGridCellsRange.Holds(Value)) {
         return;
     }
     Redisplay([this, previous = std::exchange(FRow, Value)] { FRow = previous; });
@@ -117,7 +101,7 @@ void TPreviewBox::SetRow(int Value)
 void TPreviewBox::SetStartPage(int Value)
 {
     // With no pages laid out no start page exists.
-    if (Value == FStartPage || !InRange(Value, 1, FPageCount)) {
+    if (Value == FStartPage || !(TPreviewRange{1, FPageCount}.Holds(Value))) {
         return;
     }
     Redisplay([this, previous = std::exchange(FStartPage, Value)] { FStartPage = previous; });
@@ -125,7 +109,7 @@ void TPreviewBox::SetStartPage(int Value)
 
 void TPreviewBox::SetRatio(int Value)
 {
-    if (Value == FRatio || !InRange(Value, kMinRatioPercent, kMaxRatioPercent)) {
+    if (Value == FRatio || !kRatioPercentRange.Holds(Value)) {
         return;
     }
     Redisplay([this, previous = std::exchange(FRatio, Value)] { FRatio = previous; });
@@ -144,7 +128,7 @@ void TPreviewBox::SetFont(const TFont* Value)
 
 void TPreviewBox::SetPrintOption(int Value)
 {
-    if (Value == FPrintOption || !InRange(Value, 0, kAllPrintOptions)) {
+    if (Value == FPrintOption || !kPrintOptionRange.Holds(Value)) {
         return;
     }
     Redisplay([this, previous = std::exchange(FPrintOption, Value)] { FPrintOption = previous; });
@@ -178,7 +162,7 @@ void TPreviewBox::RebuildForFileName(const std::function<void()>& restorePreviou
 
 void TPreviewBox::SetTabSize(int Value)
 {
-    if (FDefaultExt || !InRange(Value, 0, kMaxTabSize)) {
+    if (FDefaultExt || !kTabSizeRange.Holds(Value)) {
         return;
     }
     StoreAndPaginate(FTabSize, Value);
@@ -201,7 +185,7 @@ void TPreviewBox::SetDefaultExt(bool Value)
 
 void TPreviewBox::SetLineNumber(int Value)
 {
-    if (Value == FLineNumber || !InRange(Value, -kMaxLineNumberDigits, kMaxLineNumberDigits)) {
+    if (Value == FLineNumber || !kLineNumberWidthRange.Holds(Value)) {
         return;
     }
     StoreAndPaginate(FLineNumber, Value);
@@ -237,7 +221,7 @@ void TPreviewBox::SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value)
 
 void TPreviewBox::SetPartition(int Value)
 {
-    if (Value == FPartition || !InRange(Value, 1, kMaxPartition)) {
+    if (Value == FPartition || !kPartitionRange.Holds(Value)) {
         return;
     }
     StoreAndPaginate(FPartition, Value);
@@ -245,7 +229,7 @@ void TPreviewBox::SetPartition(int Value)
 
 void TPreviewBox::SetPartitionGap(int Value)
 {
-    if (Value == FPartitionGap || !InRange(Value, 0, kMaxPartitionGapPixels)) {
+    if (Value == FPartitionGap || !kPartitionGapPixelsRange.Holds(Value)) {
         return;
     }
     StoreAndPaginate(FPartitionGap, Value);
