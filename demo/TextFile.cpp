@@ -29,15 +29,21 @@ std::string ReasonOf(int errorNumber)
     throw EFOpenError("ファイル " + path + " は開けません\n" + reason);
 }
 
-[[noreturn]] void ThrowCannotRead(const std::string& path, const std::string& reason)
+// What is read, as the subject of a message: "ファイル <path> " or "標準入力".
+std::string FileSubject(const std::string& path)
 {
-    throw EFOpenError("ファイル " + path + " を読み込めません\n" + reason);
+    return "ファイル " + path + " ";
 }
 
-[[noreturn]] void ThrowTooLarge(const std::string& path, std::int64_t bytes, std::int64_t maxBytes, const char* what)
+[[noreturn]] void ThrowCannotRead(const std::string& subject, const std::string& reason)
 {
-    throw EFOpenError("ファイル " + path + " は大きすぎます: " + what + " " + std::to_string(bytes) +
-                      " バイト、扱えるのは " + std::to_string(maxBytes) + " バイトまでです");
+    throw EFOpenError(subject + "を読み込めません\n" + reason);
+}
+
+[[noreturn]] void ThrowTooLarge(const std::string& subject, std::int64_t bytes, std::int64_t maxBytes, const char* what)
+{
+    throw EFOpenError(subject + "は大きすぎます: " + what + " " + std::to_string(bytes) + " バイト、扱えるのは " +
+                      std::to_string(maxBytes) + " バイトまでです");
 }
 
 // What a file that is not a regular one is, for the refusal; empty for a regular file.
@@ -79,20 +85,18 @@ private:
     int descriptor_;
 };
 
-// One pass over the file from its start through `lines`, at most `byteLimit` bytes. Throws
-// when the file cannot be read or, counting only, when it or its text outgrows `maxTextBytes`.
-void ReadInto(int descriptor, const std::string& path, std::int64_t byteLimit, std::int64_t maxTextBytes,
+// One pass over the descriptor from where it stands through `lines` (into `text`, or only
+// counting when it is null), at most `byteLimit` bytes. Throws when it cannot be read, or when
+// what was read or its text outgrows `maxTextBytes`.
+void ReadInto(int descriptor, const std::string& subject, std::int64_t byteLimit, std::int64_t maxTextBytes,
               TCrLfLines& lines, AnsiString* text)
 {
-    if (::lseek(descriptor, 0, SEEK_SET) != 0) {
-        ThrowCannotRead(path, ReasonOf(errno));
-    }
     const auto checkLimit = [&] {
-        if (text == nullptr && lines.BytesTaken() > maxTextBytes) {
-            ThrowTooLarge(path, lines.BytesTaken(), maxTextBytes, "ファイルの長さ");
+        if (lines.BytesTaken() > maxTextBytes) {
+            ThrowTooLarge(subject, lines.BytesTaken(), maxTextBytes, "ファイルの長さ");
         }
-        if (text == nullptr && lines.TextBytes() > maxTextBytes) {
-            ThrowTooLarge(path, lines.TextBytes(), maxTextBytes, "行末を CR LF にしたテキストの長さ");
+        if (lines.TextBytes() > maxTextBytes) {
+            ThrowTooLarge(subject, lines.TextBytes(), maxTextBytes, "行末を CR LF にしたテキストの長さ");
         }
     };
     std::vector<char> buffer(kReadBytes);
@@ -104,7 +108,7 @@ void ReadInto(int descriptor, const std::string& path, std::int64_t byteLimit, s
             if (errno == EINTR) {
                 continue;
             }
-            ThrowCannotRead(path, ReasonOf(errno));
+            ThrowCannotRead(subject, ReasonOf(errno));
         }
         if (got == 0) {
             break;
@@ -209,19 +213,35 @@ AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes)
         ThrowCannotOpen(path, kind);
     }
     if (status.st_size > maxTextBytes) {
-        ThrowTooLarge(path, status.st_size, maxTextBytes, "ファイルの長さ");
+        ThrowTooLarge(FileSubject(path), status.st_size, maxTextBytes, "ファイルの長さ");
     }
 
     // The first pass measures the text (the file may have grown since fstat: the limit holds
     // for what is read); the second fills a text of exactly that length with the same bytes.
+    const std::string subject = FileSubject(path);
+    const auto rewind = [&] {
+        if (::lseek(file.Get(), 0, SEEK_SET) != 0) {
+            ThrowCannotRead(subject, ReasonOf(errno));
+        }
+    };
     TCrLfLines measure;
-    ReadInto(file.Get(), path, maxTextBytes + 1, maxTextBytes, measure, nullptr);
+    ReadInto(file.Get(), subject, maxTextBytes + 1, maxTextBytes, measure, nullptr);
     AnsiString text;
     text.reserve(static_cast<std::size_t>(measure.TextBytes()));
     TCrLfLines lines;
-    ReadInto(file.Get(), path, measure.BytesTaken(), maxTextBytes, lines, &text);
+    rewind();
+    ReadInto(file.Get(), subject, measure.BytesTaken(), maxTextBytes, lines, &text);
     if (lines.TextBytes() != measure.TextBytes()) {
-        ThrowCannotRead(path, "The file changed while it was read");
+        ThrowCannotRead(subject, "The file changed while it was read");
     }
+    return text;
+}
+
+AnsiString ReadTextStream(int descriptor, const std::string& name, std::int64_t maxTextBytes)
+{
+    maxTextBytes = std::clamp<std::int64_t>(maxTextBytes, 0, kMaxTextBytes);
+    TCrLfLines lines;
+    AnsiString text;
+    ReadInto(descriptor, name, maxTextBytes + 1, maxTextBytes, lines, &text);
     return text;
 }

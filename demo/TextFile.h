@@ -52,3 +52,8 @@ AnsiString TextWithCrLfLines(std::string_view bytes);
 // or is no regular file, and EFOpenError naming the file when it cannot be read or is too large.
 // `maxTextBytes` is the limit for the file and its text (at most kMaxTextBytes).
 AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes = kMaxTextBytes);
+
+// A stream that cannot be read twice (standard input), read once from where it stands into
+// the same text LoadTextFile makes: lines ending in CR LF, up to the first NUL, the limit
+// checked as it is read. `name` is the subject of its messages ("標準入力").
+AnsiString ReadTextStream(int descriptor, const std::string& name, std::int64_t maxTextBytes = kMaxTextBytes);

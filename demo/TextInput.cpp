@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <system_error>
 
 #include "demo/TextFile.h"
 #include "platform/Errors.h"
@@ -38,27 +36,7 @@ TCp932Text LoadEncodedTextFile(const std::string& path, TTextEncoding encoding)
 
 TCp932Text ReadEncodedStandardInput(TTextEncoding encoding)
 {
-    std::string bytes;
-    char block[65536];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw EFOpenError(std::string(kStandardInputText) + "を読み込めません\n" +
-                              std::generic_category().message(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        if (static_cast<std::int64_t>(bytes.size()) + got > kMaxTextBytes) {
-            throw EFOpenError(std::string(kStandardInputText) + "は大きすぎます: 扱えるのは " +
-                              std::to_string(kMaxTextBytes) + " バイトまでです");
-        }
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
-    return Converted(TextWithCrLfLines(bytes), encoding, kStandardInputText);
+    return Converted(ReadTextStream(STDIN_FILENO, kStandardInputText), encoding, kStandardInputText);
 }
 
 std::string ReplacementNotice(const TCp932Text& text)

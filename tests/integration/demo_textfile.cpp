@@ -295,3 +295,29 @@ TEST_F(LoadTextFileTest, PeakMemoryIsTheTextAndAFixedBuffer)
 }
 
 } // namespace
+
+// Standard input is read once, as it comes, into the same text a file of the same bytes gives,
+// ending at the first NUL; the limit holds for what it yields.
+TEST_F(LoadTextFileTest, AStreamGivesTheTextOfAFileWithTheSameBytes)
+{
+    const std::string bytes = "\x93\xFA\x96\x7B\r\nsecond\rthird\nlast\0after the NUL"s;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(ReadTextStream(pipeEnds[0], "標準入力"), LoadTextFile(Write("same.txt", bytes)));
+    ::close(pipeEnds[0]);
+
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string lines(40, '\n');
+    ASSERT_EQ(::write(pipeEnds[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::close(pipeEnds[1]);
+    try {
+        ReadTextStream(pipeEnds[0], "標準入力", 64);
+        ADD_FAILURE() << "a text over the limit was read";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("標準入力は大きすぎます: 行末を CR LF にしたテキストの長さ", 0), 0U)
+            << error.what();
+    }
+    ::close(pipeEnds[0]);
+}
