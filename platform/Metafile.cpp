@@ -1,5 +1,8 @@
 #include "platform/Metafile.h"
 
+#include <type_traits>
+#include <variant>
+
 #include "platform/DeviceCaps.h"
 #include "platform/Screen.h"
 
@@ -45,6 +48,39 @@ void TMetafile::SetWidth(int screenPixels)
 void TMetafile::SetHeight(int screenPixels)
 {
     frameHeightHundredthsMm_ = MulDiv(screenPixels, kHundredthsMmPerInch, ScreenPixelsPerInch());
+}
+
+void PlayPicture(const TMetafile& picture, TPicturePlayer& player)
+{
+    TFont font;
+    TBrush brush;
+    TPen pen;
+    for (const TMetafileRecord& record : picture.Records()) {
+        std::visit(
+            [&](const auto& item) {
+                using Record = std::decay_t<decltype(item)>;
+                if constexpr (std::is_same_v<Record, TSetFontRecord>) {
+                    font = item.Font;
+                } else if constexpr (std::is_same_v<Record, TSetBrushRecord>) {
+                    brush = item.Brush;
+                } else if constexpr (std::is_same_v<Record, TSetPenRecord>) {
+                    pen = item.Pen;
+                } else if constexpr (std::is_same_v<Record, TTextOutRecord>) {
+                    player.PlayTextOut(item.X, item.Y, item.Text, font, brush);
+                } else if constexpr (std::is_same_v<Record, TFillRectRecord>) {
+                    player.PlayFillRect(item.Rect, brush);
+                } else if constexpr (std::is_same_v<Record, TRectangleRecord>) {
+                    player.PlayRectangle(item.Rect, brush, pen);
+                } else if constexpr (std::is_same_v<Record, TDrawMetafileRecord>) {
+                    if (item.Picture) {
+                        player.BeginPicture(item.X, item.Y);
+                        PlayPicture(*item.Picture, player);
+                        player.EndPicture();
+                    }
+                }
+            },
+            record);
+    }
 }
 
 std::vector<TRecordedText> RecordedTexts(const TMetafile& picture)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -98,6 +99,20 @@ private:
     int frameHeightHundredthsMm_ = 0;
     std::vector<TMetafileRecord> records_;
 };
+
+// A surface that plays pictures back: each drawing record with the font, brush and pen in effect
+// at that point, as a fresh surface starts from the defaults, and nested recordings between
+// BeginPicture and EndPicture with their own state, their origin at (x, y) of the enclosing one.
+class TPicturePlayer {
+public:
+    virtual ~TPicturePlayer() = default;
+    virtual void PlayTextOut(int x, int y, std::string_view text, const TFont& font, const TBrush& brush) = 0;
+    virtual void PlayFillRect(const TRect& rect, const TBrush& brush) = 0;
+    virtual void PlayRectangle(const TRect& rect, const TBrush& brush, const TPen& pen) = 0;
+    virtual void BeginPicture(int x, int y) = 0;
+    virtual void EndPicture() = 0;
+};
+void PlayPicture(const TMetafile& picture, TPicturePlayer& player);
 
 // A text drawn by a recording, with the font in effect at that point; for reading pictures
 // in tests and checks. Nested recordings are not entered.

@@ -92,13 +92,13 @@ TQtFont::TQtFont(const TFont& font) : qfont_(ToQFont(font)), metrics_(qfont_), f
     if (advancesAddUp_) {
         const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
         loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
-        characters_.assign(kCodes, TCharacter{kNotLookedUp, 0});
+        characters_.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
     }
 }
 
 TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
 {
-    const TCharacter notSummable{kNotSummable, 0};
+    const TCharacter notSummable{kNotSummable, 0, 0};
     const std::u16string decoded = Cp932ToUtf16(bytes);
     if (decoded.size() != 1) {
         return notSummable;
@@ -119,7 +119,7 @@ TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
     if (glyphs.size() != 1 || glyphs[0] == 0 || advance64 < 0) {
         return notSummable;
     }
-    return TCharacter{advance64, glyphs[0]};
+    return TCharacter{advance64, glyphs[0], unit};
 }
 
 const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
@@ -138,7 +138,7 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
     }
     bool summable = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
-        TCharacter character{loneLeadByteAdvance64_, 0};
+        TCharacter character{loneLeadByteAdvance64_, 0, 0};
         if (characterBytes == 2 || !IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
             character = Character(bytes.substr(offset, characterBytes));
         }
@@ -159,6 +159,33 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
         return true;
     });
     return summable;
+}
+
+bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+{
+    glyphs.clear();
+    width64 = 0;
+    if (!advancesAddUp_ || qfont_.bold() || qfont_.italic()) {
+        return false;
+    }
+    bool placed = true;
+    ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+        // A lone lead byte draws from a fallback face: not a glyph of this one.
+        if (characterBytes == 1 && IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
+            placed = false;
+            return false;
+        }
+        const TCharacter& character = Character(bytes.substr(offset, characterBytes));
+        if (character.advance64 == kNotSummable) {
+            placed = false;
+            return false;
+        }
+        glyphs.push_back(TPlacedGlyph{character.glyph, static_cast<std::int32_t>(width64), character.advance64,
+                                      character.character});
+        width64 += character.advance64;
+        return true;
+    });
+    return placed;
 }
 
 TQtFont& TQtFontCache::For(const TFont& font)

@@ -16,6 +16,15 @@
 #include "platform/Font.h"
 #include "platform/Types.h"
 
+// A glyph of a text drawn at the summed advances: its id in the font's own face, where it starts
+// from the text's origin and how far it advances (1/64 pixel), the UTF-16 unit it stands for.
+struct TPlacedGlyph {
+    std::uint32_t glyph = 0;
+    std::int32_t x64 = 0;
+    std::int32_t advance64 = 0;
+    char16_t character = 0;
+};
+
 // One font at one pixel size, with a table of its characters' advances (1/64 pixel) and glyphs
 // in its own face, filled as characters first occur.
 class TQtFont {
@@ -32,6 +41,10 @@ public:
     // character's glyph in Face() at the same places (0 at trail bytes and at a lone lead byte,
     // which are not glyphs of the face). False when the widths of `bytes` are not their sums.
     bool CharacterAdvances(std::string_view bytes, std::int32_t* advances64, std::uint32_t* glyphs = nullptr);
+    // The glyphs of `bytes` in Face() placed at their summed advances, and the sum (the text's
+    // width, unrounded); false where CharacterAdvances is, and for a bold or italic font, whose
+    // emboldening or slant Qt may synthesise outside the face's glyphs.
+    bool PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
     // Whether CharacterAdvances can ever give true: no kerning and no substitution that
     // changes advances in horizontal text.
     bool AdvancesAddUp() const { return advancesAddUp_; }
@@ -40,6 +53,7 @@ private:
     struct TCharacter {
         std::int32_t advance64;
         std::uint32_t glyph;
+        char16_t character;
     };
     static constexpr std::int32_t kNotLookedUp = -1;
     // Measured whole only: control and unassigned bytes, characters from another face.

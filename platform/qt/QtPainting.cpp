@@ -9,9 +9,6 @@
 #include <functional>
 #include <vector>
 
-#include <type_traits>
-#include <variant>
-
 #include "platform/qt/QtBridge.h"
 
 QColor ToQColor(TColor color)
@@ -23,39 +20,27 @@ QColor ToQColor(TColor color)
 namespace {
 
 // The glyphs of `text` in the font's own face at its summed advances from `origin` on the
-// baseline; false, painting nothing, where the widths do not add up or a character has no
-// glyph in that face. `advanceWidth` receives the sum, unrounded, as Qt's measure gives it.
+// baseline; false, painting nothing, where they cannot be placed so. `beforeGlyphs` receives
+// the sum, unrounded, as Qt's measure gives it.
 bool PaintGlyphRun(QPainter& painter, TQtFont& qtFont, const TFont& font, QPointF origin, std::string_view text,
                    const std::function<void(qreal)>& beforeGlyphs)
 {
-    // Emboldening and slanting that Qt synthesises for a face without them are not in its glyphs.
-    if ((font.Style() & (fsBold | fsItalic)) != 0) {
+    std::vector<TPlacedGlyph> placed;
+    std::int64_t width64 = 0;
+    if (!qtFont.PlaceGlyphs(text, placed, width64)) {
         return false;
     }
-    std::vector<std::int32_t> advances64(text.size());
-    std::vector<std::uint32_t> glyphs(text.size());
-    if (!qtFont.CharacterAdvances(text, advances64.data(), glyphs.data())) {
-        return false;
+    beforeGlyphs(static_cast<qreal>(width64) / 64.0);
+    if (placed.empty()) {
+        return true;
     }
     QList<quint32> runGlyphs;
     QList<QPointF> positions;
-    runGlyphs.reserve(static_cast<qsizetype>(text.size()));
-    positions.reserve(static_cast<qsizetype>(text.size()));
-    std::int64_t sum64 = 0;
-    for (std::size_t offset = 0; offset < text.size(); ++offset) {
-        const bool startsCharacter = advances64[offset] != 0 || glyphs[offset] != 0;
-        if (startsCharacter) {
-            if (glyphs[offset] == 0) {
-                return false;
-            }
-            runGlyphs.push_back(glyphs[offset]);
-            positions.push_back(QPointF(static_cast<qreal>(sum64) / 64.0, 0));
-        }
-        sum64 += advances64[offset];
-    }
-    beforeGlyphs(static_cast<qreal>(sum64) / 64.0);
-    if (runGlyphs.isEmpty()) {
-        return true;
+    runGlyphs.reserve(static_cast<qsizetype>(placed.size()));
+    positions.reserve(static_cast<qsizetype>(placed.size()));
+    for (const TPlacedGlyph& glyph : placed) {
+        runGlyphs.push_back(glyph.glyph);
+        positions.push_back(QPointF(static_cast<qreal>(glyph.x64) / 64.0, 0));
     }
     QGlyphRun run;
     run.setRawFont(qtFont.Face());
@@ -134,46 +119,37 @@ void PaintRectangle(QPainter& painter, const TBrush& brush, const TPen& pen, con
 
 namespace {
 
-void PlayRecords(QPainter& painter, TQtFontCache& fonts, const TMetafile& picture)
-{
-    // Playback starts from the defaults of a fresh surface, as the picture was recorded.
-    TFont font;
-    TBrush brush;
-    TPen pen;
-    for (const TMetafileRecord& record : picture.Records()) {
-        std::visit(
-            [&](const auto& item) {
-                using Record = std::decay_t<decltype(item)>;
-                if constexpr (std::is_same_v<Record, TSetFontRecord>) {
-                    font = item.Font;
-                } else if constexpr (std::is_same_v<Record, TSetBrushRecord>) {
-                    brush = item.Brush;
-                } else if constexpr (std::is_same_v<Record, TSetPenRecord>) {
-                    pen = item.Pen;
-                } else if constexpr (std::is_same_v<Record, TTextOutRecord>) {
-                    PaintTextOut(painter, fonts, font, brush, item.X, item.Y, item.Text);
-                } else if constexpr (std::is_same_v<Record, TFillRectRecord>) {
-                    PaintFillRect(painter, brush, item.Rect);
-                } else if constexpr (std::is_same_v<Record, TRectangleRecord>) {
-                    PaintRectangle(painter, brush, pen, item.Rect);
-                } else if constexpr (std::is_same_v<Record, TDrawMetafileRecord>) {
-                    if (item.Picture) {
-                        painter.save();
-                        painter.translate(item.X, item.Y);
-                        PlayRecords(painter, fonts, *item.Picture);
-                        painter.restore();
-                    }
-                }
-            },
-            record);
+class TPainterPlayer final : public TPicturePlayer {
+public:
+    TPainterPlayer(QPainter& painter, TQtFontCache& fonts) : painter_(painter), fonts_(fonts) {}
+
+    void PlayTextOut(int x, int y, std::string_view text, const TFont& font, const TBrush& brush) override
+    {
+        PaintTextOut(painter_, fonts_, font, brush, x, y, text);
     }
-}
+    void PlayFillRect(const TRect& rect, const TBrush& brush) override { PaintFillRect(painter_, brush, rect); }
+    void PlayRectangle(const TRect& rect, const TBrush& brush, const TPen& pen) override
+    {
+        PaintRectangle(painter_, brush, pen, rect);
+    }
+    void BeginPicture(int x, int y) override
+    {
+        painter_.save();
+        painter_.translate(x, y);
+    }
+    void EndPicture() override { painter_.restore(); }
+
+private:
+    QPainter& painter_;
+    TQtFontCache& fonts_;
+};
 
 } // namespace
 
 void PlayMetafile(QPainter& painter, const TMetafile& picture, TQtFontCache& fonts)
 {
-    PlayRecords(painter, fonts, picture);
+    TPainterPlayer player(painter, fonts);
+    PlayPicture(picture, player);
 }
 
 void PlayMetafileScaled(QPainter& painter, const TMetafile& picture, const QRectF& target, TQtFontCache& fonts)

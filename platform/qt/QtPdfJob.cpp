@@ -1,25 +1,6 @@
 #include "platform/qt/QtPdfJob.h"
 
-#include <cerrno>
-#include <system_error>
-
-namespace {
-
-// Qt marks a failed write of its file but often names no reason ("Unknown error"), while the
-// system's reason is still in errno right after the failing call.
-std::string WriteFailureReason(const QFileDevice& file, int errorNumber)
-{
-    const QString qtReason = file.errorString();
-    if (file.error() != QFileDevice::NoError && !qtReason.isEmpty() && qtReason != QFile().errorString()) {
-        return qtReason.toStdString();
-    }
-    if (errorNumber != 0) {
-        return std::generic_category().message(errorNumber);
-    }
-    return "the file could not be written";
-}
-
-} // namespace
+#include <QRectF>
 
 bool TQtPdfJob::CreateFile(const QString& fileTemplate)
 {
@@ -35,60 +16,58 @@ bool TQtPdfJob::CreateFile(const QString& fileTemplate)
 
 bool TQtPdfJob::Start(const QString& title, int pixelsPerInch, const QPageLayout& layout, QPoint canvasOriginPixels)
 {
-    writer_ = std::make_unique<QPdfWriter>(file_.get());
-    writer_->setTitle(title);
-    writer_->setResolution(pixelsPerInch);
-    writer_->setPageLayout(layout);
-    if (!painter_.begin(writer_.get())) {
-        Discard();
-        return false;
-    }
-    if (!canvasOriginPixels.isNull()) {
-        painter_.translate(canvasOriginPixels);
-    }
-    canvas_ = std::make_unique<TQtPageCanvas>(painter_, textDevice_);
+    layout_ = layout;
+    pointsPerPixel_ = 72.0 / pixelsPerInch;
+    canvasOriginPoints_ =
+        layout.paintRect(QPageLayout::Point).topLeft() + QPointF(canvasOriginPixels) * pointsPerPixel_;
+    document_ = std::make_unique<TPdfDocument>(file_->handle(), title.toStdU16String());
+    canvas_ = std::make_unique<TQtPdfCanvas>(*document_, textDevice_);
+    BeginPage();
     return true;
+}
+
+void TQtPdfJob::BeginPage()
+{
+    const QRectF page = layout_.fullRect(QPageLayout::Point);
+    document_->BeginPage(page.width(), page.height(), pointsPerPixel_, canvasOriginPoints_.x(),
+                         canvasOriginPoints_.y());
+}
+
+bool TQtPdfJob::Fail()
+{
+    failureReason_ = document_->FailureReason();
+    Discard();
+    return false;
 }
 
 bool TQtPdfJob::NewPage()
 {
-    errno = 0;
-    if (writer_->newPage() && file_->error() == QFileDevice::NoError) {
-        return true;
+    if (!document_->EndPage()) {
+        return Fail();
     }
-    failureReason_ = WriteFailureReason(*file_, errno);
-    return false;
+    BeginPage();
+    return true;
 }
 
 bool TQtPdfJob::Finish()
 {
-    canvas_.reset();
-    errno = 0;
-    const bool ended = painter_.end();
-    int errorNumber = errno;
-    finishedLayout_ = writer_->pageLayout();
-    writer_.reset();
-    bool written = ended && file_->error() == QFileDevice::NoError;
-    if (written) {
-        errno = 0;
-        written = file_->flush();
-        errorNumber = errno;
+    if (!document_->Finish()) {
+        return Fail();
     }
-    if (!written) {
-        failureReason_ = WriteFailureReason(*file_, errorNumber);
+    canvas_.reset();
+    document_.reset();
+    file_->close();
+    if (file_->error() != QFileDevice::NoError) {
+        failureReason_ = file_->errorString().toStdString();
         Discard();
         return false;
     }
-    file_->close();
     return true;
 }
 
 void TQtPdfJob::Discard()
 {
     canvas_.reset();
-    if (painter_.isActive()) {
-        painter_.end();
-    }
-    writer_.reset();
+    document_.reset();
     file_.reset();
 }

@@ -68,7 +68,7 @@ TEST(PdfFolder, AFullFolderGivesTheSystemsReasonAndLeavesNoFile)
         const char* failure;
     };
     const Case cases[] = {
-        {4096, 1500, "Cannot start a new page on the PDF file printer"},
+        {4096, 6000, "Cannot start a new page on the PDF file printer"},
         {32768, 4000, "Cannot start a new page on the PDF file printer"},
         {16384, 400, "Cannot write the PDF file of the job on the PDF file printer"},
     };

@@ -1,0 +1,696 @@
+#include "platform/PdfDocument.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <system_error>
+
+#include "platform/TrueTypeSubset.h"
+
+namespace {
+
+// Page content is compressed fast: a job's pages are most of its time, and the best level
+// saves little on text drawn as glyph ids. Fonts are written once and compressed well.
+constexpr int kContentCompressionLevel = 1;
+constexpr int kFontCompressionLevel = 6;
+constexpr std::size_t kWriteBufferBytes = 64 << 10;
+constexpr std::size_t kGlyphIds = 1 << 16;
+
+void AppendNumber(std::string& out, double value)
+{
+    char digits[32];
+    const double rounded = std::round(value);
+    std::to_chars_result result{};
+    if (std::abs(value - rounded) < 1e-9 && std::abs(rounded) < 1e15) {
+        result = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(rounded));
+    } else {
+        result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+        while (result.ptr[-1] == '0') {
+            --result.ptr;
+        }
+        if (result.ptr[-1] == '.') {
+            --result.ptr;
+        }
+    }
+    out.append(digits, result.ptr);
+}
+
+void AppendInteger(std::string& out, long long value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+void AppendHex16(std::string& out, unsigned value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back(kHex[(value >> 12) & 0xF]);
+    out.push_back(kHex[(value >> 8) & 0xF]);
+    out.push_back(kHex[(value >> 4) & 0xF]);
+    out.push_back(kHex[value & 0xF]);
+}
+
+// A text string as UTF-16 with its byte order mark, in hexadecimal.
+void AppendUtf16String(std::string& out, std::u16string_view text)
+{
+    out += "<FEFF";
+    for (const char16_t unit : text) {
+        AppendHex16(out, unit);
+    }
+    out += '>';
+}
+
+void AppendColor(std::string& out, TColor color, const char* op)
+{
+    for (const int shift : {0, 8, 16}) {
+        AppendNumber(out, std::round(static_cast<double>((color >> shift) & 0xFF) / 255.0 * 1000) / 1000);
+        out += ' ';
+    }
+    out += op;
+    out += '\n';
+}
+
+std::uint32_t ReadUnsigned(const std::string& table, std::size_t offset, int bytes)
+{
+    if (offset + static_cast<std::size_t>(bytes) > table.size()) {
+        return 0;
+    }
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(table[offset + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+int ReadSigned16(const std::string& table, std::size_t offset)
+{
+    return static_cast<std::int16_t>(ReadUnsigned(table, offset, 2));
+}
+
+// A font name as PDF names may spell it: letters, digits and hyphens.
+std::string NameToken(const std::string& name)
+{
+    std::string token;
+    for (const char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+            token += c;
+        }
+    }
+    return token.empty() ? "Font" : token;
+}
+
+} // namespace
+
+struct TPdfDocument::TFace {
+    std::unique_ptr<TPdfFace> source;
+    std::string key;
+    bool embeddable = false;
+    // By glyph id: the UTF-16 unit it was first drawn for, 0 where none.
+    std::vector<char16_t> characters;
+};
+
+struct TPdfDocument::TFont {
+    int face = 0;
+    int emPixels = 0;
+    // By glyph id: its advance in 1/64 pixel as first drawn, -1 where unused.
+    std::vector<std::int32_t> advances64;
+};
+
+// --- page content -------------------------------------------------------------------------
+
+void TPdfPageContent::Reset(std::string_view pageTransform)
+{
+    operators_.assign(pageTransform);
+    fillColor_ = -1;
+    strokeColor_ = -1;
+    textFont_ = -1;
+}
+
+void TPdfPageContent::Number(double value)
+{
+    AppendNumber(operators_, value);
+    operators_ += ' ';
+}
+
+void TPdfPageContent::SetFillColor(TColor color)
+{
+    if (fillColor_ != static_cast<std::int64_t>(color)) {
+        AppendColor(operators_, color, "rg");
+        fillColor_ = color;
+    }
+}
+
+void TPdfPageContent::SetStrokeColor(TColor color)
+{
+    if (strokeColor_ != static_cast<std::int64_t>(color)) {
+        AppendColor(operators_, color, "RG");
+        strokeColor_ = color;
+    }
+}
+
+void TPdfPageContent::FillRect(TColor color, double x, double y, double width, double height)
+{
+    SetFillColor(color);
+    Number(x);
+    Number(y);
+    Number(width);
+    Number(height);
+    operators_ += "re f\n";
+}
+
+void TPdfPageContent::StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width,
+                                 double height)
+{
+    SetStrokeColor(color);
+    operators_ += "q ";
+    Number(lineWidth);
+    operators_ += "w ";
+    if (dotted) {
+        // One dot and two gaps of the line's width, one pixel for the thinnest line.
+        const double dot = lineWidth > 0 ? lineWidth : 1;
+        operators_ += '[';
+        Number(dot);
+        AppendNumber(operators_, 2 * dot);
+        operators_ += "] 0 d ";
+    }
+    Number(x);
+    Number(y);
+    Number(width);
+    Number(height);
+    operators_ += "re S Q\n";
+}
+
+void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baselineY,
+                                 const std::vector<TPdfGlyph>& glyphs, bool syntheticBold, bool syntheticItalic)
+{
+    if (glyphs.empty()) {
+        return;
+    }
+    const int emPixels = document_.fonts_[static_cast<std::size_t>(font)]->emPixels;
+    SetFillColor(color);
+    if (syntheticBold) {
+        SetStrokeColor(color);
+        operators_ += "2 Tr ";
+        Number(emPixels / 30.0);
+        operators_ += "w ";
+    }
+    operators_ += "BT ";
+    if (textFont_ != font) {
+        operators_ += "/F";
+        AppendInteger(operators_, font);
+        operators_ += ' ';
+        AppendInteger(operators_, emPixels);
+        operators_ += " Tf ";
+        textFont_ = font;
+    }
+    // Glyph space grows upwards and the page's pixels downwards: the text matrix turns glyphs
+    // upright, and slants them for a synthesised italic.
+    operators_ += syntheticItalic ? "1 0 0.2 -1 " : "1 0 0 -1 ";
+    Number(x);
+    Number(baselineY);
+    operators_ += "Tm [<";
+    // The pen moves by each glyph's advance as the font's widths give it; where a glyph is
+    // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
+    std::int64_t pen64 = 0;
+    for (const TPdfGlyph& glyph : glyphs) {
+        document_.UseGlyph(font, glyph);
+        if (glyph.x64 != pen64) {
+            operators_ += "> ";
+            AppendNumber(operators_, -static_cast<double>(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
+            operators_ += " <";
+        }
+        AppendHex16(operators_, glyph.glyph);
+        pen64 = glyph.x64 + document_.Advance64(font, glyph.glyph);
+    }
+    operators_ += ">] TJ ET\n";
+    if (syntheticBold) {
+        operators_ += "0 Tr\n";
+    }
+}
+
+void TPdfPageContent::MoveTo(double x, double y)
+{
+    Number(x);
+    Number(y);
+    operators_ += "m ";
+}
+
+void TPdfPageContent::LineTo(double x, double y)
+{
+    Number(x);
+    Number(y);
+    operators_ += "l ";
+}
+
+void TPdfPageContent::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    for (const double value : {x1, y1, x2, y2, x3, y3}) {
+        Number(value);
+    }
+    operators_ += "c ";
+}
+
+void TPdfPageContent::FillPath(TColor color)
+{
+    operators_ += '\n';
+    SetFillColor(color);
+    operators_ += "f\n";
+}
+
+void TPdfPageContent::BeginActualText(std::u16string_view text)
+{
+    operators_ += "/Span <</ActualText ";
+    AppendUtf16String(operators_, text);
+    operators_ += ">> BDC\n";
+}
+
+void TPdfPageContent::EndActualText()
+{
+    operators_ += "EMC\n";
+}
+
+void TPdfPageContent::SaveAndTranslate(double dx, double dy)
+{
+    operators_ += "q 1 0 0 1 ";
+    Number(dx);
+    Number(dy);
+    operators_ += "cm\n";
+    // What is set inside may differ from what is restored.
+    fillColor_ = -1;
+    strokeColor_ = -1;
+    textFont_ = -1;
+}
+
+void TPdfPageContent::Restore()
+{
+    operators_ += "Q\n";
+    fillColor_ = -1;
+    strokeColor_ = -1;
+    textFont_ = -1;
+}
+
+// --- document -----------------------------------------------------------------------------
+
+TPdfDocument::TPdfDocument(int fileDescriptor, std::u16string_view title)
+    : fileDescriptor_(fileDescriptor),
+      objectOffsets_(kFixedObjects, 0),
+      content_(*this)
+{
+    buffer_.reserve(2 * kWriteBufferBytes);
+    // The binary comment tells transfer programs that the file is not text.
+    Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    BeginObject(kInfo);
+    std::string info = "<</Producer (PrintPreview) /Title ";
+    AppendUtf16String(info, title);
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc) != nullptr) {
+        char stamp[32];
+        if (std::strftime(stamp, sizeof stamp, "D:%Y%m%d%H%M%SZ", &utc) > 0) {
+            info += " /CreationDate (";
+            info += stamp;
+            info += ')';
+        }
+    }
+    info += ">>\nendobj\n";
+    Write(info);
+}
+
+TPdfDocument::~TPdfDocument() = default;
+
+int TPdfDocument::NewObject()
+{
+    objectOffsets_.push_back(0);
+    return static_cast<int>(objectOffsets_.size());
+}
+
+void TPdfDocument::Write(std::string_view bytes)
+{
+    buffer_.append(bytes);
+    written_ += bytes.size();
+    if (buffer_.size() >= kWriteBufferBytes) {
+        Flush();
+    }
+}
+
+bool TPdfDocument::Flush()
+{
+    std::size_t done = 0;
+    while (errorNumber_ == 0 && done < buffer_.size()) {
+        const ssize_t count = ::write(fileDescriptor_, buffer_.data() + done, buffer_.size() - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            errorNumber_ = count < 0 ? errno : ENOSPC;
+            failureReason_ = std::generic_category().message(errorNumber_);
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    buffer_.clear();
+    return errorNumber_ == 0;
+}
+
+void TPdfDocument::BeginObject(int object)
+{
+    objectOffsets_[static_cast<std::size_t>(object - 1)] = written_;
+    std::string header;
+    AppendInteger(header, object);
+    header += " 0 obj\n";
+    Write(header);
+}
+
+void TPdfDocument::WriteStream(int object, std::string_view data, std::string_view extraEntries, int level)
+{
+    std::string_view body = data;
+    bool compress = level > 0;
+    if (compress) {
+        uLongf size = compressBound(static_cast<uLong>(data.size()));
+        compressed_.resize(size);
+        if (compress2(reinterpret_cast<Bytef*>(compressed_.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                      static_cast<uLong>(data.size()), level) == Z_OK) {
+            body = std::string_view(compressed_.data(), size);
+        } else {
+            compress = false;
+        }
+    }
+    BeginObject(object);
+    std::string header = "<</Length ";
+    AppendInteger(header, static_cast<long long>(body.size()));
+    if (compress) {
+        header += " /Filter /FlateDecode";
+    }
+    header += extraEntries;
+    header += ">>\nstream\n";
+    Write(header);
+    Write(body);
+    Write("\nendstream\nendobj\n");
+}
+
+int TPdfDocument::Face(const std::string& key, const std::function<std::unique_ptr<TPdfFace>()>& makeFace)
+{
+    for (std::size_t index = 0; index < faces_.size(); ++index) {
+        if (faces_[index]->key == key) {
+            return static_cast<int>(index);
+        }
+    }
+    auto face = std::make_unique<TFace>();
+    face->source = makeFace();
+    face->key = key;
+    // Only a face whose tables make a subset is embedded; the check is the subsetting itself.
+    face->embeddable = SubsetTrueType([&](const char* tag) { return face->source->Table(tag); }, {}).has_value();
+    faces_.push_back(std::move(face));
+    return static_cast<int>(faces_.size()) - 1;
+}
+
+bool TPdfDocument::Embeddable(int face) const
+{
+    return faces_[static_cast<std::size_t>(face)]->embeddable;
+}
+
+int TPdfDocument::Font(int face, int emPixels)
+{
+    for (std::size_t index = 0; index < fonts_.size(); ++index) {
+        if (fonts_[index]->face == face && fonts_[index]->emPixels == emPixels) {
+            return static_cast<int>(index);
+        }
+    }
+    auto font = std::make_unique<TFont>();
+    font->face = face;
+    font->emPixels = std::max(1, emPixels);
+    fonts_.push_back(std::move(font));
+    return static_cast<int>(fonts_.size()) - 1;
+}
+
+void TPdfDocument::UseGlyph(int font, const TPdfGlyph& glyph)
+{
+    TFont& used = *fonts_[static_cast<std::size_t>(font)];
+    if (used.advances64.empty()) {
+        used.advances64.assign(kGlyphIds, -1);
+    }
+    if (used.advances64[glyph.glyph] < 0) {
+        used.advances64[glyph.glyph] = std::max<std::int32_t>(0, glyph.advance64);
+    }
+    TFace& face = *faces_[static_cast<std::size_t>(used.face)];
+    if (glyph.character != 0) {
+        if (face.characters.empty()) {
+            face.characters.assign(kGlyphIds, 0);
+        }
+        if (face.characters[glyph.glyph] == 0) {
+            face.characters[glyph.glyph] = glyph.character;
+        }
+    }
+}
+
+std::int32_t TPdfDocument::Advance64(int font, std::uint16_t glyph) const
+{
+    return fonts_[static_cast<std::size_t>(font)]->advances64[glyph];
+}
+
+void TPdfDocument::BeginPage(double widthPoints, double heightPoints, double pointsPerPixel, double originXPoints,
+                             double originYPoints)
+{
+    pageOpen_ = true;
+    pageWidthPoints_ = widthPoints;
+    pageHeightPoints_ = heightPoints;
+    std::string transform;
+    AppendNumber(transform, pointsPerPixel);
+    transform += " 0 0 ";
+    AppendNumber(transform, -pointsPerPixel);
+    transform += ' ';
+    AppendNumber(transform, originXPoints);
+    transform += ' ';
+    AppendNumber(transform, heightPoints - originYPoints);
+    transform += " cm\n";
+    content_.Reset(transform);
+}
+
+bool TPdfDocument::EndPage()
+{
+    if (!pageOpen_) {
+        return errorNumber_ == 0;
+    }
+    pageOpen_ = false;
+    const int contents = NewObject();
+    WriteStream(contents, content_.operators_, {}, kContentCompressionLevel);
+    content_.operators_.clear();
+    const int page = NewObject();
+    pages_.push_back(page);
+    BeginObject(page);
+    std::string object = "<</Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+    AppendNumber(object, pageWidthPoints_);
+    object += ' ';
+    AppendNumber(object, pageHeightPoints_);
+    object += "] /Resources 3 0 R /Contents ";
+    AppendInteger(object, contents);
+    object += " 0 R>>\nendobj\n";
+    Write(object);
+    return errorNumber_ == 0;
+}
+
+void TPdfDocument::WriteFonts()
+{
+    std::string fontResources;
+    for (std::size_t faceIndex = 0; faceIndex < faces_.size(); ++faceIndex) {
+        TFace& face = *faces_[faceIndex];
+        std::vector<bool> usedGlyphs(kGlyphIds, false);
+        for (const auto& font : fonts_) {
+            if (font->face == static_cast<int>(faceIndex) && !font->advances64.empty()) {
+                for (std::size_t glyph = 0; glyph < kGlyphIds; ++glyph) {
+                    usedGlyphs[glyph] = usedGlyphs[glyph] || font->advances64[glyph] >= 0;
+                }
+            }
+        }
+        std::vector<std::uint16_t> glyphs;
+        for (std::size_t glyph = 0; glyph < kGlyphIds; ++glyph) {
+            if (usedGlyphs[glyph]) {
+                glyphs.push_back(static_cast<std::uint16_t>(glyph));
+            }
+        }
+        if (glyphs.empty() || !face.embeddable) {
+            continue;
+        }
+        const std::optional<std::string> program =
+            SubsetTrueType([&](const char* tag) { return face.source->Table(tag); }, glyphs);
+        if (!program) {
+            continue;
+        }
+
+        // A subset's name starts with six capitals that differ between subsets of one face.
+        std::uint32_t hash = 2166136261u;
+        for (const std::uint16_t glyph : glyphs) {
+            hash = (hash ^ glyph) * 16777619u;
+        }
+        hash ^= static_cast<std::uint32_t>(faceIndex);
+        std::string baseFont;
+        for (int letter = 0; letter < 6; ++letter) {
+            baseFont += static_cast<char>('A' + hash % 26);
+            hash /= 26;
+        }
+        baseFont += '+';
+        baseFont += NameToken(face.source->Name());
+
+        const int fontFile = NewObject();
+        std::string lengthEntry = " /Length1 ";
+        AppendInteger(lengthEntry, static_cast<long long>(program->size()));
+        WriteStream(fontFile, *program, lengthEntry, kFontCompressionLevel);
+
+        const std::string head = face.source->Table("head");
+        const std::string hhea = face.source->Table("hhea");
+        const std::string post = face.source->Table("post");
+        const std::string os2 = face.source->Table("OS/2");
+        const double unitsPerEm = std::max<std::uint32_t>(16, ReadUnsigned(head, 18, 2));
+        const auto perMille = [&](int value) { return std::round(value * 1000.0 / unitsPerEm); };
+        const double italicAngle = static_cast<std::int32_t>(ReadUnsigned(post, 4, 4)) / 65536.0;
+        const bool fixedPitch = ReadUnsigned(post, 12, 4) != 0;
+        const int ascent = ReadSigned16(hhea, 4);
+        const int capHeight = ReadUnsigned(os2, 0, 2) >= 2 && os2.size() >= 90 ? ReadSigned16(os2, 88) : ascent;
+        const int descriptor = NewObject();
+        BeginObject(descriptor);
+        std::string object = "<</Type /FontDescriptor /FontName /" + baseFont + " /Flags ";
+        AppendInteger(object, 4 | (fixedPitch ? 1 : 0) | (italicAngle != 0 ? 64 : 0));
+        object += " /FontBBox [";
+        for (const std::size_t offset : {36u, 38u, 40u, 42u}) {
+            AppendNumber(object, perMille(ReadSigned16(head, offset)));
+            object += ' ';
+        }
+        object += "] /ItalicAngle ";
+        AppendNumber(object, italicAngle);
+        object += " /Ascent ";
+        AppendNumber(object, perMille(ascent));
+        object += " /Descent ";
+        AppendNumber(object, perMille(ReadSigned16(hhea, 6)));
+        object += " /CapHeight ";
+        AppendNumber(object, perMille(capHeight));
+        object += " /StemV 80 /FontFile2 ";
+        AppendInteger(object, fontFile);
+        object += " 0 R>>\nendobj\n";
+        Write(object);
+
+        int toUnicode = 0;
+        if (!face.characters.empty()) {
+            toUnicode = NewObject();
+            std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                               "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                               "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                               "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+            std::vector<std::uint16_t> mapped;
+            for (const std::uint16_t glyph : glyphs) {
+                if (face.characters[glyph] != 0) {
+                    mapped.push_back(glyph);
+                }
+            }
+            for (std::size_t start = 0; start < mapped.size(); start += 100) {
+                const std::size_t end = std::min(mapped.size(), start + 100);
+                AppendInteger(cmap, static_cast<long long>(end - start));
+                cmap += " beginbfchar\n";
+                for (std::size_t index = start; index < end; ++index) {
+                    cmap += '<';
+                    AppendHex16(cmap, mapped[index]);
+                    cmap += "> <";
+                    AppendHex16(cmap, face.characters[mapped[index]]);
+                    cmap += ">\n";
+                }
+                cmap += "endbfchar\n";
+            }
+            cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+            WriteStream(toUnicode, cmap, {}, kFontCompressionLevel);
+        }
+
+        for (std::size_t fontIndex = 0; fontIndex < fonts_.size(); ++fontIndex) {
+            const TFont& font = *fonts_[fontIndex];
+            if (font.face != static_cast<int>(faceIndex) || font.advances64.empty()) {
+                continue;
+            }
+            const int cidFont = NewObject();
+            BeginObject(cidFont);
+            object = "<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + baseFont +
+                     " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor ";
+            AppendInteger(object, descriptor);
+            object += " 0 R /CIDToGIDMap /Identity /W [";
+            // Widths in thousandths of the em, for runs of consecutive glyph ids.
+            std::size_t glyph = 0;
+            while (glyph < kGlyphIds) {
+                if (font.advances64[glyph] < 0) {
+                    ++glyph;
+                    continue;
+                }
+                AppendInteger(object, static_cast<long long>(glyph));
+                object += " [";
+                for (; glyph < kGlyphIds && font.advances64[glyph] >= 0; ++glyph) {
+                    AppendNumber(object, font.advances64[glyph] * 1000.0 / (64.0 * font.emPixels));
+                    object += ' ';
+                }
+                object += "] ";
+            }
+            object += "]>>\nendobj\n";
+            Write(object);
+
+            const int type0 = NewObject();
+            BeginObject(type0);
+            object =
+                "<</Type /Font /Subtype /Type0 /BaseFont /" + baseFont + " /Encoding /Identity-H /DescendantFonts [";
+            AppendInteger(object, cidFont);
+            object += " 0 R]";
+            if (toUnicode != 0) {
+                object += " /ToUnicode ";
+                AppendInteger(object, toUnicode);
+                object += " 0 R";
+            }
+            object += ">>\nendobj\n";
+            Write(object);
+            fontResources += "/F";
+            AppendInteger(fontResources, static_cast<long long>(fontIndex));
+            fontResources += ' ';
+            AppendInteger(fontResources, type0);
+            fontResources += " 0 R ";
+        }
+    }
+    BeginObject(kResources);
+    Write("<</ProcSet [/PDF /Text] /Font <<" + fontResources + ">>>>\nendobj\n");
+}
+
+bool TPdfDocument::Finish()
+{
+    EndPage();
+    WriteFonts();
+
+    BeginObject(kPages);
+    std::string pages = "<</Type /Pages /Kids [";
+    for (const int page : pages_) {
+        AppendInteger(pages, page);
+        pages += " 0 R ";
+    }
+    pages += "] /Count ";
+    AppendInteger(pages, static_cast<long long>(pages_.size()));
+    pages += ">>\nendobj\n";
+    Write(pages);
+    BeginObject(kCatalog);
+    Write("<</Type /Catalog /Pages 2 0 R>>\nendobj\n");
+
+    const std::uint64_t index = written_;
+    std::string table = "xref\n0 ";
+    AppendInteger(table, static_cast<long long>(objectOffsets_.size() + 1));
+    table += "\n0000000000 65535 f \n";
+    for (const std::uint64_t offset : objectOffsets_) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+        table += entry;
+    }
+    table += "trailer\n<</Size ";
+    AppendInteger(table, static_cast<long long>(objectOffsets_.size() + 1));
+    table += " /Root 1 0 R /Info 4 0 R>>\nstartxref\n";
+    AppendInteger(table, static_cast<long long>(index));
+    table += "\n%%EOF\n";
+    Write(table);
+    return Flush();
+}

@@ -1,0 +1,196 @@
+#include "platform/TrueTypeSubset.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+std::uint32_t ReadUnsigned(std::string_view table, std::size_t offset, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(table[offset + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+void AppendUnsigned(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+void PutUnsigned(std::string& out, std::size_t offset, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * (bytes - 1 - i))) & 0xFF);
+    }
+}
+
+// The sum of the table as big-endian 32-bit words, the last one padded with zeros.
+std::uint32_t Checksum(const std::string& data)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t offset = 0; offset < data.size(); offset += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            word = (word << 8) | (offset + i < data.size() ? static_cast<unsigned char>(data[offset + i]) : 0u);
+        }
+        sum += word;
+    }
+    return sum;
+}
+
+// Composite glyph components: flags and what their arguments and transforms take.
+constexpr std::uint32_t kArgumentsAreWords = 0x0001;
+constexpr std::uint32_t kHasScale = 0x0008;
+constexpr std::uint32_t kMoreComponents = 0x0020;
+constexpr std::uint32_t kHasXYScale = 0x0040;
+constexpr std::uint32_t kHasTwoByTwo = 0x0080;
+
+struct TGlyphTable {
+    const std::string& glyf;
+    std::vector<std::uint32_t> offsets; // numGlyphs + 1 entries
+
+    std::string_view Glyph(std::size_t glyph) const
+    {
+        return std::string_view(glyf).substr(offsets[glyph], offsets[glyph + 1] - offsets[glyph]);
+    }
+};
+
+// Adds the glyphs a composite glyph is made of, as far as its data goes.
+void ComponentsOf(std::string_view glyph, std::vector<std::uint16_t>& components)
+{
+    // A simple glyph has a count of contours, a composite one -1.
+    if (glyph.size() < 10 || static_cast<std::int16_t>(ReadUnsigned(glyph, 0, 2)) >= 0) {
+        return;
+    }
+    const std::string_view data = glyph;
+    std::size_t offset = 10;
+    while (true) {
+        if (offset + 4 > data.size()) {
+            return;
+        }
+        const std::uint32_t flags = ReadUnsigned(data, offset, 2);
+        components.push_back(static_cast<std::uint16_t>(ReadUnsigned(data, offset + 2, 2)));
+        offset += 4 + ((flags & kArgumentsAreWords) != 0 ? 4 : 2);
+        if ((flags & kHasScale) != 0) {
+            offset += 2;
+        } else if ((flags & kHasXYScale) != 0) {
+            offset += 4;
+        } else if ((flags & kHasTwoByTwo) != 0) {
+            offset += 8;
+        }
+        if ((flags & kMoreComponents) == 0) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<std::string> SubsetTrueType(const TFontTableSource& tables, const std::vector<std::uint16_t>& glyphs)
+{
+    std::string head = tables("head");
+    const std::string maxp = tables("maxp");
+    const std::string loca = tables("loca");
+    const std::string glyf = tables("glyf");
+    std::string hhea = tables("hhea");
+    std::string hmtx = tables("hmtx");
+    if (head.size() < 54 || maxp.size() < 6 || loca.empty() || glyf.empty() || hhea.empty() || hmtx.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t glyphCount = ReadUnsigned(maxp, 4, 2);
+    const bool longOffsets = ReadUnsigned(head, 50, 2) == 1;
+    if (glyphCount == 0 || loca.size() < (glyphCount + 1) * (longOffsets ? 4 : 2)) {
+        return std::nullopt;
+    }
+    TGlyphTable source{glyf, {}};
+    source.offsets.reserve(glyphCount + 1);
+    for (std::size_t glyph = 0; glyph <= glyphCount; ++glyph) {
+        const std::uint32_t offset =
+            longOffsets ? ReadUnsigned(loca, glyph * 4, 4) : ReadUnsigned(loca, glyph * 2, 2) * 2;
+        if (offset > glyf.size() || (glyph > 0 && offset < source.offsets.back())) {
+            return std::nullopt;
+        }
+        source.offsets.push_back(offset);
+    }
+
+    std::vector<bool> kept(glyphCount, false);
+    std::vector<std::uint16_t> pending(glyphs);
+    pending.push_back(0);
+    while (!pending.empty()) {
+        const std::uint16_t glyph = pending.back();
+        pending.pop_back();
+        if (glyph >= glyphCount || kept[glyph]) {
+            continue;
+        }
+        kept[glyph] = true;
+        ComponentsOf(source.Glyph(glyph), pending);
+    }
+
+    std::string subsetGlyf;
+    std::string subsetLoca;
+    subsetLoca.reserve((glyphCount + 1) * 4);
+    for (std::size_t glyph = 0; glyph < glyphCount; ++glyph) {
+        AppendUnsigned(subsetLoca, static_cast<std::uint32_t>(subsetGlyf.size()), 4);
+        if (kept[glyph]) {
+            subsetGlyf.append(source.Glyph(glyph));
+            subsetGlyf.append((4 - subsetGlyf.size() % 4) % 4, '\0');
+        }
+    }
+    AppendUnsigned(subsetLoca, static_cast<std::uint32_t>(subsetGlyf.size()), 4);
+    // The new loca table has long offsets; checkSumAdjustment is set once the font is whole.
+    PutUnsigned(head, 50, 1, 2);
+    PutUnsigned(head, 8, 0, 4);
+
+    // Sorted by tag, as the table directory must be.
+    std::vector<std::pair<std::array<char, 4>, std::string>> parts;
+    const auto add = [&](const char* tag, std::string data) {
+        if (!data.empty()) {
+            parts.push_back({{tag[0], tag[1], tag[2], tag[3]}, std::move(data)});
+        }
+    };
+    add("cvt ", tables("cvt "));
+    add("fpgm", tables("fpgm"));
+    add("glyf", std::move(subsetGlyf));
+    add("head", head);
+    add("hhea", std::move(hhea));
+    add("hmtx", std::move(hmtx));
+    add("loca", std::move(subsetLoca));
+    add("maxp", maxp);
+    add("prep", tables("prep"));
+
+    const auto tableCount = static_cast<std::uint32_t>(parts.size());
+    std::uint32_t entrySelector = 0;
+    while ((2u << entrySelector) <= tableCount) {
+        ++entrySelector;
+    }
+    const std::uint32_t searchRange = (1u << entrySelector) * 16;
+    std::string font;
+    AppendUnsigned(font, 0x00010000, 4);
+    AppendUnsigned(font, tableCount, 2);
+    AppendUnsigned(font, searchRange, 2);
+    AppendUnsigned(font, entrySelector, 2);
+    AppendUnsigned(font, tableCount * 16 - searchRange, 2);
+    std::uint32_t offset = 12 + tableCount * 16;
+    std::size_t headOffset = 0;
+    for (const auto& [tag, data] : parts) {
+        font.append(tag.data(), 4);
+        AppendUnsigned(font, Checksum(data), 4);
+        AppendUnsigned(font, offset, 4);
+        AppendUnsigned(font, static_cast<std::uint32_t>(data.size()), 4);
+        if (std::string_view(tag.data(), 4) == "head") {
+            headOffset = offset;
+        }
+        offset += static_cast<std::uint32_t>((data.size() + 3) / 4 * 4);
+    }
+    for (const auto& part : parts) {
+        font.append(part.second);
+        font.append((4 - part.second.size() % 4) % 4, '\0');
+    }
+    PutUnsigned(font, headOffset + 8, 0xB1B0AFBAu - Checksum(font), 4);
+    return font;
+}

@@ -1,0 +1,69 @@
+// The printed page's surface over our own PDF writer. Text goes in as the glyphs of the font's
+// own face at the summed advances it was measured with, one run per text, so that print places
+// every glyph where the preview does; text that is measured whole (kerning, fallback faces,
+// synthesised styles) is shaped by Qt once and its glyphs placed where Qt puts them. Faces that
+// cannot be embedded are drawn as outlines. Fills and frames follow the painting of pictures on
+// screen.
+#pragma once
+
+#include <QRawFont>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "platform/PdfDocument.h"
+#include "platform/qt/QtTextDevice.h"
+
+class QFont;
+class QFontMetricsF;
+
+class TQtPdfCanvas final : public TCanvas, private TPicturePlayer {
+public:
+    TQtPdfCanvas(TPdfDocument& document, const TQtTextDevice& textDevice) : document_(document), textDevice_(textDevice)
+    {}
+
+    void TextOut(int x, int y, std::string_view text) override { PlayTextOut(x, y, text, Font(), Brush()); }
+    void FillRect(const TRect& rect) override { PlayFillRect(rect, Brush()); }
+    void Rectangle(int left, int top, int right, int bottom) override
+    {
+        PlayRectangle(TRect{left, top, right, bottom}, Brush(), Pen());
+    }
+
+protected:
+    TSize MeasureText(std::string_view text) override { return textDevice_.TextExtent(Font(), text); }
+    bool MeasureAdvances(std::string_view text, std::int32_t* advances64) override
+    {
+        return textDevice_.CharacterAdvances(Font(), text, advances64);
+    }
+    void DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture) override;
+
+private:
+    struct TFaceEntry {
+        QRawFont face;
+        int documentFace = 0;
+        bool bold = false;
+        bool italic = false;
+    };
+
+    void PlayTextOut(int x, int y, std::string_view text, const TFont& font, const TBrush& brush) override;
+    void PlayFillRect(const TRect& rect, const TBrush& brush) override;
+    void PlayRectangle(const TRect& rect, const TBrush& brush, const TPen& pen) override;
+    void BeginPicture(int x, int y) override;
+    void EndPicture() override;
+
+    // Glyphs of `face` from (x, baselineY), in the text's colour.
+    void ShowGlyphs(const QRawFont& face, const QFont& requested, TColor color, double x, double baselineY);
+    void ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY);
+    void Decorate(const QFont& qfont, const QFontMetricsF& metrics, TColor color, double x, double baselineY,
+                  double width);
+    const TFaceEntry& FaceEntry(const QRawFont& face);
+
+    TPdfDocument& document_;
+    const TQtTextDevice& textDevice_;
+    std::vector<TFaceEntry> faces_;
+    // Reused from text to text: the glyphs of the one being drawn.
+    std::vector<TPlacedGlyph> placed_;
+    std::vector<TPdfGlyph> glyphs_;
+};
