@@ -277,6 +277,26 @@ void TPdfPageContent::EndActualText()
     operators_ += "EMC\n";
 }
 
+void TPdfPageContent::MarkTextPlace(double x, double baselineY, double width, int emPixels)
+{
+    if (width <= 0 || emPixels <= 0) {
+        return;
+    }
+    document_.textPlaceMarked_ = true;
+    // The mark font's one glyph draws nothing and is half an em wide, the width readers take
+    // for an average glyph when they guess a Type 3 font's size: scaled to the text's width.
+    // No q/Q around it: readers size the span's text by the text state at its end.
+    operators_ += "BT 3 Tr /Mark ";
+    AppendInteger(operators_, emPixels);
+    operators_ += " Tf ";
+    Number(width * 200.0 / emPixels);
+    operators_ += "Tz 1 0 0 -1 ";
+    Number(x);
+    Number(baselineY);
+    operators_ += "Tm <00> Tj 0 Tr 100 Tz ET\n";
+    textFont_ = -1;
+}
+
 void TPdfPageContent::SaveAndTranslate(double dx, double dy)
 {
     operators_ += "q 1 0 0 1 ";
@@ -654,6 +674,21 @@ void TPdfDocument::WriteFonts()
             AppendInteger(fontResources, type0);
             fontResources += " 0 R ";
         }
+    }
+    if (textPlaceMarked_) {
+        const int glyphProcedure = NewObject();
+        WriteStream(glyphProcedure, "500 0 d0", {}, 0);
+        const int markFont = NewObject();
+        BeginObject(markFont);
+        std::string object = "<</Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] "
+                             "/CharProcs <</mark ";
+        AppendInteger(object, glyphProcedure);
+        object += " 0 R>> /Encoding <</Type /Encoding /Differences [0 /mark]>> /FirstChar 0 /LastChar 0 "
+                  "/Widths [500] /Resources <<>>>>\nendobj\n";
+        Write(object);
+        fontResources += "/Mark ";
+        AppendInteger(fontResources, markFont);
+        fontResources += " 0 R ";
     }
     BeginObject(kResources);
     Write("<</ProcSet [/PDF /Text] /Font <<" + fontResources + ">>>>\nendobj\n");

@@ -61,6 +61,10 @@ public:
     // What the drawing between the two stands for, for text extraction (UTF-16).
     void BeginActualText(std::u16string_view text);
     void EndActualText();
+    // An invisible mark `width` pixels along the baseline from (x, baselineY), for a font of
+    // `emPixels`. Readers place the text of an ActualText span where the glyphs inside it are
+    // and drop a span without glyphs: text drawn as outlines needs the mark to be extracted.
+    void MarkTextPlace(double x, double baselineY, double width, int emPixels);
 
     // Moves the origin for what follows until the matching Restore.
     void SaveAndTranslate(double dx, double dy);
@@ -145,5 +149,6 @@ private:
     bool pageOpen_ = false;
     double pageWidthPoints_ = 0;
     double pageHeightPoints_ = 0;
+    bool textPlaceMarked_ = false;
     std::string compressed_;
 };

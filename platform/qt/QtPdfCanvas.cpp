@@ -72,10 +72,10 @@ const TQtPdfCanvas::TFaceEntry& TQtPdfCanvas::FaceEntry(const QRawFont& face)
     return faces_.back();
 }
 
-void TQtPdfCanvas::ShowGlyphs(const QRawFont& face, const QFont& requested, TColor color, double x, double baselineY)
+bool TQtPdfCanvas::ShowGlyphs(const QRawFont& face, const QFont& requested, TColor color, double x, double baselineY)
 {
     if (glyphs_.empty()) {
-        return;
+        return true;
     }
     const TFaceEntry& entry = FaceEntry(face);
     TPdfPageContent& content = document_.Content();
@@ -84,7 +84,7 @@ void TQtPdfCanvas::ShowGlyphs(const QRawFont& face, const QFont& requested, TCol
         const bool syntheticBold = requested.weight() >= QFont::DemiBold && !entry.bold;
         const bool syntheticItalic = requested.style() != QFont::StyleNormal && !entry.italic;
         content.ShowGlyphs(font, color, x, baselineY, glyphs_, syntheticBold, syntheticItalic);
-        return;
+        return true;
     }
     for (const TPdfGlyph& glyph : glyphs_) {
         const QPainterPath outline = face.pathForGlyph(glyph.glyph);
@@ -107,9 +107,11 @@ void TQtPdfCanvas::ShowGlyphs(const QRawFont& face, const QFont& requested, TCol
             content.FillPath(color);
         }
     }
+    return false;
 }
 
-void TQtPdfCanvas::ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY)
+void TQtPdfCanvas::ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY,
+                                  double width)
 {
     QTextLayout layout(text, qfont);
     QTextOption option;
@@ -126,6 +128,16 @@ void TQtPdfCanvas::ShowShapedText(const QFont& qfont, const QString& text, TColo
     }
     TPdfPageContent& content = document_.Content();
     content.BeginActualText(text.toStdU16String());
+    // Where glyphs go as outlines, the mark of the text's place comes before the first glyphs
+    // a reader extracts, or after all of them: the span runs from the first glyph's start to
+    // the last one's end.
+    bool outlinesShown = false;
+    bool glyphsShown = false;
+    bool placeMarked = false;
+    const auto markPlace = [&] {
+        content.MarkTextPlace(x, baselineY, width, qfont.pixelSize());
+        placeMarked = true;
+    };
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QRawFont face = run.rawFont();
         const QList<quint32> indexes = run.glyphIndexes();
@@ -143,9 +155,17 @@ void TQtPdfCanvas::ShowShapedText(const QFont& qfont, const QString& text, TColo
                                             ToSixtyFourths(positions[end].x()),
                                             end < advances.size() ? ToSixtyFourths(advances[end].x()) : 0, 0});
             }
-            ShowGlyphs(face, qfont, color, x, baselineY + y - line.ascent());
+            const bool extractable = ShowGlyphs(face, qfont, color, x, baselineY + y - line.ascent());
+            if (!extractable && !glyphsShown && !placeMarked) {
+                markPlace();
+            }
+            outlinesShown = outlinesShown || !extractable;
+            glyphsShown = glyphsShown || extractable;
             start = end;
         }
+    }
+    if (outlinesShown && !placeMarked) {
+        markPlace();
     }
     content.EndActualText();
 }
@@ -181,14 +201,23 @@ void TQtPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont&
             glyphs_.push_back(
                 TPdfGlyph{static_cast<std::uint16_t>(glyph.glyph), glyph.x64, glyph.advance64, glyph.character});
         }
+        // Glyphs of a face that is not embedded go as outlines, with the text's place marked.
+        const bool outlined = !glyphs_.empty() && !document_.Embeddable(FaceEntry(qtFont.Face()).documentFace);
+        if (outlined) {
+            document_.Content().BeginActualText(Cp932ToQString(text).toStdU16String());
+        }
         ShowGlyphs(qtFont.Face(), qtFont.Font(), font.Color(), x, baselineY);
+        if (outlined) {
+            document_.Content().MarkTextPlace(x, baselineY, width, qtFont.Font().pixelSize());
+            document_.Content().EndActualText();
+        }
         Decorate(qtFont.Font(), metrics, font.Color(), x, baselineY, width);
         return;
     }
     const QString decoded = Cp932ToQString(text);
     const double width = metrics.horizontalAdvance(decoded);
     fillCell(width);
-    ShowShapedText(qtFont.Font(), decoded, font.Color(), x, baselineY);
+    ShowShapedText(qtFont.Font(), decoded, font.Color(), x, baselineY, width);
     Decorate(qtFont.Font(), metrics, font.Color(), x, baselineY, width);
 }
 

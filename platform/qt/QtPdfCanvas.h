@@ -53,9 +53,12 @@ private:
     void BeginPicture(int x, int y) override;
     void EndPicture() override;
 
-    // Glyphs of `face` from (x, baselineY), in the text's colour.
-    void ShowGlyphs(const QRawFont& face, const QFont& requested, TColor color, double x, double baselineY);
-    void ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY);
+    // Glyphs of `face` from (x, baselineY), in the text's colour. False where they went as
+    // outlines, which leave no text to extract.
+    bool ShowGlyphs(const QRawFont& face, const QFont& requested, TColor color, double x, double baselineY);
+    // `width`: the text's advance, in pixels.
+    void ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY,
+                        double width);
     void Decorate(const QFont& qfont, const QFontMetricsF& metrics, TColor color, double x, double baselineY,
                   double width);
     const TFaceEntry& FaceEntry(const QRawFont& face);
