@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -70,6 +72,55 @@ inline std::vector<PdfWord> PdfWords(const std::string& pdf, int page)
                                 m.captured(4).toDouble()});
     }
     return words;
+}
+
+// A font as pdffonts lists it: its name (with a subset's six-letter prefix), its type ("CID
+// TrueType", "Type 3") and whether it is embedded, a subset and has a ToUnicode map.
+struct PdfFont {
+    QString name;
+    QString type;
+    bool embedded = false;
+    bool subset = false;
+    bool toUnicode = false;
+};
+
+inline std::vector<PdfFont> PdfFonts(const std::string& pdf)
+{
+    const QStringList lines = RunTool("pdffonts", {QString::fromStdString(pdf)}).split('\n', Qt::SkipEmptyParts);
+    std::vector<PdfFont> fonts;
+    // After the heading and its rule: name, type (words), encoding, emb, sub, uni, object, generation.
+    for (qsizetype index = 2; index < lines.size(); ++index) {
+        const QStringList fields = lines[index].split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
+        if (fields.size() < 8) {
+            ADD_FAILURE() << "pdffonts line: " << lines[index].toStdString();
+            continue;
+        }
+        const qsizetype count = fields.size();
+        fonts.push_back(PdfFont{fields[0], fields.mid(1, count - 7).join(' '), fields[count - 5] == "yes",
+                                fields[count - 4] == "yes", fields[count - 3] == "yes"});
+    }
+    return fonts;
+}
+
+// The part `region` (pixels at `pixelsPerInch` from the paper's top left corner) of a page
+// (1-based) in grey as poppler's Cairo renderer draws it, which places glyphs at fractions of a
+// pixel (its Splash renderer, pdftoppm, rounds them to whole pixels); null, with a failure, when
+// poppler reports anything.
+inline QImage RenderPdfRegion(const std::string& pdf, int page, int pixelsPerInch, const QRect& region)
+{
+    QProcess process;
+    process.start("pdftocairo", {"-png", "-gray", "-singlefile", "-f", QString::number(page), "-r",
+                                 QString::number(pixelsPerInch), "-x", QString::number(region.x()), "-y",
+                                 QString::number(region.y()), "-W", QString::number(region.width()), "-H",
+                                 QString::number(region.height()), QString::fromStdString(pdf), "-"});
+    const bool finished = process.waitForFinished(30000);
+    const QByteArray image = process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !errors.isEmpty()) {
+        ADD_FAILURE() << "pdftocairo on " << pdf << " failed: " << errors.toStdString();
+        return {};
+    }
+    return QImage::fromData(image, "PNG");
 }
 
 } // namespace pdf_tools
