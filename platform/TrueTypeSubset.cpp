@@ -142,6 +142,11 @@ std::optional<std::string> SubsetTrueType(const TFontTableSource& tables, const 
         }
     }
     AppendUnsigned(subsetLoca, static_cast<std::uint32_t>(subsetGlyf.size()), 4);
+    // Where every glyph kept is empty (spaces, and a missing glyph without an outline) the font
+    // still needs its glyf table, which readers look for: four bytes that no glyph takes.
+    if (subsetGlyf.empty()) {
+        subsetGlyf.assign(4, '\0');
+    }
     // The new loca table has long offsets; checkSumAdjustment is set once the font is whole.
     PutUnsigned(head, 50, 1, 2);
     PutUnsigned(head, 8, 0, 4);

@@ -139,6 +139,23 @@ void PutUnsigned(std::string& table, std::size_t offset, std::uint32_t value, in
     }
 }
 
+// A subset of nothing but empty glyphs (spaces, and a missing glyph without an outline) is still
+// a font that readers load and that makes a subset again.
+TEST(TrueTypeSubset, ASubsetOfEmptyGlyphsIsAFont)
+{
+    const QRawFont face = Face("IPAGothic");
+    const TFontTableSource emptyGlyphs =
+        WithTable(face, "loca", [](std::string loca) { return std::string(loca.size(), '\0'); });
+    const std::vector<std::uint16_t> space{static_cast<std::uint16_t>(GlyphOf(face, " "))};
+    const std::optional<std::string> subset = SubsetTrueType(emptyGlyphs, space);
+    ASSERT_TRUE(subset.has_value());
+    QRawFont loaded;
+    loaded.loadFromData(QByteArray::fromStdString(*subset), kPixelSize, QFont::PreferNoHinting);
+    EXPECT_TRUE(loaded.isValid());
+    EXPECT_FALSE(loaded.fontTable("glyf").isEmpty());
+    EXPECT_TRUE(SubsetTrueType(TablesOf(loaded), space).has_value());
+}
+
 TEST(TrueTypeSubset, TablesThatCannotMakeASubsetAreRefused)
 {
     const QRawFont face = Face("IPAGothic");
