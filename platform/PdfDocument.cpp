@@ -78,7 +78,7 @@ void AppendColor(std::string& out, TColor color, const char* op)
     out += '\n';
 }
 
-std::uint32_t ReadUnsigned(const std::string& table, std::size_t offset, int bytes)
+std::uint32_t ReadUnsigned(std::string_view table, std::size_t offset, int bytes)
 {
     if (offset + static_cast<std::size_t>(bytes) > table.size()) {
         return 0;
@@ -90,7 +90,7 @@ std::uint32_t ReadUnsigned(const std::string& table, std::size_t offset, int byt
     return value;
 }
 
-int ReadSigned16(const std::string& table, std::size_t offset)
+int ReadSigned16(std::string_view table, std::size_t offset)
 {
     return static_cast<std::int16_t>(ReadUnsigned(table, offset, 2));
 }
@@ -104,7 +104,36 @@ std::string NameToken(const std::string& name)
             token += c;
         }
     }
-    return token.empty() ? "Font" : token;
+    return token;
+}
+
+// The face's PostScript name (name 6 of its naming table, in Unicode or Macintosh Roman), else
+// its family and style.
+std::string PostScriptName(const TPdfFace& face)
+{
+    const TFontTable table = face.Table("name");
+    const std::string_view names = table.Bytes();
+    const std::size_t count = ReadUnsigned(names, 2, 2);
+    const std::size_t strings = ReadUnsigned(names, 4, 2);
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t record = 6 + index * 12;
+        const std::uint32_t platform = ReadUnsigned(names, record, 2);
+        const std::uint32_t nameId = ReadUnsigned(names, record + 6, 2);
+        const std::size_t length = ReadUnsigned(names, record + 8, 2);
+        const std::size_t offset = strings + ReadUnsigned(names, record + 10, 2);
+        if (nameId != 6 || length == 0 || offset + length > names.size()) {
+            continue;
+        }
+        std::string name;
+        const bool wide = platform == 0 || platform == 3;
+        for (std::size_t at = wide ? 1 : 0; at < length; at += wide ? 2 : 1) {
+            name += names[offset + at];
+        }
+        if (!NameToken(name).empty()) {
+            return name;
+        }
+    }
+    return face.Name();
 }
 
 } // namespace
@@ -407,7 +436,7 @@ int TPdfDocument::Face(const std::string& key, const std::function<std::unique_p
     face->source = makeFace();
     face->key = key;
     // Only a face whose tables make a subset is embedded; the check is the subsetting itself.
-    face->embeddable = SubsetTrueType([&](const char* tag) { return face->source->Table(tag); }, {}).has_value();
+    face->embeddable = SubsetTrueType(*face->source, {}).has_value();
     faces_.push_back(std::move(face));
     return static_cast<int>(faces_.size()) - 1;
 }
@@ -519,8 +548,7 @@ void TPdfDocument::WriteFonts()
         if (glyphs.empty() || !face.embeddable) {
             continue;
         }
-        const std::optional<std::string> program =
-            SubsetTrueType([&](const char* tag) { return face.source->Table(tag); }, glyphs);
+        const std::optional<std::string> program = SubsetTrueType(*face.source, glyphs);
         if (!program) {
             continue;
         }
@@ -537,17 +565,22 @@ void TPdfDocument::WriteFonts()
             hash /= 26;
         }
         baseFont += '+';
-        baseFont += NameToken(face.source->Name());
+        const std::string name = NameToken(PostScriptName(*face.source));
+        baseFont += name.empty() ? "Font" : name;
 
         const int fontFile = NewObject();
         std::string lengthEntry = " /Length1 ";
         AppendInteger(lengthEntry, static_cast<long long>(program->size()));
         WriteStream(fontFile, *program, lengthEntry, kFontCompressionLevel);
 
-        const std::string head = face.source->Table("head");
-        const std::string hhea = face.source->Table("hhea");
-        const std::string post = face.source->Table("post");
-        const std::string os2 = face.source->Table("OS/2");
+        const TFontTable headTable = face.source->Table("head");
+        const TFontTable hheaTable = face.source->Table("hhea");
+        const TFontTable postTable = face.source->Table("post");
+        const TFontTable os2Table = face.source->Table("OS/2");
+        const std::string_view head = headTable.Bytes();
+        const std::string_view hhea = hheaTable.Bytes();
+        const std::string_view post = postTable.Bytes();
+        const std::string_view os2 = os2Table.Bytes();
         const double unitsPerEm = std::max<std::uint32_t>(16, ReadUnsigned(head, 18, 2));
         const auto perMille = [&](int value) { return std::round(value * 1000.0 / unitsPerEm); };
         const double italicAngle = static_cast<std::int32_t>(ReadUnsigned(post, 4, 4)) / 65536.0;

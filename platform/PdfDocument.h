@@ -16,15 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TrueTypeSubset.h"
 #include "platform/Types.h"
 
-// What the document needs of a font face to embed it.
-class TPdfFace {
+// What the document needs of a font face to embed it: its tables, and a name for where the face
+// has no PostScript name of its own.
+class TPdfFace : public TFontTables {
 public:
-    virtual ~TPdfFace() = default;
-    // The face's table by its four-letter tag ("glyf"); empty where it has none.
-    virtual std::string Table(const char* tag) const = 0;
-    // The face's family and style, for the font's name in the file.
+    // The face's family and style.
     virtual std::string Name() const = 0;
 };
 
