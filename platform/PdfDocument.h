@@ -19,6 +19,8 @@
 #include "platform/TrueTypeSubset.h"
 #include "platform/Types.h"
 
+struct libdeflate_compressor;
+
 // What the document needs of a font face to embed it: its tables, and a name for where the face
 // has no PostScript name of its own.
 class TPdfFace : public TFontTables {
@@ -116,7 +118,7 @@ private:
 
     int NewObject();
     void BeginObject(int object);
-    // Compressed at `level` (zlib's 1 to 9), or not at 0.
+    // Compressed at `level` (libdeflate's 1 to 12) in the zlib format, or not at 0.
     void WriteStream(int object, std::string_view data, std::string_view extraEntries, int level);
     void Write(std::string_view bytes);
     bool Flush();
@@ -144,5 +146,10 @@ private:
     bool pageOpen_ = false;
     double pageWidthPoints_ = 0;
     double pageHeightPoints_ = 0;
+    struct TCompressorDeleter {
+        void operator()(libdeflate_compressor* compressor) const;
+    };
+    std::unique_ptr<libdeflate_compressor, TCompressorDeleter> pageCompressor_;
+    std::unique_ptr<libdeflate_compressor, TCompressorDeleter> fontCompressor_;
     std::string compressed_;
 };
