@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "platform/TrueTypeSubset.h"
 
@@ -390,8 +393,6 @@ TPdfDocument::TPdfDocument(int fileDescriptor, std::u16string_view title)
     Write(info);
 }
 
-TPdfDocument::~TPdfDocument() = default;
-
 int TPdfDocument::NewObject()
 {
     objectOffsets_.push_back(0);
@@ -440,15 +441,99 @@ void TPdfDocument::TCompressorDeleter::operator()(libdeflate_compressor* compres
     libdeflate_free_compressor(compressor);
 }
 
+// A page's content as it was made and compressed, with the page's size.
+struct TPdfDocument::TMadePage {
+    std::string content;
+    // Empty where the content could not be compressed: it is then written as it is.
+    std::string compressed;
+    double widthPoints = 0;
+    double heightPoints = 0;
+};
+
+// Compresses one page's content at a time on a thread of its own, while the next page is made.
+class TPdfDocument::TPageCompressor {
+public:
+    using TPage = TMadePage;
+
+    TPageCompressor() : thread_([this] { Run(); }) {}
+    TPageCompressor(const TPageCompressor&) = delete;
+    TPageCompressor& operator=(const TPageCompressor&) = delete;
+    ~TPageCompressor()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    bool Busy() const { return busy_; }
+    // Only when not Busy().
+    void Submit(TPage page)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            page_ = std::move(page);
+            busy_ = true;
+            done_ = false;
+        }
+        changed_.notify_all();
+    }
+    // Waits for the page submitted last.
+    TPage Take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_; });
+        busy_ = false;
+        done_ = false;
+        return std::move(page_);
+    }
+
+private:
+    void Run()
+    {
+        const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
+            libdeflate_alloc_compressor(kContentCompressionLevel));
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return stopping_ || (busy_ && !done_); });
+            if (stopping_) {
+                return;
+            }
+            TPage& page = page_;
+            lock.unlock();
+            page.compressed.clear();
+            if (compressor) {
+                page.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), page.content.size()));
+                page.compressed.resize(libdeflate_zlib_compress(compressor.get(), page.content.data(),
+                                                                page.content.size(), page.compressed.data(),
+                                                                page.compressed.size()));
+            }
+            lock.lock();
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_; busy_ is read and written by the document's thread only.
+    TPage page_;
+    bool busy_ = false;
+    bool done_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+TPdfDocument::~TPdfDocument() = default;
+
 void TPdfDocument::WriteStream(int object, std::string_view data, std::string_view extraEntries, int level)
 {
     std::string_view body = data;
     bool compress = false;
     if (level > 0) {
-        auto& compressor = level == kContentCompressionLevel ? pageCompressor_ : fontCompressor_;
-        if (!compressor) {
-            compressor.reset(libdeflate_alloc_compressor(level));
-        }
+        const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(libdeflate_alloc_compressor(level));
         if (compressor) {
             compressed_.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
             const std::size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(),
@@ -556,21 +641,50 @@ bool TPdfDocument::EndPage()
         return errorNumber_ == 0;
     }
     pageOpen_ = false;
-    const int contents = NewObject();
-    WriteStream(contents, content_.operators_, {}, kContentCompressionLevel);
+    if (!pageCompressor_) {
+        pageCompressor_ = std::make_unique<TPageCompressor>();
+    }
+    // The page ended before this one is written while this one is compressed.
+    if (pageCompressor_->Busy()) {
+        WritePage(pageCompressor_->Take());
+    }
+    pageCompressor_->Submit(TMadePage{std::move(content_.operators_), {}, pageWidthPoints_, pageHeightPoints_});
     content_.operators_.clear();
+    return errorNumber_ == 0;
+}
+
+void TPdfDocument::WritePendingPage()
+{
+    if (pageCompressor_ && pageCompressor_->Busy()) {
+        WritePage(pageCompressor_->Take());
+    }
+}
+
+void TPdfDocument::WritePage(const TMadePage& made)
+{
+    const int contents = NewObject();
+    if (made.compressed.empty()) {
+        WriteStream(contents, made.content, {}, 0);
+    } else {
+        BeginObject(contents);
+        std::string header = "<</Length ";
+        AppendInteger(header, static_cast<long long>(made.compressed.size()));
+        header += " /Filter /FlateDecode>>\nstream\n";
+        Write(header);
+        Write(made.compressed);
+        Write("\nendstream\nendobj\n");
+    }
     const int page = NewObject();
     pages_.push_back(page);
     BeginObject(page);
     std::string object = "<</Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    AppendNumber(object, pageWidthPoints_);
+    AppendNumber(object, made.widthPoints);
     object += ' ';
-    AppendNumber(object, pageHeightPoints_);
+    AppendNumber(object, made.heightPoints);
     object += "] /Resources 3 0 R /Contents ";
     AppendInteger(object, contents);
     object += " 0 R>>\nendobj\n";
     Write(object);
-    return errorNumber_ == 0;
 }
 
 void TPdfDocument::WriteFonts()
@@ -742,6 +856,7 @@ void TPdfDocument::WriteFonts()
 bool TPdfDocument::Finish()
 {
     EndPage();
+    WritePendingPage();
     WriteFonts();
 
     BeginObject(kPages);

@@ -115,6 +115,11 @@ private:
     friend class TPdfPageContent;
     struct TFace;
     struct TFont;
+    struct TMadePage;
+    class TPageCompressor;
+    struct TCompressorDeleter {
+        void operator()(libdeflate_compressor* compressor) const;
+    };
 
     int NewObject();
     void BeginObject(int object);
@@ -122,6 +127,8 @@ private:
     void WriteStream(int object, std::string_view data, std::string_view extraEntries, int level);
     void Write(std::string_view bytes);
     bool Flush();
+    void WritePendingPage();
+    void WritePage(const TMadePage& made);
     void UseGlyph(int font, const TPdfGlyph& glyph);
     std::int32_t Advance64(int font, std::uint16_t glyph) const;
     void WriteFonts();
@@ -146,10 +153,6 @@ private:
     bool pageOpen_ = false;
     double pageWidthPoints_ = 0;
     double pageHeightPoints_ = 0;
-    struct TCompressorDeleter {
-        void operator()(libdeflate_compressor* compressor) const;
-    };
-    std::unique_ptr<libdeflate_compressor, TCompressorDeleter> pageCompressor_;
-    std::unique_ptr<libdeflate_compressor, TCompressorDeleter> fontCompressor_;
+    std::unique_ptr<TPageCompressor> pageCompressor_;
     std::string compressed_;
 };
