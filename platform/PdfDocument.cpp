@@ -7,11 +7,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <optional>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 
@@ -451,42 +450,36 @@ struct TPdfDocument::TMadePage {
 };
 
 // Compresses one page's content at a time on a thread of its own, while the next page is made.
+// The page passes between the two threads with the two signals: the document's thread touches it
+// only while the compressor is not busy, the compressor's only between them.
 class TPdfDocument::TPageCompressor {
 public:
-    using TPage = TMadePage;
-
     TPageCompressor() : thread_([this] { Run(); }) {}
     TPageCompressor(const TPageCompressor&) = delete;
     TPageCompressor& operator=(const TPageCompressor&) = delete;
     ~TPageCompressor()
     {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
+        if (busy_) {
+            Take();
         }
-        changed_.notify_all();
+        stopping_ = true;
+        submitted_.release();
         thread_.join();
     }
 
     bool Busy() const { return busy_; }
     // Only when not Busy().
-    void Submit(TPage page)
+    void Submit(TMadePage page)
     {
-        {
-            const std::lock_guard lock(mutex_);
-            page_ = std::move(page);
-            busy_ = true;
-            done_ = false;
-        }
-        changed_.notify_all();
+        page_ = std::move(page);
+        busy_ = true;
+        submitted_.release();
     }
-    // Waits for the page submitted last.
-    TPage Take()
+    // Waits for the page submitted last; only when Busy().
+    TMadePage Take()
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return done_; });
+        compressed_.acquire();
         busy_ = false;
-        done_ = false;
         return std::move(page_);
     }
 
@@ -495,34 +488,29 @@ private:
     {
         const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
             libdeflate_alloc_compressor(kContentCompressionLevel));
-        std::unique_lock lock(mutex_);
         while (true) {
-            changed_.wait(lock, [this] { return stopping_ || (busy_ && !done_); });
+            submitted_.acquire();
             if (stopping_) {
                 return;
             }
-            TPage& page = page_;
-            lock.unlock();
-            page.compressed.clear();
+            page_.compressed.clear();
             if (compressor) {
-                page.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), page.content.size()));
-                page.compressed.resize(libdeflate_zlib_compress(compressor.get(), page.content.data(),
-                                                                page.content.size(), page.compressed.data(),
-                                                                page.compressed.size()));
+                page_.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), page_.content.size()));
+                page_.compressed.resize(libdeflate_zlib_compress(compressor.get(), page_.content.data(),
+                                                                 page_.content.size(), page_.compressed.data(),
+                                                                 page_.compressed.size()));
             }
-            lock.lock();
-            done_ = true;
-            changed_.notify_all();
+            compressed_.release();
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    // Guarded by mutex_; busy_ is read and written by the document's thread only.
-    TPage page_;
+    TMadePage page_;
+    // Read and written by the document's thread only.
     bool busy_ = false;
-    bool done_ = false;
+    // Set before the last signal to the compressor.
     bool stopping_ = false;
+    std::binary_semaphore submitted_{0};
+    std::binary_semaphore compressed_{0};
     std::thread thread_;
 };
 
