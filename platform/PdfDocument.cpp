@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <optional>
-#include <semaphore>
 #include <system_error>
 #include <thread>
 
@@ -450,36 +451,43 @@ struct TPdfDocument::TMadePage {
 };
 
 // Compresses one page's content at a time on a thread of its own, while the next page is made.
-// The page passes between the two threads with the two signals: the document's thread touches it
-// only while the compressor is not busy, the compressor's only between them.
+// The page is the compressor's from Submit until Take returns, the document's otherwise.
 class TPdfDocument::TPageCompressor {
 public:
+    using TPage = TMadePage;
+
     TPageCompressor() : thread_([this] { Run(); }) {}
     TPageCompressor(const TPageCompressor&) = delete;
     TPageCompressor& operator=(const TPageCompressor&) = delete;
     ~TPageCompressor()
     {
-        if (busy_) {
-            Take();
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
         }
-        stopping_ = true;
-        submitted_.release();
+        changed_.notify_all();
         thread_.join();
     }
 
     bool Busy() const { return busy_; }
     // Only when not Busy().
-    void Submit(TMadePage page)
+    void Submit(TPage page)
     {
-        page_ = std::move(page);
-        busy_ = true;
-        submitted_.release();
+        {
+            const std::lock_guard lock(mutex_);
+            page_ = std::move(page);
+            busy_ = true;
+            done_ = false;
+        }
+        changed_.notify_all();
     }
-    // Waits for the page submitted last; only when Busy().
-    TMadePage Take()
+    // Waits for the page submitted last.
+    TPage Take()
     {
-        compressed_.acquire();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_; });
         busy_ = false;
+        done_ = false;
         return std::move(page_);
     }
 
@@ -488,29 +496,34 @@ private:
     {
         const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
             libdeflate_alloc_compressor(kContentCompressionLevel));
+        std::unique_lock lock(mutex_);
         while (true) {
-            submitted_.acquire();
+            changed_.wait(lock, [this] { return stopping_ || (busy_ && !done_); });
             if (stopping_) {
                 return;
             }
-            page_.compressed.clear();
+            TPage& page = page_;
+            lock.unlock();
+            page.compressed.clear();
             if (compressor) {
-                page_.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), page_.content.size()));
-                page_.compressed.resize(libdeflate_zlib_compress(compressor.get(), page_.content.data(),
-                                                                 page_.content.size(), page_.compressed.data(),
-                                                                 page_.compressed.size()));
+                page.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), page.content.size()));
+                page.compressed.resize(libdeflate_zlib_compress(compressor.get(), page.content.data(),
+                                                                page.content.size(), page.compressed.data(),
+                                                                page.compressed.size()));
             }
-            compressed_.release();
+            lock.lock();
+            done_ = true;
+            changed_.notify_all();
         }
     }
 
-    TMadePage page_;
-    // Read and written by the document's thread only.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_; busy_ is read and written by the document's thread only.
+    TPage page_;
     bool busy_ = false;
-    // Set before the last signal to the compressor.
+    bool done_ = false;
     bool stopping_ = false;
-    std::binary_semaphore submitted_{0};
-    std::binary_semaphore compressed_{0};
     std::thread thread_;
 };
 
