@@ -46,7 +46,7 @@ TFontTableSource SourceOf(const std::map<std::string, std::string>& tables)
 {
     return [&tables](const char* tag) {
         const auto found = tables.find(tag);
-        return found == tables.end() ? std::string() : found->second;
+        return found == tables.end() ? TFontTable() : TFontTable(nullptr, found->second);
     };
 }
 

@@ -1,25 +1,29 @@
 #include "platform/PdfDocument.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "platform/TrueTypeSubset.h"
 
 namespace {
 
-// Page content is compressed fast: a job's pages are most of its time, and the best level
-// saves little on text drawn as glyph ids. Fonts are written once and compressed well.
+// Page content is compressed fast: a job's pages are most of its time, and better levels save
+// little on text drawn as glyph ids (4 MB of Japanese text: 4.70 MB of PDF at level 1, 4.59 MB
+// at level 6, in a third more time). Fonts are written once and compressed well.
 constexpr int kContentCompressionLevel = 1;
-constexpr int kFontCompressionLevel = 6;
+constexpr int kFontCompressionLevel = 9;
 constexpr std::size_t kWriteBufferBytes = 64 << 10;
 constexpr std::size_t kGlyphIds = 1 << 16;
 
@@ -68,17 +72,53 @@ void AppendUtf16String(std::string& out, std::u16string_view text)
     out += '>';
 }
 
-void AppendColor(std::string& out, TColor color, const char* op)
+// A colour as the operator that sets it: a gray level where red, green and blue agree (`g`,
+// `G`), else the three (`rg`, `RG`), each 0 to 1.
+void AppendColor(std::string& out, TColor color, bool stroke)
 {
-    for (const int shift : {0, 8, 16}) {
-        AppendNumber(out, std::round(static_cast<double>((color >> shift) & 0xFF) / 255.0 * 1000) / 1000);
+    const unsigned red = color & 0xFF;
+    const unsigned green = (color >> 8) & 0xFF;
+    const unsigned blue = (color >> 16) & 0xFF;
+    const auto level = [&out](unsigned value) {
+        AppendNumber(out, std::round(static_cast<double>(value) / 255.0 * 1000) / 1000);
         out += ' ';
+    };
+    if (red == green && green == blue) {
+        level(red);
+        out += stroke ? "G\n" : "g\n";
+        return;
     }
-    out += op;
-    out += '\n';
+    level(red);
+    level(green);
+    level(blue);
+    out += stroke ? "RG\n" : "rg\n";
 }
 
-std::uint32_t ReadUnsigned(const std::string& table, std::size_t offset, int bytes)
+// A glyph id as the two bytes of a literal string, escaped where the string's syntax needs it;
+// a line end is escaped too, since a reader turns a bare one into a line feed.
+void AppendGlyphCode(std::string& out, unsigned glyph)
+{
+    for (const unsigned byte : {(glyph >> 8) & 0xFF, glyph & 0xFF}) {
+        switch (byte) {
+        case '(':
+        case ')':
+        case '\\':
+            out += '\\';
+            out += static_cast<char>(byte);
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += static_cast<char>(byte);
+        }
+    }
+}
+
+std::uint32_t ReadUnsigned(std::string_view table, std::size_t offset, int bytes)
 {
     if (offset + static_cast<std::size_t>(bytes) > table.size()) {
         return 0;
@@ -90,7 +130,7 @@ std::uint32_t ReadUnsigned(const std::string& table, std::size_t offset, int byt
     return value;
 }
 
-int ReadSigned16(const std::string& table, std::size_t offset)
+int ReadSigned16(std::string_view table, std::size_t offset)
 {
     return static_cast<std::int16_t>(ReadUnsigned(table, offset, 2));
 }
@@ -104,7 +144,36 @@ std::string NameToken(const std::string& name)
             token += c;
         }
     }
-    return token.empty() ? "Font" : token;
+    return token;
+}
+
+// The face's PostScript name (name 6 of its naming table, in Unicode or Macintosh Roman), else
+// its family and style.
+std::string PostScriptName(const TPdfFace& face)
+{
+    const TFontTable table = face.Table("name");
+    const std::string_view names = table.Bytes();
+    const std::size_t count = ReadUnsigned(names, 2, 2);
+    const std::size_t strings = ReadUnsigned(names, 4, 2);
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t record = 6 + index * 12;
+        const std::uint32_t platform = ReadUnsigned(names, record, 2);
+        const std::uint32_t nameId = ReadUnsigned(names, record + 6, 2);
+        const std::size_t length = ReadUnsigned(names, record + 8, 2);
+        const std::size_t offset = strings + ReadUnsigned(names, record + 10, 2);
+        if (nameId != 6 || length == 0 || offset + length > names.size()) {
+            continue;
+        }
+        std::string name;
+        const bool wide = platform == 0 || platform == 3;
+        for (std::size_t at = wide ? 1 : 0; at < length; at += wide ? 2 : 1) {
+            name += names[offset + at];
+        }
+        if (!NameToken(name).empty()) {
+            return name;
+        }
+    }
+    return face.Name();
 }
 
 } // namespace
@@ -143,7 +212,7 @@ void TPdfPageContent::Number(double value)
 void TPdfPageContent::SetFillColor(TColor color)
 {
     if (fillColor_ != static_cast<std::int64_t>(color)) {
-        AppendColor(operators_, color, "rg");
+        AppendColor(operators_, color, false);
         fillColor_ = color;
     }
 }
@@ -151,7 +220,7 @@ void TPdfPageContent::SetFillColor(TColor color)
 void TPdfPageContent::SetStrokeColor(TColor color)
 {
     if (strokeColor_ != static_cast<std::int64_t>(color)) {
-        AppendColor(operators_, color, "RG");
+        AppendColor(operators_, color, true);
         strokeColor_ = color;
     }
 }
@@ -216,21 +285,21 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     operators_ += syntheticItalic ? "1 0 0.2 -1 " : "1 0 0 -1 ";
     Number(x);
     Number(baselineY);
-    operators_ += "Tm [<";
+    operators_ += "Tm [(";
     // The pen moves by each glyph's advance as the font's widths give it; where a glyph is
     // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
     std::int64_t pen64 = 0;
     for (const TPdfGlyph& glyph : glyphs) {
         document_.UseGlyph(font, glyph);
         if (glyph.x64 != pen64) {
-            operators_ += "> ";
+            operators_ += ") ";
             AppendNumber(operators_, -static_cast<double>(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
-            operators_ += " <";
+            operators_ += " (";
         }
-        AppendHex16(operators_, glyph.glyph);
+        AppendGlyphCode(operators_, glyph.glyph);
         pen64 = glyph.x64 + document_.Advance64(font, glyph.glyph);
     }
-    operators_ += ">] TJ ET\n";
+    operators_ += ")] TJ ET\n";
     if (syntheticBold) {
         operators_ += "0 Tr\n";
     }
@@ -344,8 +413,6 @@ TPdfDocument::TPdfDocument(int fileDescriptor, std::u16string_view title)
     Write(info);
 }
 
-TPdfDocument::~TPdfDocument() = default;
-
 int TPdfDocument::NewObject()
 {
     objectOffsets_.push_back(0);
@@ -389,18 +456,113 @@ void TPdfDocument::BeginObject(int object)
     Write(header);
 }
 
+void TPdfDocument::TCompressorDeleter::operator()(libdeflate_compressor* compressor) const
+{
+    libdeflate_free_compressor(compressor);
+}
+
+// A page's content as it was made and compressed, with the page's size.
+struct TPdfDocument::TMadePage {
+    std::string content;
+    // Empty where the content could not be compressed: it is then written as it is.
+    std::string compressed;
+    double widthPoints = 0;
+    double heightPoints = 0;
+};
+
+// Compresses one page's content at a time on a thread of its own, while the next page is made.
+// The page is the compressor's from Submit until Take returns, the document's otherwise.
+class TPdfDocument::TPageCompressor {
+public:
+    using TPage = TMadePage;
+
+    TPageCompressor() : thread_([this] { Run(); }) {}
+    TPageCompressor(const TPageCompressor&) = delete;
+    TPageCompressor& operator=(const TPageCompressor&) = delete;
+    ~TPageCompressor()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    bool Busy() const { return busy_; }
+    // Only when not Busy().
+    void Submit(TPage page)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            page_ = std::move(page);
+            busy_ = true;
+            done_ = false;
+        }
+        changed_.notify_all();
+    }
+    // Waits for the page submitted last.
+    TPage Take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_; });
+        busy_ = false;
+        done_ = false;
+        return std::move(page_);
+    }
+
+private:
+    void Run()
+    {
+        const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
+            libdeflate_alloc_compressor(kContentCompressionLevel));
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return stopping_ || (busy_ && !done_); });
+            if (stopping_) {
+                return;
+            }
+            TPage& page = page_;
+            lock.unlock();
+            page.compressed.clear();
+            if (compressor) {
+                page.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), page.content.size()));
+                page.compressed.resize(libdeflate_zlib_compress(compressor.get(), page.content.data(),
+                                                                page.content.size(), page.compressed.data(),
+                                                                page.compressed.size()));
+            }
+            lock.lock();
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_; busy_ is read and written by the document's thread only.
+    TPage page_;
+    bool busy_ = false;
+    bool done_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+TPdfDocument::~TPdfDocument() = default;
+
 void TPdfDocument::WriteStream(int object, std::string_view data, std::string_view extraEntries, int level)
 {
     std::string_view body = data;
-    bool compress = level > 0;
-    if (compress) {
-        uLongf size = compressBound(static_cast<uLong>(data.size()));
-        compressed_.resize(size);
-        if (compress2(reinterpret_cast<Bytef*>(compressed_.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                      static_cast<uLong>(data.size()), level) == Z_OK) {
-            body = std::string_view(compressed_.data(), size);
-        } else {
-            compress = false;
+    bool compress = false;
+    if (level > 0) {
+        const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(libdeflate_alloc_compressor(level));
+        if (compressor) {
+            compressed_.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+            const std::size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(),
+                                                              compressed_.data(), compressed_.size());
+            compress = size > 0;
+            if (compress) {
+                body = std::string_view(compressed_.data(), size);
+            }
         }
     }
     BeginObject(object);
@@ -427,7 +589,7 @@ int TPdfDocument::Face(const std::string& key, const std::function<std::unique_p
     face->source = makeFace();
     face->key = key;
     // Only a face whose tables make a subset is embedded; the check is the subsetting itself.
-    face->embeddable = SubsetTrueType([&](const char* tag) { return face->source->Table(tag); }, {}).has_value();
+    face->embeddable = SubsetTrueType(*face->source, {}).has_value();
     faces_.push_back(std::move(face));
     return static_cast<int>(faces_.size()) - 1;
 }
@@ -500,21 +662,50 @@ bool TPdfDocument::EndPage()
         return errorNumber_ == 0;
     }
     pageOpen_ = false;
-    const int contents = NewObject();
-    WriteStream(contents, content_.operators_, {}, kContentCompressionLevel);
+    if (!pageCompressor_) {
+        pageCompressor_ = std::make_unique<TPageCompressor>();
+    }
+    // The page ended before this one is written while this one is compressed.
+    if (pageCompressor_->Busy()) {
+        WritePage(pageCompressor_->Take());
+    }
+    pageCompressor_->Submit(TMadePage{std::move(content_.operators_), {}, pageWidthPoints_, pageHeightPoints_});
     content_.operators_.clear();
+    return errorNumber_ == 0;
+}
+
+void TPdfDocument::WritePendingPage()
+{
+    if (pageCompressor_ && pageCompressor_->Busy()) {
+        WritePage(pageCompressor_->Take());
+    }
+}
+
+void TPdfDocument::WritePage(const TMadePage& made)
+{
+    const int contents = NewObject();
+    if (made.compressed.empty()) {
+        WriteStream(contents, made.content, {}, 0);
+    } else {
+        BeginObject(contents);
+        std::string header = "<</Length ";
+        AppendInteger(header, static_cast<long long>(made.compressed.size()));
+        header += " /Filter /FlateDecode>>\nstream\n";
+        Write(header);
+        Write(made.compressed);
+        Write("\nendstream\nendobj\n");
+    }
     const int page = NewObject();
     pages_.push_back(page);
     BeginObject(page);
     std::string object = "<</Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    AppendNumber(object, pageWidthPoints_);
+    AppendNumber(object, made.widthPoints);
     object += ' ';
-    AppendNumber(object, pageHeightPoints_);
+    AppendNumber(object, made.heightPoints);
     object += "] /Resources 3 0 R /Contents ";
     AppendInteger(object, contents);
     object += " 0 R>>\nendobj\n";
     Write(object);
-    return errorNumber_ == 0;
 }
 
 void TPdfDocument::WriteFonts()
@@ -539,8 +730,7 @@ void TPdfDocument::WriteFonts()
         if (glyphs.empty() || !face.embeddable) {
             continue;
         }
-        const std::optional<std::string> program =
-            SubsetTrueType([&](const char* tag) { return face.source->Table(tag); }, glyphs);
+        const std::optional<std::string> program = SubsetTrueType(*face.source, glyphs);
         if (!program) {
             continue;
         }
@@ -557,17 +747,22 @@ void TPdfDocument::WriteFonts()
             hash /= 26;
         }
         baseFont += '+';
-        baseFont += NameToken(face.source->Name());
+        const std::string name = NameToken(PostScriptName(*face.source));
+        baseFont += name.empty() ? "Font" : name;
 
         const int fontFile = NewObject();
         std::string lengthEntry = " /Length1 ";
         AppendInteger(lengthEntry, static_cast<long long>(program->size()));
         WriteStream(fontFile, *program, lengthEntry, kFontCompressionLevel);
 
-        const std::string head = face.source->Table("head");
-        const std::string hhea = face.source->Table("hhea");
-        const std::string post = face.source->Table("post");
-        const std::string os2 = face.source->Table("OS/2");
+        const TFontTable headTable = face.source->Table("head");
+        const TFontTable hheaTable = face.source->Table("hhea");
+        const TFontTable postTable = face.source->Table("post");
+        const TFontTable os2Table = face.source->Table("OS/2");
+        const std::string_view head = headTable.Bytes();
+        const std::string_view hhea = hheaTable.Bytes();
+        const std::string_view post = postTable.Bytes();
+        const std::string_view os2 = os2Table.Bytes();
         const double unitsPerEm = std::max<std::uint32_t>(16, ReadUnsigned(head, 18, 2));
         const auto perMille = [&](int value) { return std::round(value * 1000.0 / unitsPerEm); };
         const double italicAngle = static_cast<std::int32_t>(ReadUnsigned(post, 4, 4)) / 65536.0;
@@ -697,6 +892,7 @@ void TPdfDocument::WriteFonts()
 bool TPdfDocument::Finish()
 {
     EndPage();
+    WritePendingPage();
     WriteFonts();
 
     BeginObject(kPages);

@@ -16,15 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TrueTypeSubset.h"
 #include "platform/Types.h"
 
-// What the document needs of a font face to embed it.
-class TPdfFace {
+struct libdeflate_compressor;
+
+// What the document needs of a font face to embed it: its tables, and a name for where the face
+// has no PostScript name of its own.
+class TPdfFace : public TFontTables {
 public:
-    virtual ~TPdfFace() = default;
-    // The face's table by its four-letter tag ("glyf"); empty where it has none.
-    virtual std::string Table(const char* tag) const = 0;
-    // The face's family and style, for the font's name in the file.
+    // The face's family and style.
     virtual std::string Name() const = 0;
 };
 
@@ -118,13 +119,20 @@ private:
     friend class TPdfPageContent;
     struct TFace;
     struct TFont;
+    struct TMadePage;
+    class TPageCompressor;
+    struct TCompressorDeleter {
+        void operator()(libdeflate_compressor* compressor) const;
+    };
 
     int NewObject();
     void BeginObject(int object);
-    // Compressed at `level` (zlib's 1 to 9), or not at 0.
+    // Compressed at `level` (libdeflate's 1 to 12) in the zlib format, or not at 0.
     void WriteStream(int object, std::string_view data, std::string_view extraEntries, int level);
     void Write(std::string_view bytes);
     bool Flush();
+    void WritePendingPage();
+    void WritePage(const TMadePage& made);
     void UseGlyph(int font, const TPdfGlyph& glyph);
     std::int32_t Advance64(int font, std::uint16_t glyph) const;
     void WriteFonts();
@@ -150,5 +158,6 @@ private:
     double pageWidthPoints_ = 0;
     double pageHeightPoints_ = 0;
     bool textPlaceMarked_ = false;
+    std::unique_ptr<TPageCompressor> pageCompressor_;
     std::string compressed_;
 };

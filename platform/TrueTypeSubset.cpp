@@ -30,7 +30,7 @@ void PutUnsigned(std::string& out, std::size_t offset, std::uint32_t value, int 
 }
 
 // The sum of the table as big-endian 32-bit words, the last one padded with zeros.
-std::uint32_t Checksum(const std::string& data)
+std::uint32_t Checksum(std::string_view data)
 {
     std::uint32_t sum = 0;
     for (std::size_t offset = 0; offset < data.size(); offset += 4) {
@@ -50,14 +50,13 @@ constexpr std::uint32_t kMoreComponents = 0x0020;
 constexpr std::uint32_t kHasXYScale = 0x0040;
 constexpr std::uint32_t kHasTwoByTwo = 0x0080;
 
-struct TGlyphTable {
-    const std::string& glyf;
-    std::vector<std::uint32_t> offsets; // numGlyphs + 1 entries
+class TTablesFromSource final : public TFontTables {
+public:
+    explicit TTablesFromSource(const TFontTableSource& source) : source_(source) {}
+    TFontTable Table(const char* tag) const override { return source_(tag); }
 
-    std::string_view Glyph(std::size_t glyph) const
-    {
-        return std::string_view(glyf).substr(offsets[glyph], offsets[glyph + 1] - offsets[glyph]);
-    }
+private:
+    const TFontTableSource& source_;
 };
 
 // Adds the glyphs a composite glyph is made of, as far as its data goes.
@@ -91,15 +90,37 @@ void ComponentsOf(std::string_view glyph, std::vector<std::uint16_t>& components
 
 } // namespace
 
+std::size_t TFontTables::TableLength(const char* tag) const
+{
+    return Table(tag).Bytes().size();
+}
+
+std::string TFontTables::TableBytes(const char* tag, std::size_t offset, std::size_t length) const
+{
+    const TFontTable table = Table(tag);
+    const std::string_view bytes = table.Bytes();
+    return std::string(bytes.substr(std::min(offset, bytes.size()), length));
+}
+
 std::optional<std::string> SubsetTrueType(const TFontTableSource& tables, const std::vector<std::uint16_t>& glyphs)
 {
-    std::string head = tables("head");
-    const std::string maxp = tables("maxp");
-    const std::string loca = tables("loca");
-    const std::string glyf = tables("glyf");
-    std::string hhea = tables("hhea");
-    std::string hmtx = tables("hmtx");
-    if (head.size() < 54 || maxp.size() < 6 || loca.empty() || glyf.empty() || hhea.empty() || hmtx.empty()) {
+    return SubsetTrueType(TTablesFromSource(tables), glyphs);
+}
+
+std::optional<std::string> SubsetTrueType(const TFontTables& tables, const std::vector<std::uint16_t>& glyphs)
+{
+    const TFontTable headTable = tables.Table("head");
+    const TFontTable maxpTable = tables.Table("maxp");
+    const TFontTable locaTable = tables.Table("loca");
+    const TFontTable hheaTable = tables.Table("hhea");
+    const TFontTable hmtxTable = tables.Table("hmtx");
+    std::string head(headTable.Bytes());
+    const std::string_view maxp = maxpTable.Bytes();
+    const std::string_view loca = locaTable.Bytes();
+    const std::size_t glyfLength = tables.TableLength("glyf");
+    const std::string_view hhea = hheaTable.Bytes();
+    const std::string_view hmtx = hmtxTable.Bytes();
+    if (head.size() < 54 || maxp.size() < 6 || loca.empty() || glyfLength == 0 || hhea.empty() || hmtx.empty()) {
         return std::nullopt;
     }
     const std::size_t glyphCount = ReadUnsigned(maxp, 4, 2);
@@ -107,17 +128,20 @@ std::optional<std::string> SubsetTrueType(const TFontTableSource& tables, const 
     if (glyphCount == 0 || loca.size() < (glyphCount + 1) * (longOffsets ? 4 : 2)) {
         return std::nullopt;
     }
-    TGlyphTable source{glyf, {}};
-    source.offsets.reserve(glyphCount + 1);
+    // Where each glyph's data starts in the glyph table, and where the last one ends.
+    std::vector<std::uint32_t> offsets;
+    offsets.reserve(glyphCount + 1);
     for (std::size_t glyph = 0; glyph <= glyphCount; ++glyph) {
         const std::uint32_t offset =
             longOffsets ? ReadUnsigned(loca, glyph * 4, 4) : ReadUnsigned(loca, glyph * 2, 2) * 2;
-        if (offset > glyf.size() || (glyph > 0 && offset < source.offsets.back())) {
+        if (offset > glyfLength || (glyph > 0 && offset < offsets.back())) {
             return std::nullopt;
         }
-        source.offsets.push_back(offset);
+        offsets.push_back(offset);
     }
 
+    // Each kept glyph's data, read once: a face's glyph table can be megabytes.
+    std::vector<std::string> keptData(glyphCount);
     std::vector<bool> kept(glyphCount, false);
     std::vector<std::uint16_t> pending(glyphs);
     pending.push_back(0);
@@ -128,7 +152,14 @@ std::optional<std::string> SubsetTrueType(const TFontTableSource& tables, const 
             continue;
         }
         kept[glyph] = true;
-        ComponentsOf(source.Glyph(glyph), pending);
+        const std::size_t length = offsets[glyph + 1] - offsets[glyph];
+        if (length > 0) {
+            keptData[glyph] = tables.TableBytes("glyf", offsets[glyph], length);
+            if (keptData[glyph].size() != length) {
+                return std::nullopt;
+            }
+            ComponentsOf(keptData[glyph], pending);
+        }
     }
 
     std::string subsetGlyf;
@@ -136,10 +167,8 @@ std::optional<std::string> SubsetTrueType(const TFontTableSource& tables, const 
     subsetLoca.reserve((glyphCount + 1) * 4);
     for (std::size_t glyph = 0; glyph < glyphCount; ++glyph) {
         AppendUnsigned(subsetLoca, static_cast<std::uint32_t>(subsetGlyf.size()), 4);
-        if (kept[glyph]) {
-            subsetGlyf.append(source.Glyph(glyph));
-            subsetGlyf.append((4 - subsetGlyf.size() % 4) % 4, '\0');
-        }
+        subsetGlyf.append(keptData[glyph]);
+        subsetGlyf.append((4 - subsetGlyf.size() % 4) % 4, '\0');
     }
     AppendUnsigned(subsetLoca, static_cast<std::uint32_t>(subsetGlyf.size()), 4);
     // Where every glyph kept is empty (spaces, and a missing glyph without an outline) the font
@@ -152,21 +181,24 @@ std::optional<std::string> SubsetTrueType(const TFontTableSource& tables, const 
     PutUnsigned(head, 8, 0, 4);
 
     // Sorted by tag, as the table directory must be.
-    std::vector<std::pair<std::array<char, 4>, std::string>> parts;
-    const auto add = [&](const char* tag, std::string data) {
+    const TFontTable cvt = tables.Table("cvt ");
+    const TFontTable fpgm = tables.Table("fpgm");
+    const TFontTable prep = tables.Table("prep");
+    std::vector<std::pair<std::array<char, 4>, std::string_view>> parts;
+    const auto add = [&](const char* tag, std::string_view data) {
         if (!data.empty()) {
-            parts.push_back({{tag[0], tag[1], tag[2], tag[3]}, std::move(data)});
+            parts.push_back({{tag[0], tag[1], tag[2], tag[3]}, data});
         }
     };
-    add("cvt ", tables("cvt "));
-    add("fpgm", tables("fpgm"));
-    add("glyf", std::move(subsetGlyf));
+    add("cvt ", cvt.Bytes());
+    add("fpgm", fpgm.Bytes());
+    add("glyf", subsetGlyf);
     add("head", head);
-    add("hhea", std::move(hhea));
-    add("hmtx", std::move(hmtx));
-    add("loca", std::move(subsetLoca));
+    add("hhea", hhea);
+    add("hmtx", hmtx);
+    add("loca", subsetLoca);
     add("maxp", maxp);
-    add("prep", tables("prep"));
+    add("prep", prep.Bytes());
 
     const auto tableCount = static_cast<std::uint32_t>(parts.size());
     std::uint32_t entrySelector = 0;

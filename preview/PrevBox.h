@@ -175,11 +175,20 @@ public:
     // stay the same within a page, so the height of "漢字", the width of "漢" and the width of
     // an empty line-number field (line numbers off) are measured once per page; a field with
     // digits is measured for every row.
+    // What the fit search of a row works in, kept from row to row of a page so that its
+    // buffers are not made again for every row.
+    struct TRowBuffers {
+        AnsiString measured;
+        std::vector<unsigned char> cutsPair;
+        std::vector<std::int32_t> advances64;
+        std::vector<std::int64_t> sumBefore;
+    };
     struct TPageMeasures {
         int rowHeightPixels = 0;
         int fullWidthPixels = 0;
         int emptyFieldPixels = 0;
         TLineCarry carry;
+        TRowBuffers rowBuffers;
     };
     // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
     // Without `Measures` the row measures the page's figures itself.

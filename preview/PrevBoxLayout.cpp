@@ -43,14 +43,20 @@ public:
     // `expectedBytes`: about how many bytes the row takes, so that one look-up of advances
     // usually covers every probe.
     TCandidateWidths(TCanvas& canvas, const char* line, int lineLength, int tabSize, std::int64_t roomPixels,
-                     int expectedBytes)
+                     int expectedBytes, TPreviewBox::TRowBuffers& buffers)
         : canvas_(canvas),
           line_(line),
           lineLength_(lineLength),
           tabSize_(tabSize),
           roomPixels_(roomPixels),
-          firstCover_(std::max<std::int64_t>(kFirstCover, std::int64_t{expectedBytes} + expectedBytes / 8 + 8))
-    {}
+          firstCover_(std::max<std::int64_t>(kFirstCover, std::int64_t{expectedBytes} + expectedBytes / 8 + 8)),
+          measured_(buffers.measured),
+          cutsPair_(buffers.cutsPair),
+          advances64_(buffers.advances64),
+          sumBefore_(buffers.sumBefore)
+    {
+        cutsPair_.clear();
+    }
 
     bool EndsCharacter(int byteCount)
     {
@@ -123,10 +129,10 @@ private:
         }
         const auto size = static_cast<std::size_t>(cover);
         // Tabs are measured as the spaces they expand to.
-        AnsiString measured(line_, size);
-        std::replace(measured.begin(), measured.end(), kTab, ' ');
+        measured_.assign(line_, size);
+        std::replace(measured_.begin(), measured_.end(), kTab, ' ');
         advances64_.resize(size);
-        if (!canvas_.TextAdvances(measured, advances64_.data())) {
+        if (!canvas_.TextAdvances(measured_, advances64_.data())) {
             summable_ = false;
             return;
         }
@@ -183,9 +189,10 @@ private:
     bool summable_ = true;
     int covered_ = 0;
     int pairsMarked_ = 0;
-    std::vector<unsigned char> cutsPair_;
-    std::vector<std::int32_t> advances64_;
-    std::vector<std::int64_t> sumBefore_;
+    AnsiString& measured_;
+    std::vector<unsigned char>& cutsPair_;
+    std::vector<std::int32_t>& advances64_;
+    std::vector<std::int64_t>& sumBefore_;
     std::vector<std::pair<int, bool>> measuredWhole_;
 };
 
@@ -289,7 +296,7 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     const int tabSize = FTabSize;
     const int lineLength = lineBytesIn >= 0 ? lineBytesIn : LineLength(Text);
     const int guess = hintIn > 0 ? hintIn : EstimateRowBytes(roomPixels, fullWidthPixels);
-    TCandidateWidths widths(Canvas, Text, lineLength, tabSize, roomPixels, guess);
+    TCandidateWidths widths(Canvas, Text, lineLength, tabSize, roomPixels, guess, Measures->rowBuffers);
     const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
     const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };
     const int reachBytes = FitReach(lineLength, guess, endsCharacter, fits);

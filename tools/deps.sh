@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libgtest-dev zlib1g-dev
+  qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   cups-client
 )

@@ -12,19 +12,9 @@
 #include <string>
 
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtFontTables.h"
 
 namespace {
-
-class TQtPdfFace final : public TPdfFace {
-public:
-    explicit TQtPdfFace(QRawFont face) : face_(std::move(face)) {}
-
-    std::string Table(const char* tag) const override { return face_.fontTable(tag).toStdString(); }
-    std::string Name() const override { return (face_.familyName() + "-" + face_.styleName()).toStdString(); }
-
-private:
-    QRawFont face_;
-};
 
 unsigned ReadUnsigned16(const QByteArray& table, qsizetype offset)
 {
@@ -61,7 +51,7 @@ const TQtPdfCanvas::TFaceEntry& TQtPdfCanvas::FaceEntry(const QRawFont& face)
     }
     TFaceEntry entry;
     entry.face = face;
-    entry.documentFace = document_.Face(FaceKey(face), [&face] { return std::make_unique<TQtPdfFace>(face); });
+    entry.documentFace = document_.Face(FaceKey(face), [&face] { return std::make_unique<TQtFontTables>(face); });
     // A face is bold from its weight class (semibold and heavier) and italic from its selection
     // flags (italic or oblique) or, in older fonts, its header's style bits.
     const QByteArray os2 = face.fontTable("OS/2");

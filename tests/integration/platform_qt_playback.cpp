@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
@@ -16,8 +17,8 @@
 #include "platform/ScriptedPrinter.h"
 #include "platform/TextDevice.h"
 #include "platform/qt/QtBridge.h"
-#include "platform/qt/QtPageCanvas.h"
 #include "platform/qt/QtPainting.h"
+#include "platform/qt/QtPdfCanvas.h"
 #include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;
@@ -207,7 +208,7 @@ TEST(QtPlayback, BadBytesDrawAsReplacementCharacters)
     EXPECT_FALSE(RenderMetafile(picture, 400, 200).isNull());
 }
 
-// Both surfaces answer a picture that does not exist alike, and neither draws anything for it.
+// Every surface answers a picture that does not exist alike, and draws nothing for it.
 TEST(QtPlayback, EverySurfaceRefusesAPictureThatDoesNotExist)
 {
     TScriptedPrinter reference(TScriptedPrinterMetrics{}, MakeQtTextDevice());
@@ -217,12 +218,18 @@ TEST(QtPlayback, EverySurfaceRefusesAPictureThatDoesNotExist)
     recording.Close();
     EXPECT_TRUE(recorded.Records().empty());
 
-    QImage image(20, 20, QImage::Format_ARGB32);
-    image.fill(white);
-    QPainter painter(&image);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
     const TQtTextDevice device;
-    TQtPageCanvas page(painter, device);
+    TPdfDocument document(file.handle(), u"refusal");
+    document.BeginPage(100, 100, 0.12, 0, 0);
+    TQtPdfCanvas page(document, device);
     EXPECT_THROW(page.Draw(0, 0, std::shared_ptr<const TMetafile>()), EDrawError);
-    painter.end();
-    EXPECT_EQ(At(image, 10, 10), white);
+    ASSERT_TRUE(document.Finish());
+    file.close();
+    ASSERT_TRUE(file.open());
+    const QByteArray written = file.readAll();
+    // The page's content holds only the page's own transform: nothing was drawn.
+    EXPECT_TRUE(written.contains("/Count 1")) << written.left(400).toStdString();
+    EXPECT_FALSE(written.contains("/Font <</F")) << written.left(400).toStdString();
 }

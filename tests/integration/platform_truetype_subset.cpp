@@ -1,7 +1,8 @@
 // TrueType subsets of the real fonts (IPAGothic; DejaVu Sans, whose accented letters are
-// composite glyphs, some built from composites), loaded back by Qt's font engine: every glyph
-// kept draws and advances as in the face, glyph ids unchanged, and every other glyph is empty;
-// tables that cannot make a subset are refused.
+// composite glyphs, some built from composites), from Qt's copies of their tables and as print
+// jobs read them from the faces' files, loaded back by Qt's font engine: every glyph kept draws
+// and advances as in the face, glyph ids unchanged, and every other glyph is empty; tables that
+// cannot make a subset are refused.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -13,11 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/TrueTypeSubset.h"
+#include "platform/qt/QtFontTables.h"
 
 namespace {
 
@@ -31,9 +34,16 @@ QRawFont Face(const char* family)
     return QRawFont::fromFont(font);
 }
 
+TFontTable Owning(std::string bytes)
+{
+    const auto owner = std::make_shared<const std::string>(std::move(bytes));
+    return TFontTable(owner, *owner);
+}
+
+// Qt's copies of the face's tables.
 TFontTableSource TablesOf(const QRawFont& face)
 {
-    return [face](const char* tag) { return face.fontTable(tag).toStdString(); };
+    return [face](const char* tag) { return Owning(face.fontTable(tag).toStdString()); };
 }
 
 std::uint32_t ReadUnsigned(const QByteArray& table, qsizetype offset, int bytes)
@@ -88,8 +98,11 @@ TEST(TrueTypeSubset, KeptGlyphsDrawAndAdvanceAsInTheFaceAndTheRestAreEmpty)
         const QList<quint32> requested = face.glyphIndexesForString(QString::fromUtf8(subsetCase.requested));
         std::vector<std::uint16_t> glyphs(requested.begin(), requested.end());
 
+        const TQtFontTables fileTables(face);
+        ASSERT_TRUE(fileTables.ReadsFile());
         const std::optional<std::string> subset = SubsetTrueType(TablesOf(face), glyphs);
         ASSERT_TRUE(subset.has_value());
+        EXPECT_EQ(SubsetTrueType(fileTables, glyphs), subset) << "from the face's file";
         EXPECT_LT(subset->size(), static_cast<std::size_t>(face.fontTable("glyf").size()) / 4);
         QRawFont loaded;
         loaded.loadFromData(QByteArray::fromStdString(*subset), kPixelSize, QFont::PreferNoHinting);
@@ -128,7 +141,7 @@ TFontTableSource WithTable(const QRawFont& face, const char* replacedTag,
 {
     return [face, replacedTag, replace](const char* tag) {
         std::string table = face.fontTable(tag).toStdString();
-        return std::string(tag) == replacedTag ? replace(std::move(table)) : table;
+        return Owning(std::string(tag) == replacedTag ? replace(std::move(table)) : std::move(table));
     };
 }
 

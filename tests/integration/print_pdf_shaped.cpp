@@ -274,14 +274,13 @@ TEST_F(ShapedTextPrinting, FontsAreEmbeddedSubsetsInAValidFile)
         faces.insert(name.captured(1).toStdString());
         // Text at summed advances maps its glyphs back to characters; shaped text is extracted
         // as a whole, from its ActualText.
-        if (name.captured(1) == "IPAGothic-Regular") {
+        if (name.captured(1) == "IPAGothic") {
             EXPECT_TRUE(font.toUnicode);
         }
     }
     EXPECT_EQ(markFonts, 1);
     // The styles from the faces that have them; IPAGothic's synthesised from its one face.
-    EXPECT_EQ(faces,
-              (std::set<std::string>{"IPAGothic-Regular", "DejaVuSans-Book", "DejaVuSans-Bold", "DejaVuSans-Oblique"}));
+    EXPECT_EQ(faces, (std::set<std::string>{"IPAGothic", "DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique"}));
 }
 
 // Poppler's rendering of each text against Qt's own painting of it: the same ink column by
