@@ -118,21 +118,9 @@ void AppendGlyphCode(std::string& out, unsigned glyph)
     }
 }
 
-std::uint32_t ReadUnsigned(std::string_view table, std::size_t offset, int bytes)
-{
-    if (offset + static_cast<std::size_t>(bytes) > table.size()) {
-        return 0;
-    }
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(table[offset + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
 int ReadSigned16(std::string_view table, std::size_t offset)
 {
-    return static_cast<std::int16_t>(ReadUnsigned(table, offset, 2));
+    return static_cast<std::int16_t>(ReadFontNumber(table, offset, 2));
 }
 
 // A font name as PDF names may spell it: letters, digits and hyphens.
@@ -153,14 +141,14 @@ std::string PostScriptName(const TPdfFace& face)
 {
     const TFontTable table = face.Table("name");
     const std::string_view names = table.Bytes();
-    const std::size_t count = ReadUnsigned(names, 2, 2);
-    const std::size_t strings = ReadUnsigned(names, 4, 2);
+    const std::size_t count = ReadFontNumber(names, 2, 2);
+    const std::size_t strings = ReadFontNumber(names, 4, 2);
     for (std::size_t index = 0; index < count; ++index) {
         const std::size_t record = 6 + index * 12;
-        const std::uint32_t platform = ReadUnsigned(names, record, 2);
-        const std::uint32_t nameId = ReadUnsigned(names, record + 6, 2);
-        const std::size_t length = ReadUnsigned(names, record + 8, 2);
-        const std::size_t offset = strings + ReadUnsigned(names, record + 10, 2);
+        const std::uint32_t platform = ReadFontNumber(names, record, 2);
+        const std::uint32_t nameId = ReadFontNumber(names, record + 6, 2);
+        const std::size_t length = ReadFontNumber(names, record + 8, 2);
+        const std::size_t offset = strings + ReadFontNumber(names, record + 10, 2);
         if (nameId != 6 || length == 0 || offset + length > names.size()) {
             continue;
         }
@@ -763,12 +751,12 @@ void TPdfDocument::WriteFonts()
         const std::string_view hhea = hheaTable.Bytes();
         const std::string_view post = postTable.Bytes();
         const std::string_view os2 = os2Table.Bytes();
-        const double unitsPerEm = std::max<std::uint32_t>(16, ReadUnsigned(head, 18, 2));
+        const double unitsPerEm = std::max<std::uint32_t>(16, ReadFontNumber(head, 18, 2));
         const auto perMille = [&](int value) { return std::round(value * 1000.0 / unitsPerEm); };
-        const double italicAngle = static_cast<std::int32_t>(ReadUnsigned(post, 4, 4)) / 65536.0;
-        const bool fixedPitch = ReadUnsigned(post, 12, 4) != 0;
+        const double italicAngle = static_cast<std::int32_t>(ReadFontNumber(post, 4, 4)) / 65536.0;
+        const bool fixedPitch = ReadFontNumber(post, 12, 4) != 0;
         const int ascent = ReadSigned16(hhea, 4);
-        const int capHeight = ReadUnsigned(os2, 0, 2) >= 2 && os2.size() >= 90 ? ReadSigned16(os2, 88) : ascent;
+        const int capHeight = ReadFontNumber(os2, 0, 2) >= 2 && os2.size() >= 90 ? ReadSigned16(os2, 88) : ascent;
         const int descriptor = NewObject();
         BeginObject(descriptor);
         std::string object = "<</Type /FontDescriptor /FontName /" + baseFont + " /Flags ";

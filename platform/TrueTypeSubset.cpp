@@ -6,15 +6,6 @@
 
 namespace {
 
-std::uint32_t ReadUnsigned(std::string_view table, std::size_t offset, int bytes)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(table[offset + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
 void AppendUnsigned(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i) {
@@ -63,7 +54,7 @@ private:
 void ComponentsOf(std::string_view glyph, std::vector<std::uint16_t>& components)
 {
     // A simple glyph has a count of contours, a composite one -1.
-    if (glyph.size() < 10 || static_cast<std::int16_t>(ReadUnsigned(glyph, 0, 2)) >= 0) {
+    if (glyph.size() < 10 || static_cast<std::int16_t>(ReadFontNumber(glyph, 0, 2)) >= 0) {
         return;
     }
     const std::string_view data = glyph;
@@ -72,8 +63,8 @@ void ComponentsOf(std::string_view glyph, std::vector<std::uint16_t>& components
         if (offset + 4 > data.size()) {
             return;
         }
-        const std::uint32_t flags = ReadUnsigned(data, offset, 2);
-        components.push_back(static_cast<std::uint16_t>(ReadUnsigned(data, offset + 2, 2)));
+        const std::uint32_t flags = ReadFontNumber(data, offset, 2);
+        components.push_back(static_cast<std::uint16_t>(ReadFontNumber(data, offset + 2, 2)));
         offset += 4 + ((flags & kArgumentsAreWords) != 0 ? 4 : 2);
         if ((flags & kHasScale) != 0) {
             offset += 2;
@@ -89,6 +80,19 @@ void ComponentsOf(std::string_view glyph, std::vector<std::uint16_t>& components
 }
 
 } // namespace
+
+std::uint32_t ReadFontNumber(std::string_view data, std::size_t offset, int bytes)
+{
+    const auto count = static_cast<std::size_t>(bytes);
+    if (offset > data.size() || count > data.size() - offset) {
+        return 0;
+    }
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(data[offset + i]);
+    }
+    return value;
+}
 
 std::size_t TFontTables::TableLength(const char* tag) const
 {
@@ -123,8 +127,8 @@ std::optional<std::string> SubsetTrueType(const TFontTables& tables, const std::
     if (head.size() < 54 || maxp.size() < 6 || loca.empty() || glyfLength == 0 || hhea.empty() || hmtx.empty()) {
         return std::nullopt;
     }
-    const std::size_t glyphCount = ReadUnsigned(maxp, 4, 2);
-    const bool longOffsets = ReadUnsigned(head, 50, 2) == 1;
+    const std::size_t glyphCount = ReadFontNumber(maxp, 4, 2);
+    const bool longOffsets = ReadFontNumber(head, 50, 2) == 1;
     if (glyphCount == 0 || loca.size() < (glyphCount + 1) * (longOffsets ? 4 : 2)) {
         return std::nullopt;
     }
@@ -133,7 +137,7 @@ std::optional<std::string> SubsetTrueType(const TFontTables& tables, const std::
     offsets.reserve(glyphCount + 1);
     for (std::size_t glyph = 0; glyph <= glyphCount; ++glyph) {
         const std::uint32_t offset =
-            longOffsets ? ReadUnsigned(loca, glyph * 4, 4) : ReadUnsigned(loca, glyph * 2, 2) * 2;
+            longOffsets ? ReadFontNumber(loca, glyph * 4, 4) : ReadFontNumber(loca, glyph * 2, 2) * 2;
         if (offset > glyfLength || (glyph > 0 && offset < offsets.back())) {
             return std::nullopt;
         }

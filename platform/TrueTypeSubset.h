@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+// The big-endian unsigned number of `bytes` bytes (1 to 4) at `offset` of font data, as every
+// number in a font's tables is written; 0 where it would run past the data's end.
+std::uint32_t ReadFontNumber(std::string_view data, std::size_t offset, int bytes);
+
 // A font table's bytes and what keeps them alive, so that a table of megabytes (glyf) is read
 // from the font once and not copied.
 class TFontTable {

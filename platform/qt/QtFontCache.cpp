@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ByteText.h"
+#include "platform/TrueTypeSubset.h"
 #include "platform/qt/QtBridge.h"
 
 namespace {
@@ -24,11 +25,8 @@ std::uint32_t Tag(const char* name)
 
 std::uint32_t ReadBigEndian(const QByteArray& table, qsizetype offset, int bytes)
 {
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(table.at(offset + i));
-    }
-    return value;
+    return ReadFontNumber(std::string_view(table.constData(), static_cast<std::size_t>(table.size())),
+                          static_cast<std::size_t>(offset), bytes);
 }
 
 // Whether every feature of the glyph substitution table leaves the advances of horizontal

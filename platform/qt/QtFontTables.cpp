@@ -19,15 +19,6 @@ std::uint32_t TagNumber(const char* tag)
            static_cast<std::uint32_t>(static_cast<unsigned char>(tag[3]));
 }
 
-std::uint32_t ReadUnsigned(const std::string& bytes, std::size_t offset, int count)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
 // Up to `length` bytes of the file from `offset`.
 std::string ReadAt(int fileDescriptor, std::uint64_t offset, std::size_t length)
 {
@@ -98,22 +89,22 @@ bool TQtFontTables::OpenMatchingFile(const std::string& path, int faceIndex)
     std::uint64_t directoryOffset = 0;
     const std::string header = ReadAt(file, 0, 12);
     if (header.size() == 12 && header.compare(0, 4, "ttcf") == 0) {
-        const std::uint32_t faces = ReadUnsigned(header, 8, 4);
+        const std::uint32_t faces = ReadFontNumber(header, 8, 4);
         const std::string offset = ReadAt(file, 12 + 4 * static_cast<std::uint64_t>(faceIndex), 4);
         if (static_cast<std::uint32_t>(faceIndex) >= faces || offset.size() != 4) {
             ::close(file);
             return false;
         }
-        directoryOffset = ReadUnsigned(offset, 0, 4);
+        directoryOffset = ReadFontNumber(offset, 0, 4);
     }
     const std::string tableCount = ReadAt(file, directoryOffset, 12);
     std::map<std::uint32_t, TEntry> directory;
     if (tableCount.size() == 12) {
-        const std::size_t count = ReadUnsigned(tableCount, 4, 2);
+        const std::size_t count = ReadFontNumber(tableCount, 4, 2);
         const std::string entries = ReadAt(file, directoryOffset + 12, count * 16);
         for (std::size_t entry = 0; entry + 16 <= entries.size(); entry += 16) {
-            directory[ReadUnsigned(entries, entry, 4)] =
-                TEntry{ReadUnsigned(entries, entry + 8, 4), ReadUnsigned(entries, entry + 12, 4)};
+            directory[ReadFontNumber(entries, entry, 4)] =
+                TEntry{ReadFontNumber(entries, entry + 8, 4), ReadFontNumber(entries, entry + 12, 4)};
         }
     }
     // The file holds this face when its header table, with the face's revision, dates and

@@ -11,18 +11,15 @@
 #include <cmath>
 #include <string>
 
+#include "platform/TrueTypeSubset.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtFontTables.h"
 
 namespace {
 
-unsigned ReadUnsigned16(const QByteArray& table, qsizetype offset)
+unsigned ReadUnsigned16(const QByteArray& table, std::size_t offset)
 {
-    if (offset + 2 > table.size()) {
-        return 0;
-    }
-    return (static_cast<unsigned>(static_cast<unsigned char>(table.at(offset))) << 8) |
-           static_cast<unsigned char>(table.at(offset + 1));
+    return ReadFontNumber(std::string_view(table.constData(), static_cast<std::size_t>(table.size())), offset, 2);
 }
 
 // What tells faces apart in a file: the family and style Qt names and the face's header, which
