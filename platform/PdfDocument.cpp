@@ -21,9 +21,10 @@ namespace {
 
 // Page content is compressed fast: a job's pages are most of its time, and better levels save
 // little on text drawn as glyph ids (4 MB of Japanese text: 4.70 MB of PDF at level 1, 4.59 MB
-// at level 6, in a third more time). Fonts are written once and compressed well.
+// at level 6, in a third more time). Fonts are written once, at the end of the job, and
+// compressed better: level 9 gains a kilobyte on level 6 for 8 ms more on every job.
 constexpr int kContentCompressionLevel = 1;
-constexpr int kFontCompressionLevel = 9;
+constexpr int kFontCompressionLevel = 6;
 constexpr std::size_t kWriteBufferBytes = 64 << 10;
 constexpr std::size_t kGlyphIds = 1 << 16;
 
