@@ -19,12 +19,11 @@
 
 namespace {
 
-// Page content is compressed fast: a job's pages are most of its time, and better levels save
-// little on text drawn as glyph ids (4 MB of Japanese text: 4.70 MB of PDF at level 1, 4.59 MB
-// at level 6, in a third more time). Fonts are written once, at the end of the job, and
-// compressed better: level 9 gains a kilobyte on level 6 for 8 ms more on every job.
-constexpr int kContentCompressionLevel = 1;
-constexpr int kFontCompressionLevel = 6;
+// Every stream is compressed at libdeflate's fastest level: a job's time is its pages and, on a
+// short job, the font. Better levels save little on text drawn as glyph ids and on glyph
+// outlines: 4 MB of Japanese text gave 4.70 MB of PDF at level 1 and 4.59 MB at level 6, in a
+// third more time; its font subset 349 KB in 5.3 ms at level 1, 338 KB in 9.2 ms at level 6.
+constexpr int kCompressionLevel = 1;
 constexpr std::size_t kWriteBufferBytes = 64 << 10;
 constexpr std::size_t kGlyphIds = 1 << 16;
 
@@ -504,7 +503,7 @@ private:
     void Run()
     {
         const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
-            libdeflate_alloc_compressor(kContentCompressionLevel));
+            libdeflate_alloc_compressor(kCompressionLevel));
         std::unique_lock lock(mutex_);
         while (true) {
             changed_.wait(lock, [this] { return stopping_ || (busy_ && !done_); });
@@ -742,7 +741,7 @@ void TPdfDocument::WriteFonts()
         const int fontFile = NewObject();
         std::string lengthEntry = " /Length1 ";
         AppendInteger(lengthEntry, static_cast<long long>(program->size()));
-        WriteStream(fontFile, *program, lengthEntry, kFontCompressionLevel);
+        WriteStream(fontFile, *program, lengthEntry, kCompressionLevel);
 
         const TFontTable headTable = face.source->Table("head");
         const TFontTable hheaTable = face.source->Table("hhea");
@@ -807,7 +806,7 @@ void TPdfDocument::WriteFonts()
                 cmap += "endbfchar\n";
             }
             cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-            WriteStream(toUnicode, cmap, {}, kFontCompressionLevel);
+            WriteStream(toUnicode, cmap, {}, kCompressionLevel);
         }
 
         for (std::size_t fontIndex = 0; fontIndex < fonts_.size(); ++fontIndex) {
