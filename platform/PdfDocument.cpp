@@ -24,6 +24,28 @@ namespace {
 // outlines: 4 MB of Japanese text gave 4.70 MB of PDF at level 1 and 4.59 MB at level 6, in a
 // third more time; its font subset 349 KB in 5.3 ms at level 1, 338 KB in 9.2 ms at level 6.
 constexpr int kCompressionLevel = 1;
+
+struct TCompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+using TCompressor = std::unique_ptr<libdeflate_compressor, TCompressorDeleter>;
+
+TCompressor MakeCompressor()
+{
+    return TCompressor(libdeflate_alloc_compressor(kCompressionLevel));
+}
+
+// `data` in the zlib format into `out`; false, with `out` empty, where it cannot be compressed.
+bool Compress(const TCompressor& compressor, std::string_view data, std::string& out)
+{
+    out.clear();
+    if (!compressor) {
+        return false;
+    }
+    out.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
+    return !out.empty();
+}
 constexpr std::size_t kWriteBufferBytes = 64 << 10;
 constexpr std::size_t kGlyphIds = 1 << 16;
 
@@ -444,11 +466,6 @@ void TPdfDocument::BeginObject(int object)
     Write(header);
 }
 
-void TPdfDocument::TCompressorDeleter::operator()(libdeflate_compressor* compressor) const
-{
-    libdeflate_free_compressor(compressor);
-}
-
 // A page's content as it was made and compressed, with the page's size.
 struct TPdfDocument::TMadePage {
     std::string content;
@@ -502,8 +519,7 @@ public:
 private:
     void Run()
     {
-        const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
-            libdeflate_alloc_compressor(kCompressionLevel));
+        const TCompressor compressor = MakeCompressor();
         std::unique_lock lock(mutex_);
         while (true) {
             changed_.wait(lock, [this] { return stopping_ || (busy_ && !done_); });
@@ -512,13 +528,7 @@ private:
             }
             TPage& page = page_;
             lock.unlock();
-            page.compressed.clear();
-            if (compressor) {
-                page.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), page.content.size()));
-                page.compressed.resize(libdeflate_zlib_compress(compressor.get(), page.content.data(),
-                                                                page.content.size(), page.compressed.data(),
-                                                                page.compressed.size()));
-            }
+            Compress(compressor, page.content, page.compressed);
             lock.lock();
             done_ = true;
             changed_.notify_all();
@@ -537,26 +547,18 @@ private:
 
 TPdfDocument::~TPdfDocument() = default;
 
-void TPdfDocument::WriteStream(int object, std::string_view data, std::string_view extraEntries, int level)
+void TPdfDocument::WriteStream(int object, std::string_view data, std::string_view extraEntries)
 {
-    std::string_view body = data;
-    bool compress = false;
-    if (level > 0) {
-        const std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(libdeflate_alloc_compressor(level));
-        if (compressor) {
-            compressed_.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
-            const std::size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(),
-                                                              compressed_.data(), compressed_.size());
-            compress = size > 0;
-            if (compress) {
-                body = std::string_view(compressed_.data(), size);
-            }
-        }
-    }
+    const bool compressed = Compress(MakeCompressor(), data, compressed_);
+    WriteStreamObject(object, compressed ? std::string_view(compressed_) : data, compressed, extraEntries);
+}
+
+void TPdfDocument::WriteStreamObject(int object, std::string_view body, bool compressed, std::string_view extraEntries)
+{
     BeginObject(object);
     std::string header = "<</Length ";
     AppendInteger(header, static_cast<long long>(body.size()));
-    if (compress) {
+    if (compressed) {
         header += " /Filter /FlateDecode";
     }
     header += extraEntries;
@@ -672,17 +674,8 @@ void TPdfDocument::WritePendingPage()
 void TPdfDocument::WritePage(const TMadePage& made)
 {
     const int contents = NewObject();
-    if (made.compressed.empty()) {
-        WriteStream(contents, made.content, {}, 0);
-    } else {
-        BeginObject(contents);
-        std::string header = "<</Length ";
-        AppendInteger(header, static_cast<long long>(made.compressed.size()));
-        header += " /Filter /FlateDecode>>\nstream\n";
-        Write(header);
-        Write(made.compressed);
-        Write("\nendstream\nendobj\n");
-    }
+    const bool compressed = !made.compressed.empty();
+    WriteStreamObject(contents, compressed ? made.compressed : made.content, compressed, {});
     const int page = NewObject();
     pages_.push_back(page);
     BeginObject(page);
@@ -741,7 +734,7 @@ void TPdfDocument::WriteFonts()
         const int fontFile = NewObject();
         std::string lengthEntry = " /Length1 ";
         AppendInteger(lengthEntry, static_cast<long long>(program->size()));
-        WriteStream(fontFile, *program, lengthEntry, kCompressionLevel);
+        WriteStream(fontFile, *program, lengthEntry);
 
         const TFontTable headTable = face.source->Table("head");
         const TFontTable hheaTable = face.source->Table("hhea");
@@ -806,7 +799,7 @@ void TPdfDocument::WriteFonts()
                 cmap += "endbfchar\n";
             }
             cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-            WriteStream(toUnicode, cmap, {}, kCompressionLevel);
+            WriteStream(toUnicode, cmap, {});
         }
 
         for (std::size_t fontIndex = 0; fontIndex < fonts_.size(); ++fontIndex) {
@@ -860,7 +853,7 @@ void TPdfDocument::WriteFonts()
     }
     if (textPlaceMarked_) {
         const int glyphProcedure = NewObject();
-        WriteStream(glyphProcedure, "500 0 d0", {}, 0);
+        WriteStreamObject(glyphProcedure, "500 0 d0", false, {});
         const int markFont = NewObject();
         BeginObject(markFont);
         std::string object = "<</Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] "

@@ -19,8 +19,6 @@
 #include "platform/TrueTypeSubset.h"
 #include "platform/Types.h"
 
-struct libdeflate_compressor;
-
 // What the document needs of a font face to embed it: its tables, and a name for where the face
 // has no PostScript name of its own.
 class TPdfFace : public TFontTables {
@@ -44,8 +42,8 @@ class TPdfDocument;
 class TPdfPageContent {
 public:
     void FillRect(TColor color, double x, double y, double width, double height);
-    // The outline of the rectangle's edge pixels: a line `lineWidth` pixels wide (0: the
-    // thinnest the device draws) centred half a pixel inside the rectangle.
+    // The outline of the rectangle, a line `lineWidth` pixels wide (0: the thinnest the device
+    // draws) centred on its edges.
     void StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width, double height);
 
     // Glyphs of `font` (TPdfDocument::Font) placed from (x, baselineY). A synthesised bold face
@@ -121,14 +119,12 @@ private:
     struct TFont;
     struct TMadePage;
     class TPageCompressor;
-    struct TCompressorDeleter {
-        void operator()(libdeflate_compressor* compressor) const;
-    };
 
     int NewObject();
     void BeginObject(int object);
-    // Compressed at `level` (libdeflate's 1 to 12) in the zlib format, or not at 0.
-    void WriteStream(int object, std::string_view data, std::string_view extraEntries, int level);
+    // Compressed in the zlib format, where it can be.
+    void WriteStream(int object, std::string_view data, std::string_view extraEntries);
+    void WriteStreamObject(int object, std::string_view body, bool compressed, std::string_view extraEntries);
     void Write(std::string_view bytes);
     bool Flush();
     void WritePendingPage();

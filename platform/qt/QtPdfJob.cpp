@@ -14,7 +14,7 @@ bool TQtPdfJob::CreateFile(const QString& fileTemplate)
     return true;
 }
 
-bool TQtPdfJob::Start(const QString& title, int pixelsPerInch, const QPageLayout& layout, QPoint canvasOriginPixels)
+void TQtPdfJob::Start(const QString& title, int pixelsPerInch, const QPageLayout& layout, QPoint canvasOriginPixels)
 {
     layout_ = layout;
     pointsPerPixel_ = 72.0 / pixelsPerInch;
@@ -23,7 +23,6 @@ bool TQtPdfJob::Start(const QString& title, int pixelsPerInch, const QPageLayout
     document_ = std::make_unique<TPdfDocument>(file_->handle(), title.toStdU16String());
     canvas_ = std::make_unique<TQtPdfCanvas>(*document_, textDevice_);
     BeginPage();
-    return true;
 }
 
 void TQtPdfJob::BeginPage()

@@ -31,8 +31,8 @@ public:
 
     // Starts the first page of the file made by CreateFile, each page of the layout's full size.
     // `canvasOriginPixels` is where the canvas origin lies from the corner of the layout's
-    // margins. False, with FailureReason(), when the file cannot be written; it is removed.
-    bool Start(const QString& title, int pixelsPerInch, const QPageLayout& layout, QPoint canvasOriginPixels);
+    // margins. What cannot be written shows at NewPage or Finish.
+    void Start(const QString& title, int pixelsPerInch, const QPageLayout& layout, QPoint canvasOriginPixels);
 
     // Between Start and Finish or Discard.
     bool Active() const { return document_ != nullptr; }

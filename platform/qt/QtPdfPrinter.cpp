@@ -15,9 +15,7 @@ void TQtPdfPrinter::BeginDoc()
         throw EPrinterError("Cannot start a job on " + Described() + ": no file for the job (" + job_.FailureReason() +
                             ")");
     }
-    if (!job_.Start(QString::fromStdString(jobName_), setup.pixelsPerInch, setup.layout, setup.canvasOriginPixels)) {
-        throw EPrinterError("Cannot start a job on " + Described());
-    }
+    job_.Start(QString::fromStdString(jobName_), setup.pixelsPerInch, setup.layout, setup.canvasOriginPixels);
 }
 
 TCanvas& TQtPdfPrinter::Canvas()
