@@ -268,7 +268,7 @@ void TPdfPageContent::StrokeRect(TColor color, double lineWidth, bool dotted, do
 }
 
 void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baselineY,
-                                 const std::vector<TPdfGlyph>& glyphs, bool syntheticBold, bool syntheticItalic)
+                                 const std::vector<TPlacedGlyph>& glyphs, bool syntheticBold, bool syntheticItalic)
 {
     if (glyphs.empty()) {
         return;
@@ -299,7 +299,7 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     // The pen moves by each glyph's advance as the font's widths give it; where a glyph is
     // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
     std::int64_t pen64 = 0;
-    for (const TPdfGlyph& glyph : glyphs) {
+    for (const TPlacedGlyph& glyph : glyphs) {
         document_.UseGlyph(font, glyph);
         if (glyph.x64 != pen64) {
             operators_ += ") ";
@@ -603,7 +603,7 @@ int TPdfDocument::Font(int face, int emPixels)
     return static_cast<int>(fonts_.size()) - 1;
 }
 
-void TPdfDocument::UseGlyph(int font, const TPdfGlyph& glyph)
+void TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph)
 {
     TFont& used = *fonts_[static_cast<std::size_t>(font)];
     if (used.advances64.empty()) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PlacedGlyph.h"
 #include "platform/TrueTypeSubset.h"
 #include "platform/Types.h"
 
@@ -25,15 +26,6 @@ class TPdfFace : public TFontTables {
 public:
     // The face's family and style.
     virtual std::string Name() const = 0;
-};
-
-// One glyph of a run: its id in the face, where it starts from the run's origin and how far it
-// advances, in 1/64 pixel, and the UTF-16 unit it stands for (0 where it stands for none alone).
-struct TPdfGlyph {
-    std::uint16_t glyph = 0;
-    std::int32_t x64 = 0;
-    std::int32_t advance64 = 0;
-    char16_t character = 0;
 };
 
 class TPdfDocument;
@@ -48,7 +40,7 @@ public:
 
     // Glyphs of `font` (TPdfDocument::Font) placed from (x, baselineY). A synthesised bold face
     // is drawn with its outline stroked as well, a synthesised italic one slanted.
-    void ShowGlyphs(int font, TColor color, double x, double baselineY, const std::vector<TPdfGlyph>& glyphs,
+    void ShowGlyphs(int font, TColor color, double x, double baselineY, const std::vector<TPlacedGlyph>& glyphs,
                     bool syntheticBold = false, bool syntheticItalic = false);
 
     // A filled outline, for glyphs of faces that cannot be embedded: MoveTo starts a contour.
@@ -129,7 +121,7 @@ private:
     bool Flush();
     void WritePendingPage();
     void WritePage(const TMadePage& made);
-    void UseGlyph(int font, const TPdfGlyph& glyph);
+    void UseGlyph(int font, const TPlacedGlyph& glyph);
     std::int32_t Advance64(int font, std::uint16_t glyph) const;
     void WriteFonts();
 

@@ -178,8 +178,8 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
             placed = false;
             return false;
         }
-        glyphs.push_back(TPlacedGlyph{character.glyph, static_cast<std::int32_t>(width64), character.advance64,
-                                      character.character});
+        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
+                                      character.advance64, character.character});
         width64 += character.advance64;
         return true;
     });

@@ -14,16 +14,8 @@
 #include <vector>
 
 #include "platform/Font.h"
+#include "platform/PlacedGlyph.h"
 #include "platform/Types.h"
-
-// A glyph of a text drawn at the summed advances: its id in the font's own face, where it starts
-// from the text's origin and how far it advances (1/64 pixel), the UTF-16 unit it stands for.
-struct TPlacedGlyph {
-    std::uint32_t glyph = 0;
-    std::int32_t x64 = 0;
-    std::int32_t advance64 = 0;
-    char16_t character = 0;
-};
 
 // One font at one pixel size, with a table of its characters' advances (1/64 pixel) and glyphs
 // in its own face, filled as characters first occur.

@@ -59,9 +59,10 @@ const TQtPdfCanvas::TFaceEntry& TQtPdfCanvas::FaceEntry(const QRawFont& face)
     return faces_.back();
 }
 
-bool TQtPdfCanvas::ShowGlyphs(const QRawFont& face, const QFont& requested, TColor color, double x, double baselineY)
+bool TQtPdfCanvas::ShowGlyphs(const QRawFont& face, const std::vector<TPlacedGlyph>& glyphs, const QFont& requested,
+                              TColor color, double x, double baselineY)
 {
-    if (glyphs_.empty()) {
+    if (glyphs.empty()) {
         return true;
     }
     const TFaceEntry& entry = FaceEntry(face);
@@ -70,10 +71,10 @@ bool TQtPdfCanvas::ShowGlyphs(const QRawFont& face, const QFont& requested, TCol
         const int font = document_.Font(entry.documentFace, static_cast<int>(std::lround(face.pixelSize())));
         const bool syntheticBold = requested.weight() >= QFont::DemiBold && !entry.bold;
         const bool syntheticItalic = requested.style() != QFont::StyleNormal && !entry.italic;
-        content.ShowGlyphs(font, color, x, baselineY, glyphs_, syntheticBold, syntheticItalic);
+        content.ShowGlyphs(font, color, x, baselineY, glyphs, syntheticBold, syntheticItalic);
         return true;
     }
-    for (const TPdfGlyph& glyph : glyphs_) {
+    for (const TPlacedGlyph& glyph : glyphs) {
         const QPainterPath outline = face.pathForGlyph(glyph.glyph);
         const double originX = x + glyph.x64 / 64.0;
         for (int index = 0; index < outline.elementCount(); ++index) {
@@ -135,14 +136,14 @@ void TQtPdfCanvas::ShowShapedText(const QFont& qfont, const QString& text, TColo
         qsizetype start = 0;
         while (start < indexes.size()) {
             const qreal y = positions[start].y();
-            glyphs_.clear();
+            shaped_.clear();
             qsizetype end = start;
             for (; end < indexes.size() && positions[end].y() == y; ++end) {
-                glyphs_.push_back(TPdfGlyph{static_cast<std::uint16_t>(indexes[end]),
-                                            ToSixtyFourths(positions[end].x()),
-                                            end < advances.size() ? ToSixtyFourths(advances[end].x()) : 0, 0});
+                shaped_.push_back(TPlacedGlyph{static_cast<std::uint16_t>(indexes[end]),
+                                               ToSixtyFourths(positions[end].x()),
+                                               end < advances.size() ? ToSixtyFourths(advances[end].x()) : 0, 0});
             }
-            const bool extractable = ShowGlyphs(face, qfont, color, x, baselineY + y - line.ascent());
+            const bool extractable = ShowGlyphs(face, shaped_, qfont, color, x, baselineY + y - line.ascent());
             if (!extractable && !glyphsShown && !placeMarked) {
                 markPlace();
             }
@@ -183,17 +184,12 @@ void TQtPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont&
     if (qtFont.PlaceGlyphs(text, placed_, width64)) {
         const double width = static_cast<double>(width64) / 64.0;
         fillCell(width);
-        glyphs_.clear();
-        for (const TPlacedGlyph& glyph : placed_) {
-            glyphs_.push_back(
-                TPdfGlyph{static_cast<std::uint16_t>(glyph.glyph), glyph.x64, glyph.advance64, glyph.character});
-        }
         // Glyphs of a face that is not embedded go as outlines, with the text's place marked.
-        const bool outlined = !glyphs_.empty() && !document_.Embeddable(FaceEntry(qtFont.Face()).documentFace);
+        const bool outlined = !placed_.empty() && !document_.Embeddable(FaceEntry(qtFont.Face()).documentFace);
         if (outlined) {
             document_.Content().BeginActualText(Cp932ToQString(text).toStdU16String());
         }
-        ShowGlyphs(qtFont.Face(), qtFont.Font(), font.Color(), x, baselineY);
+        ShowGlyphs(qtFont.Face(), placed_, qtFont.Font(), font.Color(), x, baselineY);
         if (outlined) {
             document_.Content().MarkTextPlace(x, baselineY, width, qtFont.Font().pixelSize());
             document_.Content().EndActualText();

@@ -53,9 +53,10 @@ private:
     void BeginPicture(int x, int y) override;
     void EndPicture() override;
 
-    // Glyphs of `face` from (x, baselineY), in the text's colour. False where they went as
+    // `glyphs` of `face` from (x, baselineY), in the text's colour. False where they went as
     // outlines, which leave no text to extract.
-    bool ShowGlyphs(const QRawFont& face, const QFont& requested, TColor color, double x, double baselineY);
+    bool ShowGlyphs(const QRawFont& face, const std::vector<TPlacedGlyph>& glyphs, const QFont& requested, TColor color,
+                    double x, double baselineY);
     // `width`: the text's advance, in pixels.
     void ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY,
                         double width);
@@ -66,7 +67,8 @@ private:
     TPdfDocument& document_;
     const TQtTextDevice& textDevice_;
     std::vector<TFaceEntry> faces_;
-    // Reused from text to text: the glyphs of the one being drawn.
+    // Reused from text to text: the glyphs of the one being drawn, placed at summed advances
+    // or as Qt shaped them.
     std::vector<TPlacedGlyph> placed_;
-    std::vector<TPdfGlyph> glyphs_;
+    std::vector<TPlacedGlyph> shaped_;
 };
