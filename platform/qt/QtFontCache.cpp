@@ -129,7 +129,7 @@ const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
     return entry;
 }
 
-bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64, std::uint32_t* glyphs)
+bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64)
 {
     if (!advancesAddUp_) {
         return false;
@@ -145,14 +145,8 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
             return false;
         }
         advances64[offset] = character.advance64;
-        if (glyphs != nullptr) {
-            glyphs[offset] = character.glyph;
-        }
         if (characterBytes == 2) {
             advances64[offset + 1] = 0;
-            if (glyphs != nullptr) {
-                glyphs[offset + 1] = 0;
-            }
         }
         return true;
     });

@@ -29,10 +29,9 @@ public:
     const QFontMetricsF& Metrics() const { return metrics_; }
     const QRawFont& Face() const { return face_; }
 
-    // TTextDevice::CharacterAdvances for this font; `glyphs`, when given, receives each
-    // character's glyph in Face() at the same places (0 at trail bytes and at a lone lead byte,
-    // which are not glyphs of the face). False when the widths of `bytes` are not their sums.
-    bool CharacterAdvances(std::string_view bytes, std::int32_t* advances64, std::uint32_t* glyphs = nullptr);
+    // TTextDevice::CharacterAdvances for this font: false when the widths of `bytes` are not
+    // their sums.
+    bool CharacterAdvances(std::string_view bytes, std::int32_t* advances64);
     // The glyphs of `bytes` in Face() placed at their summed advances, and the sum (the text's
     // width, unrounded); false where CharacterAdvances is, and for a bold or italic font, whose
     // emboldening or slant Qt may synthesise outside the face's glyphs.
