@@ -70,7 +70,7 @@ void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, con
         return;
     }
     const QString decoded = Cp932ToQString(text);
-    fillCell(metrics.horizontalAdvance(decoded));
+    fillCell(qtFont.Width(text));
     painter.setFont(qtFont.Font());
     painter.setPen(ToQColor(font.Color()));
     painter.drawText(baselineOrigin, decoded);

@@ -198,7 +198,7 @@ void TQtPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont&
         return;
     }
     const QString decoded = Cp932ToQString(text);
-    const double width = metrics.horizontalAdvance(decoded);
+    const double width = qtFont.Width(text);
     fillCell(width);
     ShowShapedText(qtFont.Font(), decoded, font.Color(), x, baselineY, width);
     Decorate(qtFont.Font(), metrics, font.Color(), x, baselineY, width);
