@@ -215,7 +215,7 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 }
 
 std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
-                                            bool MeasureOnly, TLineCarry* Carry)
+                                            bool MeasureOnly, TLineCarry* Carry, int PageBytes)
 {
     // Whatever happens to this page, the next one starts afresh unless it is carried below.
     TLineCarry carriedIn;
@@ -242,6 +242,12 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 
     const char* position = Text;
     for (std::int64_t rowIndex = 1; rowIndex <= rows; ++rowIndex) {
+        if (PageBytes >= 0) {
+            measures.bytesLeft = PageBytes - bytesUsed;
+            if (measures.bytesLeft <= 0) {
+                break;
+            }
+        }
         const int consumed =
             LayoutRow(Canvas, position, Rect, static_cast<int>(rowIndex),
                       Narrow32(static_cast<std::int64_t>(FirstRow) + rowIndex - 1), MeasureOnly, &measures);
@@ -307,6 +313,7 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     };
     int rowBytes = FitSearch(lineLength, reachBytes, fitsBelowReach);
     rowBytes = LeadByteStep(Text, rowBytes, lineLength);
+    rowBytes = std::min(rowBytes, Measures->bytesLeft);
 
     // An empty line is a row of its own that takes just its CR LF.
     int consumed = rowBytes;

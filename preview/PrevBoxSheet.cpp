@@ -52,8 +52,10 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)
         const bool pageInText =
             pageStart >= 0 && pageBytes > 0 &&
             static_cast<std::size_t>(pageStart) + static_cast<std::size_t>(pageBytes) <= FText.size();
-        const int bytesDrawn =
-            pageInText ? LayoutPage(canvas, FText.c_str() + pageStart, pageRect, GetPageLine(page), false).first : 0;
+        const int bytesDrawn = pageInText ? LayoutPage(canvas, FText.c_str() + pageStart, pageRect, GetPageLine(page),
+                                                       false, nullptr, pageBytes)
+                                                .first
+                                          : 0;
         if (bytesDrawn != pageBytes) {
             throw EDrawError(Format("Page %d no longer fits the layout it was cut for: %d of its %d bytes fit. "
                                     "Lay the text out again before it is shown or printed.",

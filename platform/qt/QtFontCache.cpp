@@ -5,11 +5,14 @@
 #include <QPointF>
 #include <QString>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "platform/ByteText.h"
+#include "platform/Errors.h"
 #include "platform/TrueTypeSubset.h"
 #include "platform/qt/QtBridge.h"
 
@@ -77,6 +80,14 @@ std::int32_t Advance64(const QFontMetricsF& metrics, const QString& text)
     return static_cast<std::int32_t>(whole);
 }
 
+// Whether fontconfig, which Qt finds its faces through, knows any font file at all.
+bool FontconfigHasFonts()
+{
+    const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    const FcFontSet* applicationFonts = FcConfigGetFonts(nullptr, FcSetApplication);
+    return (fonts != nullptr && fonts->nfont > 0) || (applicationFonts != nullptr && applicationFonts->nfont > 0);
+}
+
 // C0 and C1 controls but the tab, which is measured as the spaces it expands to.
 bool IsDrawnAsControl(char16_t unit)
 {
@@ -93,7 +104,16 @@ std::size_t CodeOf(std::string_view character)
 
 TQtFont::TQtFont(const TFont& font) : qfont_(ToQFont(font)), metrics_(qfont_), face_(QRawFont::fromFont(qfont_))
 {
-    if (face_.isValid()) {
+    // Without a face nothing can be measured or drawn: where fontconfig finds no font at all,
+    // Qt hands out a face of empty boxes, with no tables (and no family, whose query crashes);
+    // a Type 1 face has no tables either, but then there are fonts.
+    if (!face_.isValid() || (face_.fontTable("cmap").isEmpty() && !FontconfigHasFonts())) {
+        const std::string name = Cp932ToUtf8(font.Name());
+        const bool mincho = name.find("明朝") != std::string::npos || name.find("Mincho") != std::string::npos;
+        throw EFontError("no font for \"" + name + "\" and no fallback face: install " +
+                         (mincho ? "fonts-ipafont-mincho" : "fonts-ipafont-gothic"));
+    }
+    {
         const QList<QPointF> missingGlyph = face_.advancesForGlyphIndexes(QList<quint32>{0});
         if (missingGlyph.size() == 1 && missingGlyph[0].x() >= 0 && missingGlyph[0].x() < 1e6) {
             missingGlyphAdvance64_ = static_cast<std::int32_t>(std::lround(missingGlyph[0].x() * 64.0));
