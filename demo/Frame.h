@@ -148,6 +148,8 @@ public:
     void UpDown6Click(TObject* Sender, TUDBtnType Button);
 
     void UpdateCaption();
+    // Each spin control shows the value the box uses; every handler ends with it.
+    void ShowBoxValuesInFields();
 
     // Opens `path` in `encoding` as Button2Click does after the dialog; throws what reading
     // it throws, with the text, file name and caption unchanged. A text with replaced

@@ -116,6 +116,22 @@ void TForm1::FinishHandler()
 {
     EndWork();
     UpdateStatusStrip();
+    ShowBoxValuesInFields();
+}
+
+void TForm1::ShowBoxValuesInFields()
+{
+    const TPreviewBox& box = *PreviewBox1;
+    const std::pair<TUpDown*, int> fields[] = {
+        {UpDown1.get(), box.GetLineNumber()},   {UpDown2.get(), box.GetPartition()},
+        {UpDown3.get(), box.GetPITopMargin()},  {UpDown4.get(), box.GetPIBottomMargin()},
+        {UpDown5.get(), box.GetPILeftMargin()}, {UpDown6.get(), box.GetPIRightMargin()}};
+    for (const auto& [upDown, value] : fields) {
+        // A field whose position is the box's value keeps its text: it may be a number being typed.
+        if (upDown->Position() != value) {
+            upDown->SetPosition(value);
+        }
+    }
 }
 
 void TForm1::UpdateStatusStrip()

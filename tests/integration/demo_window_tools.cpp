@@ -17,13 +17,17 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demo/Frame.h"
 #include "platform/ScriptedPrinter.h"
@@ -591,35 +595,96 @@ TEST_F(DemoWindowTools, ALongReLayoutKeepsTheWindowPaintedAndShowsProgress)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(DemoWindowTools, ANumberTypedIntoASpinFieldMovesItsUpDownWithoutAnEvent)
+// Every spin field against the box after each typed number and each arrow press.
+TEST_F(DemoWindowTools, ATypedNumberGoesToTheBoxAndEveryFieldShowsTheValueTheBoxUses)
 {
     ShowAndWaitForReport();
-    struct Case {
-        const char* typed;
-        bool enter;
-        int position;
+    TPreviewBox& box = *form->PreviewBox1;
+    const auto boxValues = [&box] {
+        return std::vector<int>{box.GetLineNumber(),     box.GetPartition(),    box.GetPITopMargin(),
+                                box.GetPIBottomMargin(), box.GetPILeftMargin(), box.GetPIRightMargin()};
     };
-    const Case cases[] = {{"50", true, 50}, {"120", true, 100}, {"abc", true, 100}, {"30", false, 30}};
-    int clicks = 0;
-    form->UpDown3->SetOnClick([&](TObject*, TUDBtnType) { ++clicks; });
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        form->Edit3->setFocus();
-        form->Edit3->selectAll();
-        QTest::keyClicks(form->Edit3.get(), c.typed);
-        if (c.enter) {
-            QTest::keyClick(form->Edit3.get(), Qt::Key_Return);
-        } else {
-            form->Edit4->setFocus();
-            QApplication::processEvents();
+    const std::vector<std::pair<QLineEdit*, TUpDown*>> fields = {
+        {form->Edit1.get(), form->UpDown1.get()}, {form->Edit2.get(), form->UpDown2.get()},
+        {form->Edit3.get(), form->UpDown3.get()}, {form->Edit4.get(), form->UpDown4.get()},
+        {form->Edit5.get(), form->UpDown5.get()}, {form->Edit6.get(), form->UpDown6.get()}};
+    const auto expectFieldsShowTheBox = [&] {
+        const std::vector<int> values = boxValues();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_EQ(fields[i].first->text(), QString::number(values[i])) << "field " << i + 1;
+            EXPECT_EQ(fields[i].second->Position(), values[i]) << "field " << i + 1;
         }
-        EXPECT_EQ(form->UpDown3->Position(), c.position);
-        EXPECT_EQ(form->Edit3->text(), QString::number(c.position));
+    };
+    enum class TFinish { Enter, LeaveField, ArrowUp, ArrowDown };
+    struct Case {
+        int field; // 0 for Edit1
+        const char* typed;
+        TFinish finish;
+        int boxValue;
+    };
+    // The embedded printer's strips of 50 pixels at 600 pixels per inch: smallest margin 9.
+    const Case cases[] = {
+        {0, "4", TFinish::Enter, 4},        {0, "", TFinish::ArrowUp, 5},    {0, "20", TFinish::Enter, 8},
+        {0, "-3", TFinish::LeaveField, -3}, {0, "abc", TFinish::Enter, -3},  {1, "3", TFinish::Enter, 3},
+        {1, "", TFinish::ArrowDown, 2},     {1, "0", TFinish::Enter, 1},     {2, "50", TFinish::Enter, 50},
+        {2, "3", TFinish::Enter, 9},        {2, "", TFinish::ArrowDown, 9},  {2, "", TFinish::ArrowUp, 10},
+        {3, "40", TFinish::LeaveField, 40}, {3, "120", TFinish::Enter, 100}, {4, "5", TFinish::Enter, 9},
+        {4, "60", TFinish::Enter, 60},      {5, "33", TFinish::Enter, 33},   {5, "", TFinish::ArrowUp, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.field + 1) + " typed \"" + c.typed + "\"");
+        QLineEdit* const edit = fields[c.field].first;
+        TUpDown* const upDown = fields[c.field].second;
+        edit->setFocus();
+        if (c.finish == TFinish::ArrowUp || c.finish == TFinish::ArrowDown) {
+            QTest::mouseClick(c.finish == TFinish::ArrowUp ? upDown->UpArrow() : upDown->DownArrow(), Qt::LeftButton);
+        } else {
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            if (c.finish == TFinish::Enter) {
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                fields[(c.field + 1) % fields.size()].first->setFocus();
+                QApplication::processEvents();
+            }
+        }
+        EXPECT_EQ(boxValues()[c.field], c.boxValue);
+        expectFieldsShowTheBox();
     }
-    EXPECT_EQ(clicks, 0) << "typing raises no change event";
-    form->UpDown3->Step(TUDBtnType::btNext);
-    EXPECT_EQ(form->UpDown3->Position(), 31) << "the next arrow starts from the typed number";
-    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(errors.empty());
+
+    // What the fields show is what prints: line numbers 4 wide, left margin 0.60 inch, top 0.50.
+    std::string text;
+    for (int line = 1; line <= 120; ++line) {
+        text += "row " + std::to_string(line) + "\r\n";
+    }
+    Open(Write("fields.txt", text));
+    const std::pair<QLineEdit*, const char*> typed[] = {
+        {form->Edit1.get(), "4"}, {form->Edit3.get(), "50"}, {form->Edit5.get(), "60"}};
+    for (const auto& [edit, number] : typed) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, number);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    expectFieldsShowTheBox();
+    form->Button1Click(form->Button1.get());
+    const std::vector<QString> written = FilesInPdfFolder();
+    ASSERT_EQ(written.size(), 1u);
+    const std::string pdf = QFile::encodeName(QDir(pdfFolder.path()).filePath(written.front())).toStdString();
+    std::map<QString, pdf_tools::PdfWord> fieldWords;
+    for (const pdf_tools::PdfWord& word : pdf_tools::PdfWords(pdf, 1)) {
+        if (word.text == "1:" || word.text == "10:") {
+            fieldWords.emplace(word.text, word);
+        }
+    }
+    ASSERT_EQ(fieldWords.size(), 2u) << pdf_tools::PdfPageText(pdf, 1).toStdString();
+    // Digits and spaces are one pitch wide: "   1: " and "  10: " begin at the left margin.
+    const double pitch = fieldWords["1:"].xMinPoints - fieldWords["10:"].xMinPoints;
+    EXPECT_GT(pitch, 3);
+    EXPECT_NEAR(fieldWords["10:"].xMinPoints - 2 * pitch, 0.60 * 72, 0.3);
+    EXPECT_GE(fieldWords["1:"].yMinPoints, 0.50 * 72 - 0.3);
+    EXPECT_LT(fieldWords["1:"].yMinPoints, 0.50 * 72 + 6);
 }
 
 TEST_F(DemoWindowTools, TheSmallestWindowKeepsTheWholeToolPanel)
