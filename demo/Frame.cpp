@@ -119,7 +119,10 @@ QComboBox* AddEncodingChoice(QFileDialog& dialog, TTextEncoding start)
 } // namespace
 
 TOpenDialog::TOpenDialog()
-    : filters_{QString::fromUtf8("ﾃｷｽﾄ文書 (*.txt)"), QString::fromUtf8("すべてのﾌｧｲﾙ (*)")},
+    : filters_{QString::fromUtf8("ﾃｷｽﾄ文書 (*.txt *.text *.log *.md *.csv *.tsv *.ini *.cfg *.conf *.c *.h *.cc *.cpp "
+                                 "*.cxx *.hpp *.java *.cs *.py *.pl *.rb *.sh *.js *.ts *.go *.rs *.pas *.bas *.sql "
+                                 "*.xml *.html *.htm *.css *.json *.yaml *.yml *.tex *.diff *.patch *.bat)"),
+               QString::fromUtf8("すべてのﾌｧｲﾙ (*)")},
       choice_([this](QWidget* parent, const QStringList& filters) {
           return ChooseFileWithDialog(parent, filters, &encoding_);
       })
@@ -458,6 +461,7 @@ void TForm1::Button3Click(TObject*)
 {
     Guarded([this] {
         SetCaption(PaperInfoCaption());
+        shownEncoding_.clear();
         PreviewBox1->SetFileName(kPaperInfoCp932);
         PreviewBox1->ShowPaperInfo();
     });
@@ -477,7 +481,9 @@ void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
 {
     // The file is read whole first: a file that cannot be read changes nothing.
     TCp932Text loaded = LoadEncodedTextFile(path, encoding);
+    const TTextEncoding readAs = loaded.readAs;
     ShowFile(path, std::move(loaded.text));
+    shownEncoding_ = QString::fromUtf8(std::string(TextEncodingName(readAs)).c_str()).toUpper();
     if (loaded.Replaced() > 0) {
         ShowNotice(QString::fromUtf8("%1: %2").arg(QFile::decodeName(FileNamePart(path).c_str()),
                                                    QString::fromStdString(ReplacementNotice(loaded))));

@@ -22,6 +22,10 @@ std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder
 // that exists there is kept and the job fails with EPrinterError naming it, unless
 // `replaceExisting`: then the finished job takes its place in one step.
 std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting);
+// The name of a job's PDF file before ".pdf": the job's name without the extension of the text
+// it prints ("a.txt" gives "a", "notes.tar.gz" "notes.tar"); a name that is all extension
+// (".profile") or has none stays whole.
+std::string PdfFileStem(const std::string& jobName);
 // The folder the embedded PDF printer writes to: PRINTPREVIEW_PDF_DIR when set, else the
 // user's documents folder, else the home folder.
 std::string DefaultPdfOutputFolder();

@@ -91,7 +91,8 @@ protected:
     // Chooses in a strip's combo box as a person does: the item becomes current, then activated.
     static void Choose(QComboBox& combo, const QString& item)
     {
-        const int index = combo.findText(item);
+        // Paper sizes are found by the printer's name for them, their text also telling the size.
+        const int index = combo.findText(item) >= 0 ? combo.findText(item) : combo.findData(item);
         ASSERT_GE(index, 0) << item.toStdString() << " is not offered";
         combo.setCurrentIndex(index);
         emit combo.activated(index);
@@ -164,7 +165,9 @@ TEST_F(DemoWindowTools, TheStripShowsTheSheetsShownThePrinterAndThePaper)
     ShowAndWaitForReport();
     EXPECT_EQ(SheetsText(), U("シート 1 / 1")) << "the report's one sheet";
     EXPECT_EQ(form->StatusStrip1->PrinterChoice()->currentText(), U("PDF ファイル"));
-    EXPECT_EQ(form->StatusStrip1->PaperChoice()->currentText(), U("A4"));
+    EXPECT_EQ(form->StatusStrip1->PaperChoice()->currentText(), U("A4 (210 × 297 mm)"));
+    EXPECT_GE(form->StatusStrip1->PaperChoice()->findText(U("B4 (257 × 364 mm)")), 0) << "the Japanese B4";
+    EXPECT_GE(form->StatusStrip1->PaperChoice()->findText(U("Letter (216 × 279 mm)")), 0);
     EXPECT_EQ(form->StatusStrip1->OrientationChoice()->currentText(), U("縦"));
     EXPECT_FALSE(form->StatusStrip1->Progress()->isVisible());
     EXPECT_FALSE(form->StatusStrip1->CancelButton()->isVisible());
@@ -194,6 +197,50 @@ TEST_F(DemoWindowTools, TheStripShowsTheSheetsShownThePrinterAndThePaper)
     EXPECT_EQ(TStatusStrip::SheetsText(3, 10, 25), U("シート 3–10 / 25"));
     EXPECT_EQ(TStatusStrip::SheetsText(0, 0, 0), U("シート 0 / 0"));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, TheStripShowsTheZoomAndTheEncodingReadAndTheKeysAreOneKeyAway)
+{
+    ShowActive();
+    QLabel& zoomAndEncoding = *form->StatusStrip1->ZoomAndEncoding();
+    EXPECT_EQ(zoomAndEncoding.text(), U("20%")) << "the report is read from no file";
+    Open(Write("utf8.txt", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"));
+    EXPECT_EQ(zoomAndEncoding.text(), U("20%  UTF-8"));
+    QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(zoomAndEncoding.text(), U("30%  UTF-8"));
+    Open(Write("sjis.txt", Utf8ToCp932("日本語") + "\r\n"));
+    EXPECT_EQ(zoomAndEncoding.text(), U("30%  CP932"));
+    form->Button3Click(form->Button3.get());
+    EXPECT_EQ(zoomAndEncoding.text(), U("30%"));
+
+    for (const Qt::Key key : {Qt::Key_Q, Qt::Key_W}) {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), key, Qt::ControlModifier);
+        EXPECT_FALSE(form->isVisible()) << "Ctrl+" << char(key);
+    }
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    for (const char* key : {"PgDn", "Ctrl+O", "Ctrl+P", "Esc", "Ctrl+Q", "F1"}) {
+        EXPECT_TRUE(form->Notice().contains(QString::fromUtf8(key))) << key;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, TheOpenDialogOffersTextFilesOfManyKindsAndAllFiles)
+{
+    const QStringList& filters = form->OpenDialog1->Filters();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(U("ﾃｷｽﾄ文書 (")));
+    for (const char* glob : {"*.txt", "*.c", "*.log", "*.h", "*.cpp", "*.md"}) {
+        EXPECT_TRUE(filters[0].contains(QString::fromUtf8(glob) + ' ') ||
+                    filters[0].contains(QString::fromUtf8(glob) + ')'))
+            << glob;
+    }
+    EXPECT_EQ(filters[1], U("すべてのﾌｧｲﾙ (*)"));
 }
 
 TEST_F(DemoWindowTools, NavigationKeysMoveTheFirstShownSheetWithinTheSheets)
@@ -412,6 +459,12 @@ TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrI
         EXPECT_EQ(start.firstSheet, 1);
         EXPECT_EQ(start.lastSheet, 6);
         EXPECT_EQ(start.copies, 1);
+        // The proposed PDF is named after the text without its extension, and is no file yet.
+        const QFileInfo proposed(QFile::decodeName(start.proposedPdfFilePath.c_str()));
+        EXPECT_TRUE(proposed.fileName().startsWith("choices") && proposed.fileName().endsWith(".pdf") &&
+                    !proposed.fileName().contains(".txt"))
+            << start.proposedPdfFilePath;
+        EXPECT_FALSE(proposed.exists());
         return given;
     });
 
@@ -422,7 +475,7 @@ TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrI
     EXPECT_TRUE(FilesInPdfFolder().empty());
 
     // Sheets 2 to 3, three copies, on the scripted printer.
-    given = TPrintRequest{1, "", 2, 3, 3};
+    given = TPrintRequest{1, "", 2, 3, 3, ""};
     QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
     auto* const scripted = dynamic_cast<TScriptedPrinter*>(&Printer());
     ASSERT_NE(scripted, nullptr);
@@ -435,7 +488,7 @@ TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrI
     const std::string pdf = QFile::encodeName(sampleFolder.filePath("選んだ.pdf")).toStdString();
     Choose(*form->StatusStrip1->PrinterChoice(), U("PDF ファイル"));
     ASSERT_EQ(box.GetPaperCount(), 6);
-    given = TPrintRequest{0, pdf, 4, 6, 2};
+    given = TPrintRequest{0, pdf, 4, 6, 2, ""};
     QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(pdf.c_str())));
     EXPECT_EQ(pdf_tools::PdfInfoField(pdf, "Pages").toInt(), 6);
@@ -463,6 +516,9 @@ TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
                                EXPECT_EQ(printers->count(), 3) << "two printers and a PDF file";
                                EXPECT_EQ(printers->itemText(2), U("PDF ファイルへ出力"));
                                printers->setCurrentIndex(2);
+                               auto* const file = dialog.findChild<QLineEdit*>();
+                               EXPECT_TRUE(file->text().endsWith(".pdf")) << "a file name is proposed";
+                               file->clear();
                                okWithoutFile = ok->isEnabled();
                                printers->setCurrentIndex(1);
                                ASSERT_EQ(fields.size(), 3);
@@ -546,7 +602,7 @@ TEST_F(DemoWindowTools, EscapeCancelsAPrintAndNothingIsLeft)
 
     // The cancel button stops a print with choices the same way.
     form->SetPrintChoice([](QWidget*, const QStringList&, const TPrintRequest&, int) {
-        return std::optional<TPrintRequest>(TPrintRequest{0, "", 1, 12, 2});
+        return std::optional<TPrintRequest>(TPrintRequest{0, "", 1, 12, 2, ""});
     });
     QTimer::singleShot(0, [&] { strip.CancelButton()->click(); });
     form->PrintWithChoices();
