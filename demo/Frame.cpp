@@ -20,12 +20,12 @@
 #include <exception>
 #include <string_view>
 
-#include "demo/TextFile.h"
-#include "demo/TextInput.h"
 #include "demo/WindowMetrics.h"
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/TextFile.h"
+#include "platform/TextInput.h"
 #include "platform/qt/QtBridge.h"
 #include "preview/Cp932Texts.h"
 
