@@ -15,9 +15,9 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 #include "platform/TextFile.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "preview/PrevBox.h"
 

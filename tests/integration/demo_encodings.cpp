@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/IconvHandle.h"
 #include "platform/PrinterSelection.h"
 #include "platform/TextInput.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/Probe.h"
 
