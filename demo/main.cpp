@@ -25,8 +25,8 @@
 #include "demo/HeadlessPrint.h"
 #include "demo/StartUp.h"
 #include "demo/Translations.h"
-#include "platform/Application.h"
 #include "platform/Errors.h"
+#include "platform/qt/QtApplication.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     char* toolkitArgv[] = {argc > 0 ? argv[0] : programPath, nullptr};
     QApplication application(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName(QString::fromUtf8(kProgramName));
-    InstallFontSubstitutions();
+    InstallQtPlatform();
     QFont windowFont(QString::fromUtf8("ＭＳ Ｐゴシック"));
     windowFont.setPixelSize(12);
     QApplication::setFont(windowFont);

@@ -13,7 +13,7 @@ packages=(
 )
 case "${1:-run}" in
   run) ;;
-  test) packages+=(cups poppler-utils qpdf fonts-dejavu-core fonts-urw-base35 xvfb xauth locales clang
+  test) packages+=(cups poppler-utils qpdf fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 xvfb xauth locales clang
                    libclang-rt-14-dev) ;;
   *) echo "usage: deps.sh [run|test]" >&2; exit 2 ;;
 esac
