@@ -154,7 +154,10 @@ TEST_F(DemoWindow, ControlsHaveTheirPlacesCaptionsHintsFontsAndTabOrder)
         EXPECT_EQ(spin.upDown->Position(), spin.position);
     }
 
-    EXPECT_EQ(form->OpenDialog1->Filters(), QStringList({U("ﾃｷｽﾄ文書 (*.txt)"), U("すべてのﾌｧｲﾙ (*)")}));
+    // Text documents first, "*.txt" among other text files' names, then all files.
+    ASSERT_EQ(form->OpenDialog1->Filters().size(), 2);
+    EXPECT_TRUE(form->OpenDialog1->Filters()[0].startsWith(U("ﾃｷｽﾄ文書 (*.txt ")));
+    EXPECT_EQ(form->OpenDialog1->Filters()[1], U("すべてのﾌｧｲﾙ (*)"));
     EXPECT_EQ(form->FontDialog1->Font(), *form->PreviewBox1->GetFont());
 
     // Focus moves through the buttons, then the edit fields, in the order of the table.
