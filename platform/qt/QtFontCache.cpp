@@ -14,6 +14,7 @@
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
 #include "platform/TrueTypeSubset.h"
+#include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 
 namespace {
@@ -102,7 +103,11 @@ std::size_t CodeOf(std::string_view character)
 
 } // namespace
 
-TQtFont::TQtFont(const TFont& font) : qfont_(ToQFont(font)), metrics_(qfont_), face_(QRawFont::fromFont(qfont_))
+TQtFont::TQtFont(const TFont& font)
+    : utf8_(CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8),
+      qfont_(ToQFont(font)),
+      metrics_(qfont_),
+      face_(QRawFont::fromFont(qfont_))
 {
     // Without a face nothing can be measured or drawn: where fontconfig finds no font at all,
     // Qt hands out a face of empty boxes, with no tables (and no family, whose query crashes);
@@ -140,7 +145,12 @@ TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
     if (decoded.size() != 1) {
         return notSummable;
     }
-    const char16_t unit = decoded[0];
+    return LookUpUnit(decoded[0]);
+}
+
+TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
+{
+    const TCharacter notSummable{kNotSummable, 0, 0};
     // Line and page ends measure and draw nothing, other controls the face's missing glyph.
     // Both are this face's own figures: Qt's measure of a control character follows which
     // fallback faces it happens to have loaded by then (a face that maps the character to an
@@ -183,10 +193,65 @@ const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
     return entry;
 }
 
+const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
+{
+    static const TCharacter notSummable{kNotSummable, 0, 0};
+    // Characters outside the basic plane are measured and drawn whole: a placed glyph stands
+    // for one UTF-16 unit.
+    if (codePoint >= 0x10000 || !StandsAlone(codePoint)) {
+        return notSummable;
+    }
+    TCharacter& entry = characters_[codePoint];
+    if (entry.advance64 == kNotLookedUp) {
+        entry = LookUpUnit(static_cast<char16_t>(codePoint));
+    }
+    return entry;
+}
+
+bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
+{
+    bool summable = true;
+    ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
+        const TCharacter& character = Utf8Character(codePoint);
+        if (character.advance64 < 0) {
+            summable = false;
+            return false;
+        }
+        advances64[offset] = character.advance64;
+        std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
+        return true;
+    });
+    return summable;
+}
+
+bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+{
+    bool placed = true;
+    ForEachUtf8Character(bytes, [&](std::size_t, std::size_t, char32_t codePoint) {
+        const TCharacter& character = Utf8Character(codePoint);
+        if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
+            placed = false;
+            return false;
+        }
+        if (character.glyph == kNoGlyph) {
+            width64 += character.advance64;
+            return true;
+        }
+        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
+                                      character.advance64, character.character});
+        width64 += character.advance64;
+        return true;
+    });
+    return placed;
+}
+
 bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64)
 {
     if (!advancesAddUp_) {
         return false;
+    }
+    if (utf8_) {
+        return Utf8Advances(bytes, advances64);
     }
     bool summable = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
@@ -231,7 +296,7 @@ double TQtFont::Width(std::string_view bytes)
     // Control characters split the text into runs that Qt measures whole, and count as the
     // face's own figures between them (see LookUp): Qt's figure for a control follows the
     // fallback faces it has loaded so far.
-    const QString decoded = Cp932ToQString(bytes);
+    const QString decoded = TextToQString(bytes, utf8_ ? TCodePage::cpUtf8 : TCodePage::cp932);
     double width = 0;
     qsizetype runStart = 0;
     for (qsizetype index = 0; index < decoded.size(); ++index) {
@@ -257,6 +322,9 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
     width64 = 0;
     if (!advancesAddUp_ || qfont_.bold() || qfont_.italic()) {
         return false;
+    }
+    if (utf8_) {
+        return PlaceUtf8Glyphs(bytes, glyphs, width64);
     }
     bool placed = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
@@ -284,7 +352,7 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
 
 TQtFont& TQtFontCache::For(const TFont& font)
 {
-    const TKey key{font.Name(), font.EmPixels(), font.Style(), font.Pitch()};
+    const TKey key{font.Name(), font.EmPixels(), font.Style(), font.Pitch(), CodePageOfCharset(font.Charset())};
     for (std::size_t index = 0; index < entries_.size(); ++index) {
         if (entries_[index] && entries_[index]->key == key) {
             if (index != 0) {
