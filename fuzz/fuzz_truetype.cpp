@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/TrueTypeSubset.h"
+#include "platform/print/TrueTypeSubset.h"
 
 namespace {
 

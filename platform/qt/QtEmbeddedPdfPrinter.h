@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 
 // The built-in PDF printer writing each job to a new PDF file in `outputFolder`.
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder);

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "platform/PdfDocument.h"
+#include "platform/print/PdfDocument.h"
 
 class TQtFontTables final : public TPdfFace {
 public:

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TrueTypeSubset.h"
+#include "platform/print/TrueTypeSubset.h"
 #include "platform/qt/QtFontTables.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/PlacedGlyph.h"
-#include "platform/TrueTypeSubset.h"
 #include "platform/Types.h"
+#include "platform/print/TrueTypeSubset.h"
 
 // What the document needs of a font face to embed it: its tables, and a name for where the face
 // has no PostScript name of its own.

@@ -1,4 +1,4 @@
-#include "platform/qt/QtPdfCanvas.h"
+#include "platform/print/PdfCanvas.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/TrueTypeSubset.h"
+#include "platform/print/TrueTypeSubset.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtFontTables.h"
 

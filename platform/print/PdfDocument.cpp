@@ -1,4 +1,4 @@
-#include "platform/PdfDocument.h"
+#include "platform/print/PdfDocument.h"
 
 #include <libdeflate.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/TrueTypeSubset.h"
+#include "platform/print/TrueTypeSubset.h"
 
 namespace {
 

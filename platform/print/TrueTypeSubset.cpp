@@ -1,4 +1,4 @@
-#include "platform/TrueTypeSubset.h"
+#include "platform/print/TrueTypeSubset.h"
 
 #include <algorithm>
 #include <array>
