@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 
 namespace {
 

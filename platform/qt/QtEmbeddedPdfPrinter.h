@@ -1,4 +1,4 @@
-// The built-in PDF printer (its figures in platform/EmbeddedPdfPrinter.h), over Qt's fonts.
+// The built-in PDF printer (its figures in platform/print/EmbeddedPdfPrinter.h), over Qt's fonts.
 #pragma once
 
 #include <memory>
