@@ -187,7 +187,7 @@ void TQtPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont&
         // Glyphs of a face that is not embedded go as outlines, with the text's place marked.
         const bool outlined = !placed_.empty() && !document_.Embeddable(FaceEntry(qtFont.Face()).documentFace);
         if (outlined) {
-            document_.Content().BeginActualText(Cp932ToQString(text).toStdU16String());
+            document_.Content().BeginActualText(TextToQString(text, font).toStdU16String());
         }
         ShowGlyphs(qtFont.Face(), placed_, qtFont.Font(), font.Color(), x, baselineY);
         if (outlined) {
@@ -197,7 +197,7 @@ void TQtPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont&
         Decorate(qtFont.Font(), metrics, font.Color(), x, baselineY, width);
         return;
     }
-    const QString decoded = Cp932ToQString(text);
+    const QString decoded = TextToQString(text, font);
     const double width = metrics.horizontalAdvance(decoded);
     fillCell(width);
     ShowShapedText(qtFont.Font(), decoded, font.Color(), x, baselineY, width);
