@@ -7,13 +7,13 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev
+  qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   cups-client
 )
 case "${1:-run}" in
   run) ;;
-  test) packages+=(cups poppler-utils qpdf fonts-dejavu-core fonts-urw-base35 xvfb xauth locales clang
+  test) packages+=(cups poppler-utils qpdf mupdf-tools ghostscript fonts-dejavu-core fonts-urw-base35 xvfb xauth locales clang
                    libclang-rt-14-dev) ;;
   *) echo "usage: deps.sh [run|test]" >&2; exit 2 ;;
 esac
