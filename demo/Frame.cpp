@@ -20,13 +20,14 @@
 #include <exception>
 #include <string_view>
 
-#include "demo/TextFile.h"
-#include "demo/TextInput.h"
 #include "demo/WindowMetrics.h"
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/TextFile.h"
+#include "platform/TextInput.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtControls.h"
 #include "preview/Cp932Texts.h"
 
 namespace {
@@ -316,7 +317,7 @@ void TForm1::CreateToolPanel()
 void TForm1::CreatePreview()
 {
     PreviewBox1 = std::make_unique<TPreviewBox>(this);
-    QWidget* const box = PreviewBox1->NativeWidget();
+    QWidget* const box = NativeWidget(*PreviewBox1);
     box->setParent(this);
     PreviewBox1->SetBounds(0, kToolPanelHeight, kDesignedClientWidth, kDesignedClientHeight - kToolPanelHeight);
     box->show();

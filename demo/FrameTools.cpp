@@ -18,8 +18,9 @@
 
 #include "demo/Frame.h"
 #include "demo/WindowMetrics.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ void TForm1::BeginWork()
     busy_ = true;
     focusBeforeWork_ = QApplication::focusWidget();
     Panel1->setEnabled(false);
-    PreviewBox1->NativeWidget()->setEnabled(false);
+    NativeWidget(*PreviewBox1)->setEnabled(false);
     StatusStrip1->SetChoicesEnabled(false);
 }
 
@@ -357,7 +358,7 @@ void TForm1::EndWork()
         return;
     }
     Panel1->setEnabled(true);
-    PreviewBox1->NativeWidget()->setEnabled(true);
+    NativeWidget(*PreviewBox1)->setEnabled(true);
     StatusStrip1->SetChoicesEnabled(true);
     StatusStrip1->ShowIdle();
     if (focusBeforeWork_) {
@@ -400,7 +401,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel) {
         auto* const wheel = static_cast<QWheelEvent*>(event);
         const auto* const widget = qobject_cast<const QWidget*>(watched);
-        const QWidget* const box = PreviewBox1->NativeWidget();
+        const QWidget* const box = NativeWidget(*PreviewBox1);
         if ((wheel->modifiers() & Qt::ControlModifier) && widget != nullptr &&
             (widget == box || box->isAncestorOf(widget))) {
             const int notches = wheel->angleDelta().y() / kWheelNotch;

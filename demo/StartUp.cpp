@@ -1,9 +1,10 @@
 #include "demo/StartUp.h"
 
 #include "demo/Frame.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "platform/qt/QtPrinterSelection.h"
 
 namespace {
 

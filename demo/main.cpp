@@ -23,8 +23,8 @@
 #include "demo/Frame.h"
 #include "demo/HeadlessPrint.h"
 #include "demo/StartUp.h"
-#include "platform/Application.h"
 #include "platform/Errors.h"
+#include "platform/qt/QtApplication.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     char* toolkitArgv[] = {argc > 0 ? argv[0] : programPath, nullptr};
     QApplication application(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName(QString::fromUtf8(kProgramName));
-    InstallFontSubstitutions();
+    InstallQtPlatform();
     QFont windowFont(QString::fromUtf8("ＭＳ Ｐゴシック"));
     windowFont.setPixelSize(12);
     QApplication::setFont(windowFont);

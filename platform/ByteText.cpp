@@ -1,11 +1,13 @@
 #include "platform/ByteText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <iconv.h>
 
 #include "platform/Errors.h"
@@ -357,4 +359,33 @@ AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> arg
         result += field;
     }
     return result;
+}
+
+namespace {
+
+std::atomic<TDateTimeTextSource>& InstalledDateTimeTextSource()
+{
+    static std::atomic<TDateTimeTextSource> source{nullptr};
+    return source;
+}
+
+} // namespace
+
+AnsiString DateTimeNowText()
+{
+    if (const TDateTimeTextSource source = InstalledDateTimeTextSource().load(std::memory_order_acquire)) {
+        return source();
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[128];
+    if (localtime_r(&now, &local) == nullptr || std::strftime(text, sizeof text, "%x %X", &local) == 0) {
+        return AnsiString();
+    }
+    return Utf8ToCp932(text);
+}
+
+void SetDateTimeTextSource(TDateTimeTextSource source)
+{
+    InstalledDateTimeTextSource().store(source, std::memory_order_release);
 }

@@ -73,5 +73,12 @@ constexpr std::size_t kMaxFormatWidth = 4096;
 // kMaxFormatWidth throws Exception.
 AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> args);
 
-// The local date and time of now as text: the locale's short date, a space, its long time.
+// The local date and time of now as text: the locale's short date, a space, its long time
+// without a time zone, as the installed source writes it; without one, the C library's
+// date and time of the current locale ("%x %X").
 AnsiString DateTimeNowText();
+
+// The toolkit's side, which knows the user's locale: installed once at start-up by the
+// toolkit's adapters (InstallQtPlatform).
+using TDateTimeTextSource = AnsiString (*)();
+void SetDateTimeTextSource(TDateTimeTextSource source);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "platform/Font.h"
@@ -44,7 +43,3 @@ public:
     TSize TextExtent(const TFont& font, std::string_view bytes) const override;
     bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override;
 };
-
-// The real font engine (Qt), with shaping, at the font's pixel size; advances from per-font
-// tables of Qt's own character advances for the fonts whose widths add up.
-std::unique_ptr<TTextDevice> MakeQtTextDevice();

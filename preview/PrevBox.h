@@ -6,10 +6,10 @@
 //
 // A host, once its QApplication exists:
 //
-//     InstallFontSubstitutions();                      // platform/Application.h
+//     InstallQtPlatform();                             // platform/qt/QtApplication.h
 //     SetPrinter(MakeEmbeddedPdfPrinter(folder));      // optional: else LPDEST, PRINTER, CUPS
 //     TPreviewBox box(nullptr);                        // reads the selected printer
-//     layout->addWidget(box.NativeWidget());           // the box is a Qt widget to place
+//     layout->addWidget(NativeWidget(box));            // platform/qt/QtControls.h: its widget
 //     box.SetFileName(Utf8ToCp932("notes.txt"));       // header text and tab size
 //     box.SetText(std::move(cp932Text));               // lays out; the grid fills as it goes
 //     box.Print();                                     // every sheet as one job

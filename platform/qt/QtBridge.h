@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/DeviceCaps.h"
 #include "platform/Font.h"
 #include "platform/Types.h"
 
@@ -25,3 +26,9 @@ TFont FromQFont(const QFont& font, int pixelsPerInch);
 std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button);
 // Keys and buttons held during a Qt mouse event, as a shift state.
 TShiftState ShiftStateOf(const QMouseEvent& event);
+
+// The toolkit's side of the core's seams, installed by InstallQtPlatform: the primary screen's
+// logical dots per inch (96 without a screen), and the date and time of now in the user's
+// locale.
+int QtScreenDeviceCaps(TDeviceCap capability);
+AnsiString QtDateTimeNowText();

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/PrinterSelection.h"
 #include "platform/qt/QtPdfPrinter.h"
+#include "platform/qt/QtPrinterSelection.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include <unistd.h>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "platform/qt/QtPdfPrinter.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "platform/Printer.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtControls.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/DemoWindowFixture.h"
 
@@ -72,7 +73,7 @@ TEST_F(DemoWindow, StartsWithThePaperInformationReportInAFourByTwoGridAtTwentyPe
     EXPECT_LE(std::abs(form->frameGeometry().center().y() - screenCentre.y()), 1);
     // The preview fills the client area between the 54-pixel tool panel and the strip.
     EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, form->width(), 54));
-    EXPECT_EQ(box.NativeWidget()->geometry(), QRect(0, 54, form->width(), form->height() - 54 - TStatusStrip::kHeight));
+    EXPECT_EQ(NativeWidget(box)->geometry(), QRect(0, 54, form->width(), form->height() - 54 - TStatusStrip::kHeight));
     EXPECT_EQ(form->StatusStrip1->geometry(),
               QRect(0, form->height() - TStatusStrip::kHeight, form->width(), TStatusStrip::kHeight));
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
@@ -348,12 +349,12 @@ TEST_F(DemoWindow, PressesOnThePreviewZoomInTenPercentStepsWithinTenToOneHundred
     TPreviewBox& box = *form->PreviewBox1;
     // Real presses through the window: on the box's own area beside the sheets, then on
     // sheet image 1, whose presses reach the box's event.
-    QWidget* const boxWidget = box.NativeWidget();
+    QWidget* const boxWidget = NativeWidget(box);
     const QPoint besideSheets = boxWidget->mapTo(form.get(), QPoint(boxWidget->width() - 30, boxWidget->height() - 30));
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier, besideSheets);
     EXPECT_EQ(box.GetRatio(), 30);
     ASSERT_NE(box.SheetImage(1), nullptr);
-    QWidget* const image = box.SheetImage(1)->NativeWidget();
+    QWidget* const image = NativeWidget(*box.SheetImage(1));
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier,
                       image->mapTo(form.get(), image->rect().center()));
     EXPECT_EQ(box.GetRatio(), 40);

@@ -27,6 +27,8 @@
 
 #include "demo/Frame.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/support/DemoWindowFixture.h"
 #include "tests/support/PdfTools.h"
 
@@ -214,7 +216,7 @@ TEST_F(DemoWindowTools, NavigationKeysMoveTheFirstShownSheetWithinTheSheets)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
-        QTest::keyClick(form->PreviewBox1->NativeWidget(), step.key);
+        QTest::keyClick(NativeWidget(*form->PreviewBox1), step.key);
         EXPECT_EQ(box.GetStartPage(), step.startPage);
         EXPECT_EQ(SheetsText(), U(step.sheets));
     }
@@ -230,7 +232,7 @@ TEST_F(DemoWindowTools, CtrlPlusMinusAndCtrlWheelZoomWithinTenToOneHundred)
 {
     ShowActive();
     TPreviewBox& box = *form->PreviewBox1;
-    QWidget* const target = box.NativeWidget();
+    QWidget* const target = NativeWidget(box);
     QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(box.GetRatio(), 30);
     QTest::keyClick(target, Qt::Key_Minus, Qt::ControlModifier);
@@ -257,7 +259,7 @@ TEST_F(DemoWindowTools, CtrlPlusMinusAndCtrlWheelZoomWithinTenToOneHundred)
 
     // Over a sheet image the wheel reaches the box's visible area too.
     ASSERT_NE(box.SheetImage(1), nullptr);
-    QWidget* const sheet = box.SheetImage(1)->NativeWidget();
+    QWidget* const sheet = NativeWidget(*box.SheetImage(1));
     const QPointF onSheet(10, 10);
     QWheelEvent overSheet(onSheet, sheet->mapToGlobal(onSheet), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::ControlModifier, Qt::NoScrollPhase, false);
@@ -632,7 +634,7 @@ TEST_F(DemoWindowTools, TheSmallestWindowKeepsTheWholeToolPanel)
     EXPECT_GT(form->width(), panelRight);
     EXPECT_GE(form->height(), 54 + TStatusStrip::kHeight);
     EXPECT_EQ(form->StatusStrip1->geometry().bottom(), form->height() - 1);
-    EXPECT_EQ(form->PreviewBox1->NativeWidget()->geometry().bottom(), form->StatusStrip1->y() - 1);
+    EXPECT_EQ(NativeWidget(*form->PreviewBox1)->geometry().bottom(), form->StatusStrip1->y() - 1);
 }
 
 } // namespace

@@ -18,10 +18,11 @@
 #include <string>
 
 #include "platform/DeviceCaps.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
 #include "platform/Printer.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "platform/qt/QtPrinterSelection.h"
 #include "tests/integration/platform_qt_support.h"
 #include "tests/support/ScopedEnvironment.h"
 

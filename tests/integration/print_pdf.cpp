@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/integration/print_checks.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/integration/print_checks.h"
 
 namespace {

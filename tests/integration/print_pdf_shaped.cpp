@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;
