@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "demo/Frame.h"
 #include "demo/HeadlessPrint.h"
 #include "demo/StartUp.h"
+#include "demo/Translations.h"
 #include "platform/Errors.h"
 #include "platform/qt/QtApplication.h"
 
@@ -56,6 +58,7 @@ int RunWindow(const TCommandLine& commandLine)
     if (printerNotice) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, printerNotice->line.c_str());
     }
+    const std::unique_ptr<QTranslator> toolkitTranslations = InstallToolkitTranslations();
     std::unique_ptr<TForm1> form;
     try {
         form = std::make_unique<TForm1>();

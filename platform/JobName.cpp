@@ -1,7 +1,9 @@
 // The name a print job goes by, made from its title; every printer names its jobs this way.
 #include <cstddef>
+#include <string>
 
 #include "platform/ByteText.h"
+#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
 
 namespace {
@@ -38,4 +40,22 @@ std::string JobName(const AnsiString& title)
         return true;
     });
     return Cp932ToUtf8(name);
+}
+
+std::string PdfFileStem(const std::string& jobName)
+{
+    // An extension is a short run of letters and digits after the last dot.
+    constexpr std::size_t kLongestExtension = 8;
+    const std::size_t dot = jobName.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == jobName.size() ||
+        jobName.size() - dot - 1 > kLongestExtension) {
+        return jobName;
+    }
+    for (std::size_t at = dot + 1; at < jobName.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(jobName[at]);
+        if (!((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'))) {
+            return jobName;
+        }
+    }
+    return jobName.substr(0, dot);
 }

@@ -71,6 +71,16 @@ public:
 
     // Paper choice. The sizes the printer offers, by name; empty when it offers no choice.
     virtual std::vector<std::string> PaperSizes() const { return {}; }
+    // A size's width and height, portrait, in whole millimetres; none when the printer does
+    // not tell or offers no such size.
+    struct TPaperMillimetres {
+        int width = 0;
+        int height = 0;
+    };
+    virtual std::optional<TPaperMillimetres> PaperSizeMillimetres(const std::string& /*size*/) const
+    {
+        return std::nullopt;
+    }
     // The paper in use; its size is empty when the printer does not tell.
     virtual TPaperSetting Paper() const { return {}; }
     // The paper for the metrics and the jobs from now on. Throws EPrinterError naming the

@@ -9,7 +9,7 @@ packages=(
   g++ make cmake pkg-config
   qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  cups-client
+  cups-client qt6-translations-l10n
 )
 case "${1:-run}" in
   run) ;;

@@ -154,7 +154,10 @@ TEST_F(DemoWindow, ControlsHaveTheirPlacesCaptionsHintsFontsAndTabOrder)
         EXPECT_EQ(spin.upDown->Position(), spin.position);
     }
 
-    EXPECT_EQ(form->OpenDialog1->Filters(), QStringList({U("ﾃｷｽﾄ文書 (*.txt)"), U("すべてのﾌｧｲﾙ (*)")}));
+    // Text documents first, "*.txt" among other text files' names, then all files.
+    ASSERT_EQ(form->OpenDialog1->Filters().size(), 2);
+    EXPECT_TRUE(form->OpenDialog1->Filters()[0].startsWith(U("ﾃｷｽﾄ文書 (*.txt ")));
+    EXPECT_EQ(form->OpenDialog1->Filters()[1], U("すべてのﾌｧｲﾙ (*)"));
     EXPECT_EQ(form->FontDialog1->Font(), *form->PreviewBox1->GetFont());
 
     // Focus moves through the buttons, then the edit fields, in the order of the table.
@@ -378,19 +381,23 @@ TEST_F(DemoWindow, SpinControlsStepTheComponentAndRaiseNothingAtTheirEnds)
     ShowAndWaitForReport();
     TPreviewBox& box = *form->PreviewBox1;
 
-    // UpDown1 steps the component's value, not its own position.
+    // UpDown1 steps the component's value, not its own position; the field then shows the
+    // component's value.
     form->UpDown1->SetPosition(7);
     QTest::mouseClick(form->UpDown1->UpArrow(), Qt::LeftButton);
-    EXPECT_EQ(form->UpDown1->Position(), 8);
     EXPECT_EQ(box.GetLineNumber(), 1);
+    EXPECT_EQ(form->UpDown1->Position(), 1);
+    EXPECT_EQ(form->Edit1->text(), "1");
 
+    box.SetLineNumber(8);
+    form->ShowBoxValuesInFields();
     rebuilds = 0;
     QTest::mouseClick(form->UpDown1->UpArrow(), Qt::LeftButton);
     form->Edit1->setFocus();
     QTest::keyClick(form->Edit1.get(), Qt::Key_Up);
     EXPECT_EQ(form->UpDown1->Position(), 8);
     EXPECT_EQ(form->Edit1->text(), "8");
-    EXPECT_EQ(box.GetLineNumber(), 1);
+    EXPECT_EQ(box.GetLineNumber(), 8);
     EXPECT_EQ(rebuilds, 0);
 
     QTest::mouseClick(form->UpDown2->DownArrow(), Qt::LeftButton);
@@ -406,7 +413,7 @@ TEST_F(DemoWindow, SpinControlsStepTheComponentAndRaiseNothingAtTheirEnds)
     EXPECT_EQ(form->Caption(), U("紙情報"));
 }
 
-TEST_F(DemoWindow, AMarginBelowThePrintersSmallestIsRaisedWhileTheEditShowsTheNumber)
+TEST_F(DemoWindow, AMarginBelowThePrintersSmallestIsRaisedAndTheFieldShowsTheMarginUsed)
 {
     ShowAndWaitForReport();
     const struct {
@@ -426,8 +433,9 @@ TEST_F(DemoWindow, AMarginBelowThePrintersSmallestIsRaisedWhileTheEditShowsTheNu
         // The embedded printer's strips of 50 pixels at 600 pixels per inch: smallest margin 9.
         m.upDown->SetPosition(6);
         QTest::mouseClick(m.upDown->DownArrow(), Qt::LeftButton);
-        EXPECT_EQ(m.edit->text(), "5");
         EXPECT_EQ((form->PreviewBox1.get()->*m.margin)(), 9);
+        EXPECT_EQ(m.edit->text(), "9") << "the field shows the margin used";
+        EXPECT_EQ(m.upDown->Position(), 9);
     }
 }
 
