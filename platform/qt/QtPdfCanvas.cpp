@@ -226,7 +226,7 @@ void TQtPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont&
         Decorate(qtFont.Font(), metrics, font.Color(), x, baselineY, width);
         return;
     }
-    const QString decoded = Cp932ToQString(text);
+    const QString decoded = TextToQString(text, font);
     const double width = metrics.horizontalAdvance(decoded);
     fillCell(width);
     ShowShapedText(qtFont.Font(), decoded, font.Color(), x, baselineY);
