@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/ByteText.h"
+#include "platform/FontFace.h"
 #include "platform/Utf8Text.h"
-#include "platform/print/TrueTypeSubset.h"
 #include "platform/qt/QtBridge.h"
 
 namespace {
