@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/ByteText.h"
-#include "platform/TrueTypeSubset.h"
+#include "platform/FontFace.h"
 #include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 
