@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "preview/PrevBox.h"
