@@ -13,7 +13,7 @@
 
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
-#include "platform/TrueTypeSubset.h"
+#include "platform/FontFace.h"
 #include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 
