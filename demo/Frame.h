@@ -197,6 +197,8 @@ public:
     void ZoomBy(int steps);
     // Opens `path` as the open button does with a chosen file (a dropped file).
     void OpenDroppedFile(const std::string& path);
+    // Whether a form feed ends the page (the strip's choice).
+    void ChooseFormFeed(bool on);
     // F1: the keys of the window, in a notice.
     void ShowKeys();
     // Asks the print in progress to stop (Esc, the strip's cancel button).

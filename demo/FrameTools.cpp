@@ -20,9 +20,9 @@
 
 #include "demo/Frame.h"
 #include "demo/WindowMetrics.h"
+#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtControls.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 
 namespace {
@@ -91,6 +91,7 @@ void TForm1::CreateStatusStrip()
     StatusStrip1->SetOnPrinterChosen([this](int index) { ChoosePrinter(index); });
     StatusStrip1->SetOnPaperChosen([this](const TPaperSetting& paper) { ChoosePaper(paper); });
     StatusStrip1->SetOnCancel([this] { CancelWork(); });
+    StatusStrip1->SetOnFormFeedChosen([this](bool on) { ChooseFormFeed(on); });
     StatusStrip1->SetOnPrintersWanted([this] { RefreshPrinterChoice(); });
     printerCatalogue_ = AvailablePrinters;
     printChoice_ = ChoosePrintWithDialog;
@@ -171,6 +172,15 @@ void TForm1::UpdateStatusStrip()
     const int lastShown = std::min(sheetCount, firstShown + box.GetImageCount() - 1);
     StatusStrip1->ShowSheets(firstShown, lastShown, sheetCount);
     StatusStrip1->ShowZoomAndEncoding(box.GetRatio(), shownEncoding_);
+    StatusStrip1->ShowFormFeed(box.GetFormFeed());
+}
+
+void TForm1::ChooseFormFeed(bool on)
+{
+    Guarded([this, on] {
+        PreviewBox1->SetFormFeed(on);
+        UpdateCaption();
+    });
 }
 
 void TForm1::ShowKeys()

@@ -139,6 +139,11 @@ public:
     void SetPartition(int Value);
     int GetPartitionGap() const { return FPartitionGap; }
     void SetPartitionGap(int Value);
+    // Off, a form feed is a character of its row like any other. On, a form feed ends the
+    // page it stands on: it belongs to that page, with the CR LF right after it, and the text
+    // after it begins the next page (a form feed that follows a full page ends that page).
+    bool GetFormFeed() const { return FFormFeed; }
+    void SetFormFeed(bool Value);
     int GetPartitionWidth() const;
     int GetPartitionHeight() const;
     int GetPaperCount() const;
@@ -314,4 +319,5 @@ private:
     TNotifyEvent FOnPreview;
     TNotifyEvent FOnPreviewed;
     TProgressEvent FOnProgress;
+    bool FFormFeed = false;
 };
