@@ -332,7 +332,9 @@ void TForm1::PrintWithChoices()
         }
         TPrintRequest start;
         start.printerIndex = StatusStrip1->PrinterChoice()->currentIndex();
-        start.lastSheet = box.GetPaperCount();
+        start.lastSheet = std::min(box.GetPaperCount(), printStartLastSheet_.value_or(box.GetPaperCount()));
+        start.firstSheet = std::clamp(printStartFirstSheet_, 1, start.lastSheet);
+        start.copies = printStartCopies_;
         start.proposedPdfFilePath = ProposedPdfFilePath(shownFilePath_);
         const std::optional<TPrintRequest> request = printChoice_(this, labels, start, box.GetPaperCount());
         if (!request) {
