@@ -20,8 +20,9 @@
 
 #include "demo/Frame.h"
 #include "demo/WindowMetrics.h"
-#include "platform/EmbeddedPdfPrinter.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/qt/QtControls.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 

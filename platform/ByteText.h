@@ -52,12 +52,13 @@ std::string Cp932ToUtf8(std::string_view bytes);
 AnsiString Utf8ToCp932(std::string_view utf8);
 
 // The part after the last folder or drive separator ("/", "\" or ":"); a separator
-// value that is the trail byte of a double-byte character does not count.
-AnsiString ExtractFileName(const AnsiString& path);
+// value that is the trail byte of a double-byte character does not count. In UTF-8 an ASCII
+// byte is always a character of its own.
+AnsiString ExtractFileName(const AnsiString& path, TCodePage codePage = TCodePage::cp932);
 // From the last "." of the file-name part to the end, dot included; empty when none.
-AnsiString ExtractFileExt(const AnsiString& path);
+AnsiString ExtractFileExt(const AnsiString& path, TCodePage codePage = TCodePage::cp932);
 // Only A..Z change; double-byte characters are left as they stand.
-AnsiString LowerCaseAscii(const AnsiString& text);
+AnsiString LowerCaseAscii(const AnsiString& text, TCodePage codePage = TCodePage::cp932);
 
 AnsiString IntToStr(int value);
 

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
+#include "platform/Utf8Text.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 
 namespace {
 
@@ -19,9 +20,25 @@ bool IsControlByte(unsigned char byte)
 
 } // namespace
 
-std::string JobName(const AnsiString& title)
+std::string JobName(const AnsiString& title, TCodePage codePage)
 {
     AnsiString name;
+    if (codePage == TCodePage::cpUtf8) {
+        // Each character, or escape of a byte that begins none, is kept whole or not at all.
+        ForEachUtf8Character(title, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
+            const std::string_view character(title.data() + offset, characterBytes);
+            std::string shown = codePoint < 0x20 || codePoint == 0x7F ? std::string(" ") : EscapedName(character);
+            if (shown == "\\\\") {
+                shown = "\\";
+            }
+            if (name.size() + shown.size() > kJobNameBytes) {
+                return false;
+            }
+            name += shown;
+            return true;
+        });
+        return name;
+    }
     ForEachCp932Character(title, [&](std::size_t offset, std::size_t characterBytes) {
         if (offset + characterBytes > kJobNameBytes) {
             return false;

@@ -63,6 +63,8 @@ inline constexpr TPreviewRange kPartitionRange{1, 256};           // Partition
 inline constexpr TPreviewRange kPartitionGapPixelsRange{0, 1024}; // PartitionGap
 // The declared range of a margin (TPercent), in hundredths of an inch.
 inline constexpr TPreviewRange kMarginHundredthsInchRange{0, 100};
+// CodePage: the values of TCodePage.
+inline constexpr TPreviewRange kCodePageRange{static_cast<int>(TCodePage::cp932), static_cast<int>(TCodePage::cpUtf8)};
 
 // Long work the box reports while it runs: a re-layout measures the text's bytes, a print
 // sends sheets out.
@@ -144,6 +146,11 @@ public:
     // after it begins the next page (a form feed that follows a full page ends that page).
     bool GetFormFeed() const { return FFormFeed; }
     void SetFormFeed(bool Value);
+    // How the bytes of Text and FileName form characters: cp932 (the default) or cpUtf8. The
+    // text stays the bytes it is; a value outside kCodePageRange is ignored, and a new one
+    // lays the text out again (with the tab size FileName's extension chooses, where it does).
+    TCodePage GetCodePage() const { return FCodePage; }
+    void SetCodePage(TCodePage Value);
     int GetPartitionWidth() const;
     int GetPartitionHeight() const;
     int GetPaperCount() const;
@@ -263,7 +270,7 @@ private:
     // Removes sheet images beyond FImageCount, the last first.
     void RemoveSurplusImages();
     // The tab size FileName's extension chooses.
-    static int TabSizeForFileName(const AnsiString& FileName);
+    static int TabSizeForFileName(const AnsiString& FileName, TCodePage CodePage);
 
     // The fields in their designed order. Their initialisers are the component's initial
     // values, written here only; the font object is made by the constructor.
@@ -311,6 +318,7 @@ private:
     TPercent FPIBottomMargin = 92;
     int FPartition = 1;
     int FPartitionGap = 32;
+    TCodePage FCodePage = TCodePage::cp932;
     int FPageSize = 0;
     std::vector<std::int32_t> FPageStarts;
     std::vector<std::int32_t> FPageLines;

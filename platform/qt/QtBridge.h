@@ -14,6 +14,13 @@
 #include "platform/Types.h"
 
 QString Cp932ToQString(std::string_view bytes);
+// `bytes` read in `codePage`: every byte that forms no character is one U+FFFD.
+QString TextToQString(std::string_view bytes, TCodePage codePage);
+// Text drawn or measured in `font`: read in the code page of its character set.
+inline QString TextToQString(std::string_view bytes, const TFont& font)
+{
+    return TextToQString(bytes, CodePageOfCharset(font.Charset()));
+}
 AnsiString QStringToCp932(const QString& text);
 
 // The Qt font that renders and measures `font` at its pixel height (its em in pixels),

@@ -1,0 +1,1130 @@
+#include "platform/print/PdfDocument.h"
+
+#include <libdeflate.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/FontFace.h"
+
+namespace {
+
+// Every stream is compressed at libdeflate's fastest level: a job's time is its pages and, on a
+// short job, the font. Better levels save little on text drawn as glyph ids and on glyph
+// outlines: 4 MB of Japanese text gave 4.70 MB of PDF at level 1 and 4.59 MB at level 6, in a
+// third more time; its font subset 349 KB in 5.3 ms at level 1, 338 KB in 9.2 ms at level 6.
+constexpr int kCompressionLevel = 1;
+
+struct TCompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+using TCompressor = std::unique_ptr<libdeflate_compressor, TCompressorDeleter>;
+
+TCompressor MakeCompressor()
+{
+    return TCompressor(libdeflate_alloc_compressor(kCompressionLevel));
+}
+
+// `data` in the zlib format into `out`; false, with `out` empty, where it cannot be compressed.
+bool Compress(const TCompressor& compressor, std::string_view data, std::string& out)
+{
+    out.clear();
+    if (!compressor) {
+        return false;
+    }
+    out.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
+    return !out.empty();
+}
+constexpr std::size_t kWriteBufferBytes = 64 << 10;
+constexpr std::size_t kGlyphIds = 1 << 16;
+
+void AppendNumber(std::string& out, double value)
+{
+    char digits[32];
+    const double rounded = std::round(value);
+    std::to_chars_result result{};
+    if (std::abs(value - rounded) < 1e-9 && std::abs(rounded) < 1e15) {
+        result = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(rounded));
+    } else {
+        result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+        while (result.ptr[-1] == '0') {
+            --result.ptr;
+        }
+        if (result.ptr[-1] == '.') {
+            --result.ptr;
+        }
+    }
+    out.append(digits, result.ptr);
+}
+
+void AppendInteger(std::string& out, long long value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+void AppendHex16(std::string& out, unsigned value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back(kHex[(value >> 12) & 0xF]);
+    out.push_back(kHex[(value >> 8) & 0xF]);
+    out.push_back(kHex[(value >> 4) & 0xF]);
+    out.push_back(kHex[value & 0xF]);
+}
+
+// A text string as UTF-16 with its byte order mark, in hexadecimal.
+void AppendUtf16String(std::string& out, std::u16string_view text)
+{
+    out += "<FEFF";
+    for (const char16_t unit : text) {
+        AppendHex16(out, unit);
+    }
+    out += '>';
+}
+
+// A colour as the operator that sets it: a gray level where red, green and blue agree (`g`,
+// `G`), else the three (`rg`, `RG`), each 0 to 1.
+void AppendColor(std::string& out, TColor color, bool stroke)
+{
+    const unsigned red = color & 0xFF;
+    const unsigned green = (color >> 8) & 0xFF;
+    const unsigned blue = (color >> 16) & 0xFF;
+    const auto level = [&out](unsigned value) {
+        AppendNumber(out, std::round(static_cast<double>(value) / 255.0 * 1000) / 1000);
+        out += ' ';
+    };
+    if (red == green && green == blue) {
+        level(red);
+        out += stroke ? "G\n" : "g\n";
+        return;
+    }
+    level(red);
+    level(green);
+    level(blue);
+    out += stroke ? "RG\n" : "rg\n";
+}
+
+// A glyph id as the two bytes of a literal string, escaped where the string's syntax needs it;
+// a line end is escaped too, since a reader turns a bare one into a line feed.
+void AppendGlyphCode(std::string& out, unsigned glyph)
+{
+    for (const unsigned byte : {(glyph >> 8) & 0xFF, glyph & 0xFF}) {
+        switch (byte) {
+        case '(':
+        case ')':
+        case '\\':
+            out += '\\';
+            out += static_cast<char>(byte);
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += static_cast<char>(byte);
+        }
+    }
+}
+
+int ReadSigned16(std::string_view table, std::size_t offset)
+{
+    return static_cast<std::int16_t>(ReadFontNumber(table, offset, 2));
+}
+
+// A font name as PDF names may spell it: letters, digits and hyphens.
+std::string NameToken(const std::string& name)
+{
+    std::string token;
+    for (const char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+            token += c;
+        }
+    }
+    return token;
+}
+
+// The face's PostScript name (name 6 of its naming table, in Unicode or Macintosh Roman), else
+// `fallback`.
+std::string PostScriptName(const TFontFace& face, const std::string& fallback)
+{
+    const TFontTable table = face.Table("name");
+    const std::string_view names = table.Bytes();
+    const std::size_t count = ReadFontNumber(names, 2, 2);
+    const std::size_t strings = ReadFontNumber(names, 4, 2);
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t record = 6 + index * 12;
+        const std::uint32_t platform = ReadFontNumber(names, record, 2);
+        const std::uint32_t nameId = ReadFontNumber(names, record + 6, 2);
+        const std::size_t length = ReadFontNumber(names, record + 8, 2);
+        const std::size_t offset = strings + ReadFontNumber(names, record + 10, 2);
+        if (nameId != 6 || length == 0 || offset + length > names.size()) {
+            continue;
+        }
+        std::string name;
+        const bool wide = platform == 0 || platform == 3;
+        for (std::size_t at = wide ? 1 : 0; at < length; at += wide ? 2 : 1) {
+            name += names[offset + at];
+        }
+        if (!NameToken(name).empty()) {
+            return name;
+        }
+    }
+    return fallback;
+}
+
+std::string Reference(int object)
+{
+    std::string reference;
+    AppendInteger(reference, object);
+    reference += " 0 R";
+    return reference;
+}
+
+// A font's name in the page resources: /F3 for a font's first slot, /F3.1 for its second.
+void AppendFontResourceName(std::string& out, int font, int slot)
+{
+    out += "/F";
+    AppendInteger(out, font);
+    if (slot > 0) {
+        out += '.';
+        AppendInteger(out, slot);
+    }
+}
+
+constexpr unsigned kWhite = 0xFFFFFF;
+
+} // namespace
+
+// A dictionary's entries as they are written, in the order they were given.
+class TPdfDocument::TDictionary {
+public:
+    TDictionary& Name(std::string_view key, std::string_view name)
+    {
+        Key(key);
+        text_ += '/';
+        text_ += name;
+        return *this;
+    }
+    TDictionary& Number(std::string_view key, double value)
+    {
+        Key(key);
+        AppendNumber(text_, value);
+        return *this;
+    }
+    TDictionary& Ref(std::string_view key, int object)
+    {
+        Key(key);
+        text_ += Reference(object);
+        return *this;
+    }
+    // A value written as it is: an array, a dictionary, a string.
+    TDictionary& Value(std::string_view key, std::string_view value)
+    {
+        Key(key);
+        text_ += value;
+        return *this;
+    }
+    std::string Text() const { return "<<" + text_ + ">>"; }
+
+private:
+    void Key(std::string_view key)
+    {
+        if (!text_.empty()) {
+            text_ += ' ';
+        }
+        text_ += '/';
+        text_ += key;
+        text_ += ' ';
+    }
+
+    std::string text_;
+};
+
+// A face as the document embeds it, and what its fonts have drawn of it.
+struct TPdfDocument::TFace {
+    std::unique_ptr<TPdfFace> source;
+    std::unique_ptr<TFontFace> data;
+    // What makes two registered faces one: the file and face index, or the header and names.
+    std::string identity;
+    // By glyph id: the index in `texts` of what the glyph stands for in its first slot, -1
+    // while unused.
+    std::vector<std::int32_t> firstTexts;
+    std::vector<std::u16string> texts;
+    // A glyph's further slots, for texts other than its first slot's, by glyph and text.
+    std::map<std::pair<std::uint16_t, std::u16string>, int> otherSlots;
+    std::map<std::uint16_t, int> slotsOfGlyph;
+    int slots = 1;
+    // By glyph id, in font units: the ink box, looked up once.
+    std::vector<std::int8_t> boxKnown;
+    std::vector<TGlyphBox> boxes;
+    // What the fonts of the face refer to once it is written.
+    std::string baseFont;
+    int descriptor = 0;
+    int fontFile = 0;
+    // By slot.
+    std::vector<int> toUnicodeMaps;
+};
+
+struct TPdfDocument::TFont {
+    int face = 0;
+    int emPixels = 0;
+    // By glyph id: its advance in 1/64 pixel as first drawn, -1 where unused.
+    std::vector<std::int32_t> advances64;
+    // The slots of the face it has drawn glyphs in.
+    std::set<int> slots;
+    int cidFont = 0;
+};
+
+// --- page content -------------------------------------------------------------------------
+
+void TPdfPageContent::Reset(std::string_view pageTransform)
+{
+    operators_.assign(pageTransform);
+    fillColor_ = -1;
+    strokeColor_ = -1;
+    textFont_ = -1;
+    textSlot_ = -1;
+    inText_ = false;
+    inked_.clear();
+    origins_.clear();
+    originX_ = 0;
+    originY_ = 0;
+}
+
+void TPdfPageContent::Number(double value)
+{
+    AppendNumber(operators_, value);
+    operators_ += ' ';
+}
+
+void TPdfPageContent::SetFillColor(TColor color)
+{
+    if (fillColor_ != static_cast<std::int64_t>(color)) {
+        AppendColor(operators_, color, false);
+        fillColor_ = color;
+    }
+}
+
+void TPdfPageContent::SetStrokeColor(TColor color)
+{
+    if (strokeColor_ != static_cast<std::int64_t>(color)) {
+        AppendColor(operators_, color, true);
+        strokeColor_ = color;
+    }
+}
+
+void TPdfPageContent::BeginText()
+{
+    if (!inText_) {
+        operators_ += "BT\n";
+        inText_ = true;
+    }
+}
+
+void TPdfPageContent::EndText()
+{
+    if (inText_) {
+        operators_ += "ET\n";
+        inText_ = false;
+    }
+}
+
+void TPdfPageContent::Ink(TBox box)
+{
+    box.left += originX_;
+    box.right += originX_;
+    box.top += originY_;
+    box.bottom += originY_;
+    inked_.push_back(box);
+}
+
+bool TPdfPageContent::Inked(const TBox& box) const
+{
+    const TBox placed{box.left + originX_, box.top + originY_, box.right + originX_, box.bottom + originY_};
+    return std::any_of(inked_.begin(), inked_.end(), [&placed](const TBox& ink) {
+        return ink.left < placed.right && placed.left < ink.right && ink.top < placed.bottom && placed.top < ink.bottom;
+    });
+}
+
+void TPdfPageContent::FillRect(TColor color, double x, double y, double width, double height)
+{
+    // Around what a reader's rasteriser may reach beyond a box: a pixel.
+    const TBox box{x - 1, y - 1, x + width + 1, y + height + 1};
+    if ((color & kWhite) == kWhite && !Inked(box)) {
+        return;
+    }
+    EndText();
+    SetFillColor(color);
+    Number(x);
+    Number(y);
+    Number(width);
+    Number(height);
+    operators_ += "re f\n";
+    if ((color & kWhite) != kWhite) {
+        Ink(box);
+    }
+}
+
+void TPdfPageContent::StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width,
+                                 double height)
+{
+    EndText();
+    SetStrokeColor(color);
+    operators_ += "q ";
+    Number(lineWidth);
+    operators_ += "w ";
+    if (dotted) {
+        // One dot and two gaps of the line's width, one pixel for the thinnest line.
+        const double dot = lineWidth > 0 ? lineWidth : 1;
+        operators_ += '[';
+        Number(dot);
+        AppendNumber(operators_, 2 * dot);
+        operators_ += "] 0 d ";
+    }
+    Number(x);
+    Number(y);
+    Number(width);
+    Number(height);
+    operators_ += "re S Q\n";
+    if ((color & kWhite) != kWhite) {
+        const double reach = std::max(1.0, lineWidth) / 2 + 1;
+        Ink(TBox{x - reach, y - reach, x + width + reach, y + height + reach});
+    }
+}
+
+void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baselineY,
+                                 const std::vector<TPlacedGlyph>& glyphs, const std::vector<std::u16string>* texts,
+                                 bool syntheticBold, bool syntheticItalic)
+{
+    if (glyphs.empty()) {
+        return;
+    }
+    const int emPixels = document_.fonts_[static_cast<std::size_t>(font)]->emPixels;
+    BeginText();
+    SetFillColor(color);
+    if (syntheticBold) {
+        SetStrokeColor(color);
+        operators_ += "2 Tr ";
+        Number(emPixels / 30.0);
+        operators_ += "w ";
+    }
+    // Glyph space grows upwards and the page's pixels downwards: the text matrix turns glyphs
+    // upright, and slants them for a synthesised italic.
+    operators_ += syntheticItalic ? "1 0 0.2 -1 " : "1 0 0 -1 ";
+    Number(x);
+    Number(baselineY);
+    operators_ += "Tm ";
+    // The pen moves by each glyph's advance as the font's widths give it; where a glyph is
+    // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
+    // A glyph in another slot of its face ends the string for a change of font.
+    bool inString = false;
+    std::int64_t pen64 = 0;
+    TBox ink{1e300, 1e300, -1e300, -1e300};
+    for (std::size_t index = 0; index < glyphs.size(); ++index) {
+        const TPlacedGlyph& glyph = glyphs[index];
+        const char16_t character = glyph.character;
+        const std::u16string_view text =
+            texts != nullptr && index < texts->size()
+                ? std::u16string_view((*texts)[index])
+                : (character != 0 ? std::u16string_view(&character, 1) : std::u16string_view());
+        const int slot = document_.UseGlyph(font, glyph, text);
+        if (textFont_ != font || textSlot_ != slot) {
+            if (inString) {
+                operators_ += ")] TJ ";
+                inString = false;
+            }
+            AppendFontResourceName(operators_, font, slot);
+            operators_ += ' ';
+            AppendInteger(operators_, emPixels);
+            operators_ += " Tf ";
+            textFont_ = font;
+            textSlot_ = slot;
+        }
+        if (!inString) {
+            operators_ += "[(";
+            inString = true;
+        }
+        if (glyph.x64 != pen64) {
+            operators_ += ") ";
+            AppendNumber(operators_, -static_cast<double>(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
+            operators_ += " (";
+        }
+        AppendGlyphCode(operators_, glyph.glyph);
+        pen64 = glyph.x64 + document_.Advance64(font, glyph.glyph);
+        TBox box;
+        if (document_.GlyphBox(font, glyph.glyph, box)) {
+            const double originX = x + glyph.x64 / 64.0;
+            ink.left = std::min(ink.left, originX + box.left);
+            ink.right = std::max(ink.right, originX + box.right);
+            ink.top = std::min(ink.top, baselineY + box.top);
+            ink.bottom = std::max(ink.bottom, baselineY + box.bottom);
+        }
+    }
+    operators_ += ")] TJ\n";
+    if (syntheticBold) {
+        operators_ += "0 Tr\n";
+    }
+    if (ink.left <= ink.right && (color & kWhite) != kWhite) {
+        // The slant moves a glyph's top right, and the bold outline, hinting and smoothing reach
+        // a little beyond the outline.
+        const double slant =
+            syntheticItalic ? 0.2 * std::max(std::abs(ink.top - baselineY), std::abs(ink.bottom - baselineY)) : 0;
+        const double reach = 2 + (syntheticBold ? emPixels / 60.0 : 0) + emPixels / 50.0;
+        Ink(TBox{ink.left - slant - reach, ink.top - reach, ink.right + slant + reach, ink.bottom + reach});
+    }
+}
+
+void TPdfPageContent::SaveAndTranslate(double dx, double dy)
+{
+    EndText();
+    operators_ += "q 1 0 0 1 ";
+    Number(dx);
+    Number(dy);
+    operators_ += "cm\n";
+    origins_.emplace_back(originX_, originY_);
+    originX_ += dx;
+    originY_ += dy;
+    // What is set inside may differ from what is restored.
+    fillColor_ = -1;
+    strokeColor_ = -1;
+    textFont_ = -1;
+}
+
+void TPdfPageContent::Restore()
+{
+    EndText();
+    operators_ += "Q\n";
+    if (!origins_.empty()) {
+        originX_ = origins_.back().first;
+        originY_ = origins_.back().second;
+        origins_.pop_back();
+    }
+    fillColor_ = -1;
+    strokeColor_ = -1;
+    textFont_ = -1;
+}
+
+// --- document -----------------------------------------------------------------------------
+
+TPdfDocument::TPdfDocument(int fileDescriptor, std::u16string_view title)
+    : fileDescriptor_(fileDescriptor),
+      content_(*this)
+{
+    buffer_.reserve(2 * kWriteBufferBytes);
+    // Nothing in the file is newer than PDF 1.3 (CID-keyed fonts, CFF font programs); the binary
+    // comment tells transfer programs that the file is not text.
+    Write("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n");
+    info_ = NewObject();
+    catalog_ = NewObject();
+    pagesObject_ = NewObject();
+    resources_ = NewObject();
+    std::string titleText;
+    AppendUtf16String(titleText, title);
+    TDictionary info;
+    info.Value("Producer", "(PrintPreview)").Value("Title", titleText);
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc) != nullptr) {
+        char stamp[32];
+        if (std::strftime(stamp, sizeof stamp, "(D:%Y%m%d%H%M%SZ)", &utc) > 0) {
+            info.Value("CreationDate", stamp);
+        }
+    }
+    WriteObject(info_, info);
+}
+
+int TPdfDocument::NewObject()
+{
+    objectOffsets_.push_back(0);
+    return static_cast<int>(objectOffsets_.size());
+}
+
+void TPdfDocument::Write(std::string_view bytes)
+{
+    buffer_.append(bytes);
+    written_ += bytes.size();
+    if (buffer_.size() >= kWriteBufferBytes) {
+        Flush();
+    }
+}
+
+bool TPdfDocument::Flush()
+{
+    std::size_t done = 0;
+    while (errorNumber_ == 0 && done < buffer_.size()) {
+        const ssize_t count = ::write(fileDescriptor_, buffer_.data() + done, buffer_.size() - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            errorNumber_ = count < 0 ? errno : ENOSPC;
+            failureReason_ = std::generic_category().message(errorNumber_);
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    buffer_.clear();
+    return errorNumber_ == 0;
+}
+
+void TPdfDocument::WriteObject(int object, const TDictionary& dictionary)
+{
+    objectOffsets_[static_cast<std::size_t>(object - 1)] = written_;
+    std::string text;
+    AppendInteger(text, object);
+    text += " 0 obj\n";
+    text += dictionary.Text();
+    text += "\nendobj\n";
+    Write(text);
+}
+// A page's content as it was made and compressed, with the page's size.
+struct TPdfDocument::TMadePage {
+    std::string content;
+    // Empty where the content could not be compressed: it is then written as it is.
+    std::string compressed;
+    double widthPoints = 0;
+    double heightPoints = 0;
+};
+
+// Compresses one page's content at a time on a thread of its own, while the next page is made.
+// The page is the compressor's from Submit until Take returns, the document's otherwise.
+class TPdfDocument::TPageCompressor {
+public:
+    using TPage = TMadePage;
+
+    TPageCompressor() : thread_([this] { Run(); }) {}
+    TPageCompressor(const TPageCompressor&) = delete;
+    TPageCompressor& operator=(const TPageCompressor&) = delete;
+    ~TPageCompressor()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    bool Busy() const { return busy_; }
+    // Only when not Busy().
+    void Submit(TPage page)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            page_ = std::move(page);
+            busy_ = true;
+            done_ = false;
+        }
+        changed_.notify_all();
+    }
+    // Waits for the page submitted last.
+    TPage Take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_; });
+        busy_ = false;
+        done_ = false;
+        return std::move(page_);
+    }
+
+private:
+    void Run()
+    {
+        const TCompressor compressor = MakeCompressor();
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return stopping_ || (busy_ && !done_); });
+            if (stopping_) {
+                return;
+            }
+            TPage& page = page_;
+            lock.unlock();
+            Compress(compressor, page.content, page.compressed);
+            lock.lock();
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_; busy_ is read and written by the document's thread only.
+    TPage page_;
+    bool busy_ = false;
+    bool done_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+TPdfDocument::~TPdfDocument() = default;
+
+void TPdfDocument::WriteStream(int object, std::string_view data, TDictionary dictionary)
+{
+    const bool compressed = Compress(MakeCompressor(), data, compressed_);
+    WriteStreamObject(object, compressed ? std::string_view(compressed_) : data, compressed, std::move(dictionary));
+}
+
+void TPdfDocument::WriteStreamObject(int object, std::string_view body, bool compressed, TDictionary dictionary)
+{
+    objectOffsets_[static_cast<std::size_t>(object - 1)] = written_;
+    std::string header;
+    AppendInteger(header, object);
+    header += " 0 obj\n";
+    dictionary.Number("Length", static_cast<double>(body.size()));
+    if (compressed) {
+        dictionary.Name("Filter", "FlateDecode");
+    }
+    header += dictionary.Text();
+    header += "\nstream\n";
+    Write(header);
+    Write(body);
+    Write("\nendstream\nendobj\n");
+}
+
+int TPdfDocument::Face(std::unique_ptr<TPdfFace> source)
+{
+    auto face = std::make_unique<TFace>();
+    const std::string path = source->FilePath();
+    if (!path.empty()) {
+        face->data = TFontFace::FromFile(path, source->FaceIndex());
+        face->identity = path + '\n' + std::to_string(source->FaceIndex());
+    }
+    if (!face->data) {
+        const TPdfFace& tables = *source;
+        face->data = TFontFace::FromTables([&tables](const char* tag) { return tables.Table(tag); });
+        face->identity = std::string(source->Table("head").Bytes()) + '\n' + std::string(source->Table("name").Bytes());
+    }
+    for (std::size_t index = 0; index < faces_.size(); ++index) {
+        if (faces_[index]->identity == face->identity) {
+            return static_cast<int>(index);
+        }
+    }
+    face->source = std::move(source);
+    faces_.push_back(std::move(face));
+    return static_cast<int>(faces_.size()) - 1;
+}
+
+bool TPdfDocument::Embeddable(int face) const
+{
+    return faces_[static_cast<std::size_t>(face)]->data->Outlines() != TFontFace::TOutlines::kNone;
+}
+
+std::uint16_t TPdfDocument::GlyphOf(int face, char32_t character) const
+{
+    return faces_[static_cast<std::size_t>(face)]->data->GlyphOf(character);
+}
+
+int TPdfDocument::Font(int face, int emPixels)
+{
+    for (std::size_t index = 0; index < fonts_.size(); ++index) {
+        if (fonts_[index]->face == face && fonts_[index]->emPixels == emPixels) {
+            return static_cast<int>(index);
+        }
+    }
+    auto font = std::make_unique<TFont>();
+    font->face = face;
+    font->emPixels = std::max(1, emPixels);
+    fonts_.push_back(std::move(font));
+    return static_cast<int>(fonts_.size()) - 1;
+}
+
+int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text)
+{
+    TFont& used = *fonts_[static_cast<std::size_t>(font)];
+    if (used.advances64.empty()) {
+        used.advances64.assign(kGlyphIds, -1);
+    }
+    if (used.advances64[glyph.glyph] < 0) {
+        used.advances64[glyph.glyph] = std::max<std::int32_t>(0, glyph.advance64);
+    }
+    TFace& face = *faces_[static_cast<std::size_t>(used.face)];
+    if (face.firstTexts.empty()) {
+        face.firstTexts.assign(kGlyphIds, -1);
+    }
+    std::int32_t& first = face.firstTexts[glyph.glyph];
+    int slot = 0;
+    if (first < 0) {
+        first = static_cast<std::int32_t>(face.texts.size());
+        face.texts.emplace_back(text);
+    } else if (face.texts[static_cast<std::size_t>(first)] != text) {
+        const auto key = std::make_pair(glyph.glyph, std::u16string(text));
+        const auto found = face.otherSlots.find(key);
+        if (found != face.otherSlots.end()) {
+            slot = found->second;
+        } else {
+            slot = ++face.slotsOfGlyph[glyph.glyph];
+            face.otherSlots.emplace(key, slot);
+            face.slots = std::max(face.slots, slot + 1);
+        }
+    }
+    if (slot != 0 || used.slots.empty()) {
+        used.slots.insert(slot);
+    }
+    return slot;
+}
+
+std::int32_t TPdfDocument::Advance64(int font, std::uint16_t glyph) const
+{
+    return fonts_[static_cast<std::size_t>(font)]->advances64[glyph];
+}
+
+bool TPdfDocument::GlyphBox(int font, std::uint16_t glyph, TPdfPageContent::TBox& box)
+{
+    const TFont& used = *fonts_[static_cast<std::size_t>(font)];
+    TFace& face = *faces_[static_cast<std::size_t>(used.face)];
+    if (face.boxKnown.empty()) {
+        face.boxKnown.assign(kGlyphIds, -1);
+        face.boxes.assign(kGlyphIds, TGlyphBox{});
+    }
+    if (face.boxKnown[glyph] < 0) {
+        face.boxKnown[glyph] = face.data->GlyphBox(glyph, face.boxes[glyph]) ? 1 : 0;
+    }
+    if (face.boxKnown[glyph] == 0) {
+        return false;
+    }
+    const TGlyphBox& units = face.boxes[glyph];
+    const double scale = used.emPixels / static_cast<double>(std::max(1u, face.data->UnitsPerEm()));
+    box = TPdfPageContent::TBox{units.xMin * scale, -units.yMax * scale, units.xMax * scale, -units.yMin * scale};
+    return true;
+}
+
+void TPdfDocument::BeginPage(double widthPoints, double heightPoints, double pointsPerPixel, double originXPoints,
+                             double originYPoints)
+{
+    pageOpen_ = true;
+    pageWidthPoints_ = widthPoints;
+    pageHeightPoints_ = heightPoints;
+    std::string transform;
+    AppendNumber(transform, pointsPerPixel);
+    transform += " 0 0 ";
+    AppendNumber(transform, -pointsPerPixel);
+    transform += ' ';
+    AppendNumber(transform, originXPoints);
+    transform += ' ';
+    AppendNumber(transform, heightPoints - originYPoints);
+    transform += " cm\n";
+    content_.Reset(transform);
+}
+
+bool TPdfDocument::EndPage()
+{
+    if (!pageOpen_) {
+        return errorNumber_ == 0;
+    }
+    pageOpen_ = false;
+    content_.EndText();
+    if (!pageCompressor_) {
+        pageCompressor_ = std::make_unique<TPageCompressor>();
+    }
+    // The page ended before this one is written while this one is compressed.
+    if (pageCompressor_->Busy()) {
+        WritePage(pageCompressor_->Take());
+    }
+    pageCompressor_->Submit(TMadePage{std::move(content_.operators_), {}, pageWidthPoints_, pageHeightPoints_});
+    content_.operators_.clear();
+    return errorNumber_ == 0;
+}
+
+void TPdfDocument::WritePendingPage()
+{
+    if (pageCompressor_ && pageCompressor_->Busy()) {
+        WritePage(pageCompressor_->Take());
+    }
+}
+
+void TPdfDocument::WritePage(const TMadePage& made)
+{
+    const int contents = NewObject();
+    const bool compressed = !made.compressed.empty();
+    WriteStreamObject(contents, compressed ? made.compressed : made.content, compressed, TDictionary());
+    const int page = NewObject();
+    pages_.push_back(page);
+    std::string mediaBox = "[0 0 ";
+    AppendNumber(mediaBox, made.widthPoints);
+    mediaBox += ' ';
+    AppendNumber(mediaBox, made.heightPoints);
+    mediaBox += ']';
+    WriteObject(page, TDictionary()
+                          .Name("Type", "Page")
+                          .Ref("Parent", pagesObject_)
+                          .Value("MediaBox", mediaBox)
+                          .Ref("Resources", resources_)
+                          .Ref("Contents", contents));
+}
+
+void TPdfDocument::WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs)
+{
+    const std::optional<std::string> program = face.data->Subset(glyphs);
+    if (!program) {
+        return;
+    }
+    // A subset's name starts with six capitals that differ between subsets of one face.
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint16_t glyph : glyphs) {
+        hash = (hash ^ glyph) * 16777619u;
+    }
+    for (const char c : face.identity) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    face.baseFont.clear();
+    for (int letter = 0; letter < 6; ++letter) {
+        face.baseFont += static_cast<char>('A' + hash % 26);
+        hash /= 26;
+    }
+    face.baseFont += '+';
+    const std::string name = NameToken(PostScriptName(*face.data, face.source->Name()));
+    face.baseFont += name.empty() ? "Font" : name;
+
+    face.fontFile = NewObject();
+    TDictionary dictionary;
+    if (face.data->Outlines() == TFontFace::TOutlines::kCff) {
+        dictionary.Name("Subtype", "CIDFontType0C");
+    } else {
+        dictionary.Number("Length1", static_cast<double>(program->size()));
+    }
+    WriteStream(face.fontFile, *program, std::move(dictionary));
+}
+
+void TPdfDocument::WriteFontDescriptor(TFace& face)
+{
+    const TFontTable headTable = face.data->Table("head");
+    const TFontTable hheaTable = face.data->Table("hhea");
+    const TFontTable postTable = face.data->Table("post");
+    const TFontTable os2Table = face.data->Table("OS/2");
+    const std::string_view head = headTable.Bytes();
+    const std::string_view hhea = hheaTable.Bytes();
+    const std::string_view post = postTable.Bytes();
+    const std::string_view os2 = os2Table.Bytes();
+    const double unitsPerEm = std::max<std::uint32_t>(16, ReadFontNumber(head, 18, 2));
+    const auto perMille = [&](int value) { return std::round(value * 1000.0 / unitsPerEm); };
+    const double italicAngle = static_cast<std::int32_t>(ReadFontNumber(post, 4, 4)) / 65536.0;
+    const bool fixedPitch = ReadFontNumber(post, 12, 4) != 0;
+    const int ascent = ReadSigned16(hhea, 4);
+    const int capHeight = ReadFontNumber(os2, 0, 2) >= 2 && os2.size() >= 90 ? ReadSigned16(os2, 88) : ascent;
+    std::string box = "[";
+    for (const std::size_t offset : {36u, 38u, 40u, 42u}) {
+        AppendNumber(box, perMille(ReadSigned16(head, offset)));
+        box += offset == 42u ? "]" : " ";
+    }
+    face.descriptor = NewObject();
+    TDictionary descriptor;
+    descriptor.Name("Type", "FontDescriptor")
+        .Name("FontName", face.baseFont)
+        .Number("Flags", 4 | (fixedPitch ? 1 : 0) | (italicAngle != 0 ? 64 : 0))
+        .Value("FontBBox", box)
+        .Number("ItalicAngle", italicAngle)
+        .Number("Ascent", perMille(ascent))
+        .Number("Descent", perMille(ReadSigned16(hhea, 6)))
+        .Number("CapHeight", perMille(capHeight))
+        .Number("StemV", 80)
+        .Ref(face.data->Outlines() == TFontFace::TOutlines::kCff ? "FontFile3" : "FontFile2", face.fontFile);
+    WriteObject(face.descriptor, descriptor);
+}
+
+void TPdfDocument::WriteToUnicodeMaps(TFace& face, const std::vector<std::uint16_t>& glyphs)
+{
+    // Slot by slot, each glyph's text there: its first text in the first slot, the others in
+    // the slots they were given.
+    std::vector<std::vector<std::pair<std::uint16_t, const std::u16string*>>> bySlot(
+        static_cast<std::size_t>(face.slots));
+    for (const std::uint16_t glyph : glyphs) {
+        const std::int32_t first = face.firstTexts.empty() ? -1 : face.firstTexts[glyph];
+        if (first >= 0 && !face.texts[static_cast<std::size_t>(first)].empty()) {
+            bySlot[0].emplace_back(glyph, &face.texts[static_cast<std::size_t>(first)]);
+        }
+    }
+    for (const auto& [key, slot] : face.otherSlots) {
+        if (!key.second.empty()) {
+            bySlot[static_cast<std::size_t>(slot)].emplace_back(key.first, &key.second);
+        }
+    }
+    face.toUnicodeMaps.assign(bySlot.size(), 0);
+    for (std::size_t slot = 0; slot < bySlot.size(); ++slot) {
+        auto& mapped = bySlot[slot];
+        if (mapped.empty()) {
+            continue;
+        }
+        std::sort(mapped.begin(), mapped.end());
+        std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                           "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                           "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                           "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        for (std::size_t start = 0; start < mapped.size(); start += 100) {
+            const std::size_t end = std::min(mapped.size(), start + 100);
+            AppendInteger(cmap, static_cast<long long>(end - start));
+            cmap += " beginbfchar\n";
+            for (std::size_t index = start; index < end; ++index) {
+                cmap += '<';
+                AppendHex16(cmap, mapped[index].first);
+                cmap += "> <";
+                for (const char16_t unit : *mapped[index].second) {
+                    AppendHex16(cmap, unit);
+                }
+                cmap += ">\n";
+            }
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        face.toUnicodeMaps[slot] = NewObject();
+        WriteStream(face.toUnicodeMaps[slot], cmap, TDictionary());
+    }
+}
+
+void TPdfDocument::WriteCidFont(TFont& font)
+{
+    const TFace& face = *faces_[static_cast<std::size_t>(font.face)];
+    // Widths in thousandths of the em, for runs of consecutive glyph ids.
+    std::string widths = "[";
+    std::size_t glyph = 0;
+    while (glyph < kGlyphIds) {
+        if (font.advances64[glyph] < 0) {
+            ++glyph;
+            continue;
+        }
+        AppendInteger(widths, static_cast<long long>(glyph));
+        widths += " [";
+        for (; glyph < kGlyphIds && font.advances64[glyph] >= 0; ++glyph) {
+            AppendNumber(widths, font.advances64[glyph] * 1000.0 / (64.0 * font.emPixels));
+            widths += ' ';
+        }
+        widths += "] ";
+    }
+    widths += ']';
+    const bool cff = face.data->Outlines() == TFontFace::TOutlines::kCff;
+    font.cidFont = NewObject();
+    TDictionary dictionary;
+    dictionary.Name("Type", "Font")
+        .Name("Subtype", cff ? "CIDFontType0" : "CIDFontType2")
+        .Name("BaseFont", face.baseFont)
+        .Value("CIDSystemInfo", "<</Registry (Adobe) /Ordering (Identity) /Supplement 0>>")
+        .Ref("FontDescriptor", face.descriptor);
+    // A CFF font's glyphs are found by CID through its own charset, which a subset keeps as
+    // glyph ids.
+    if (!cff) {
+        dictionary.Name("CIDToGIDMap", "Identity");
+    }
+    dictionary.Value("W", widths);
+    WriteObject(font.cidFont, dictionary);
+}
+
+void TPdfDocument::WriteType0Fonts(int fontIndex, std::string& fontResources)
+{
+    const TFont& font = *fonts_[static_cast<std::size_t>(fontIndex)];
+    const TFace& face = *faces_[static_cast<std::size_t>(font.face)];
+    for (const int slot : font.slots) {
+        const int type0 = NewObject();
+        TDictionary dictionary;
+        dictionary.Name("Type", "Font")
+            .Name("Subtype", "Type0")
+            .Name("BaseFont", face.baseFont)
+            .Name("Encoding", "Identity-H")
+            .Value("DescendantFonts", "[" + Reference(font.cidFont) + "]");
+        if (static_cast<std::size_t>(slot) < face.toUnicodeMaps.size() && face.toUnicodeMaps[slot] != 0) {
+            dictionary.Ref("ToUnicode", face.toUnicodeMaps[static_cast<std::size_t>(slot)]);
+        }
+        WriteObject(type0, dictionary);
+        AppendFontResourceName(fontResources, fontIndex, slot);
+        fontResources += ' ';
+        fontResources += Reference(type0);
+        fontResources += ' ';
+    }
+}
+
+void TPdfDocument::WriteFonts()
+{
+    std::string fontResources;
+    for (std::size_t faceIndex = 0; faceIndex < faces_.size(); ++faceIndex) {
+        TFace& face = *faces_[faceIndex];
+        std::vector<bool> usedGlyphs(kGlyphIds, false);
+        for (const auto& font : fonts_) {
+            if (font->face == static_cast<int>(faceIndex) && !font->advances64.empty()) {
+                for (std::size_t glyph = 0; glyph < kGlyphIds; ++glyph) {
+                    usedGlyphs[glyph] = usedGlyphs[glyph] || font->advances64[glyph] >= 0;
+                }
+            }
+        }
+        std::vector<std::uint16_t> glyphs;
+        for (std::size_t glyph = 0; glyph < kGlyphIds; ++glyph) {
+            if (usedGlyphs[glyph]) {
+                glyphs.push_back(static_cast<std::uint16_t>(glyph));
+            }
+        }
+        if (glyphs.empty()) {
+            continue;
+        }
+        WriteFontProgram(face, glyphs);
+        if (face.fontFile == 0) {
+            continue;
+        }
+        WriteFontDescriptor(face);
+        WriteToUnicodeMaps(face, glyphs);
+    }
+    for (const auto& font : fonts_) {
+        const TFace& face = *faces_[static_cast<std::size_t>(font->face)];
+        if (face.fontFile != 0 && !font->advances64.empty()) {
+            WriteCidFont(*font);
+        }
+    }
+    for (std::size_t fontIndex = 0; fontIndex < fonts_.size(); ++fontIndex) {
+        if (fonts_[fontIndex]->cidFont != 0) {
+            WriteType0Fonts(static_cast<int>(fontIndex), fontResources);
+        }
+    }
+    WriteObject(resources_, TDictionary().Value("ProcSet", "[/PDF /Text]").Value("Font", "<<" + fontResources + ">>"));
+}
+
+bool TPdfDocument::Finish()
+{
+    EndPage();
+    WritePendingPage();
+    WriteFonts();
+
+    std::string kids = "[";
+    for (const int page : pages_) {
+        kids += Reference(page);
+        kids += ' ';
+    }
+    kids += ']';
+    WriteObject(
+        pagesObject_,
+        TDictionary().Name("Type", "Pages").Value("Kids", kids).Number("Count", static_cast<double>(pages_.size())));
+    WriteObject(catalog_, TDictionary().Name("Type", "Catalog").Ref("Pages", pagesObject_));
+
+    const std::uint64_t index = written_;
+    std::string table = "xref\n0 ";
+    AppendInteger(table, static_cast<long long>(objectOffsets_.size() + 1));
+    table += "\n0000000000 65535 f \n";
+    for (const std::uint64_t offset : objectOffsets_) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+        table += entry;
+    }
+    table += "trailer\n";
+    table += TDictionary()
+                 .Number("Size", static_cast<double>(objectOffsets_.size() + 1))
+                 .Ref("Root", catalog_)
+                 .Ref("Info", info_)
+                 .Text();
+    table += "\nstartxref\n";
+    AppendInteger(table, static_cast<long long>(index));
+    table += "\n%%EOF\n";
+    Write(table);
+    return Flush();
+}
