@@ -36,8 +36,9 @@ public:
     ~TStatusStrip() override;
 
     // "シート 3–10 / 25": the first and last sheet shown and the sheets there are.
-    static QString SheetsText(int firstShown, int lastShown, int sheetCount);
-    void ShowSheets(int firstShown, int lastShown, int sheetCount);
+    // With `moreComing`, the text is still being laid out and more sheets follow.
+    static QString SheetsText(int firstShown, int lastShown, int sheetCount, bool moreComing = false);
+    void ShowSheets(int firstShown, int lastShown, int sheetCount, bool moreComing = false);
 
     // The printers to choose from, the one in use selected; no event is raised.
     void ShowPrinters(const QStringList& printers, int inUse);
