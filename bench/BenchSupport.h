@@ -15,8 +15,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Application.h"
 #include "platform/TextDevice.h"
+#include "platform/qt/QtApplication.h"
 
 namespace bench {
 
@@ -34,7 +34,7 @@ struct TOffscreenUnlessChosen {
 // The Qt application of a benchmark, with the Japanese font substitutions installed.
 class TBenchApplication : private TOffscreenUnlessChosen {
 public:
-    TBenchApplication(int& argc, char** argv) : application_(argc, argv) { InstallFontSubstitutions(); }
+    TBenchApplication(int& argc, char** argv) : application_(argc, argv) { InstallQtPlatform(); }
 
 private:
     QApplication application_;

@@ -15,6 +15,7 @@
 #include "platform/DeviceCaps.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtTextDevice.h"
 #include "preview/PrevBox.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "platform/ByteText.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtTextDevice.h"
 #include "preview/PrevBox.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "demo/TextFile.h"
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/TextFile.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "preview/PrevBox.h"
 

@@ -23,7 +23,8 @@
 #include "demo/CommandLine.h"
 #include "demo/Frame.h"
 #include "demo/StartUp.h"
-#include "platform/Application.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtControls.h"
 #include "preview/PrevBox.h"
 
 namespace {
@@ -102,11 +103,11 @@ int main(int argc, char** argv)
     const std::string file = argv[1];
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
-    InstallFontSubstitutions();
+    InstallQtPlatform();
 
     auto form = std::make_unique<TForm1>();
     TPreviewBox& box = *form->PreviewBox1;
-    TPaintWatch paints(box.NativeWidget());
+    TPaintWatch paints(NativeWidget(box));
     application.installEventFilter(&paints);
     int layoutsStarted = 0;
     TClock::time_point layoutStartedAt{};

@@ -5,14 +5,18 @@ include(CMakePackageConfigHelpers)
 
 set(PP_CONFIG_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/PrintPreview)
 
-# The headers a host includes: the toolkit-free platform layer and the component. The Qt
-# adapters in platform/qt/ are the library's own.
+# The headers a host includes: the toolkit-free core, the component, and of the Qt adapters
+# only the ones a host starts the adapters, places the box and makes printers with; the rest of
+# platform/qt/ is the library's own.
+set(PP_PUBLIC_QT_HEADERS QtApplication.h QtControls.h QtEmbeddedPdfPrinter.h QtPrinterSelection.h)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/printpreview/platform
         FILES_MATCHING PATTERN "*.h" PATTERN "qt" EXCLUDE)
+list(TRANSFORM PP_PUBLIC_QT_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/platform/qt/)
+install(FILES ${PP_PUBLIC_QT_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/printpreview/platform/qt)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/preview/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/printpreview/preview
         FILES_MATCHING PATTERN "*.h")
 
-install(TARGETS platform preview EXPORT PrintPreviewTargets
+install(TARGETS platform platform_qt preview EXPORT PrintPreviewTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/printpreview)

@@ -93,14 +93,23 @@ void TUpDown::SetAssociate(QLineEdit* edit)
     if (associate_) {
         associate_->installEventFilter(this);
         WritePosition();
-        // A number typed into the field becomes the position once Enter is pressed or the field
-        // is left, as the platform's spin control takes it: clamped to the range, without an
-        // event. Text that is no number gives the position back to the field.
-        connect(associate_.data(), &QLineEdit::editingFinished, this, [this, edit] {
-            bool isNumber = false;
-            const int typed = edit->text().trimmed().toInt(&isNumber);
-            SetPosition(isNumber ? typed : position_);
-        });
+        connect(associate_.data(), &QLineEdit::editingFinished, this, [this] { TakeTypedNumber(); });
+    }
+}
+
+void TUpDown::TakeTypedNumber()
+{
+    bool isNumber = false;
+    const int typed = associate_->text().trimmed().toInt(&isNumber);
+    // editingFinished comes on Enter and again when the field is then left: only a number
+    // that moves the position is a new value.
+    if (!isNumber || std::clamp(typed, min_, max_) == position_) {
+        WritePosition();
+        return;
+    }
+    SetPosition(typed);
+    if (onTyped_) {
+        onTyped_(this, position_);
     }
 }
 

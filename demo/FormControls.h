@@ -52,12 +52,16 @@ constexpr int PositionStep(TUDBtnType direction)
     return direction == TUDBtnType::btNext ? 1 : -1;
 }
 using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+// A number typed into the edit field and confirmed, already within the control's range.
+using TUDTypedEvent = std::function<void(TObject* Sender, int Value)>;
 
 // The arrows of a spin control. Steps of 1 within Min..Max without wrapping around; the
 // Up and Down keys step it while its associated edit field has the focus. After every change
 // the position is written into the edit field as a decimal number and OnClick is raised;
 // a step that would pass an end of the range changes nothing and raises nothing. A number
-// typed into the edit field becomes the position when Enter is pressed or the field is left.
+// typed into the edit field becomes the position when Enter is pressed or the field is left,
+// clamped to the range, and raises OnTyped with it; text that is no number gives the field
+// the position back.
 class TUpDown : public QWidget, public TObject {
 public:
     TUpDown(int minimum, int maximum, int position, QWidget* parent);
@@ -74,6 +78,7 @@ public:
     QLineEdit* Associate() const { return associate_; }
 
     void SetOnClick(TUDClickEvent handler) { onClick_ = std::move(handler); }
+    void SetOnTyped(TUDTypedEvent handler) { onTyped_ = std::move(handler); }
 
     // One step as a press on an arrow does it: +1 for btNext, −1 for btPrev.
     void Step(TUDBtnType direction);
@@ -87,6 +92,7 @@ protected:
 
 private:
     void WritePosition();
+    void TakeTypedNumber();
 
     int min_;
     int max_;
@@ -96,4 +102,5 @@ private:
     std::unique_ptr<QToolButton> up_;
     std::unique_ptr<QToolButton> down_;
     TUDClickEvent onClick_;
+    TUDTypedEvent onTyped_;
 };

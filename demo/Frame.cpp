@@ -20,13 +20,14 @@
 #include <exception>
 #include <string_view>
 
-#include "demo/TextFile.h"
-#include "demo/TextInput.h"
 #include "demo/WindowMetrics.h"
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/TextFile.h"
+#include "platform/TextInput.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtControls.h"
 #include "preview/Cp932Texts.h"
 
 namespace {
@@ -119,7 +120,10 @@ QComboBox* AddEncodingChoice(QFileDialog& dialog, TTextEncoding start)
 } // namespace
 
 TOpenDialog::TOpenDialog()
-    : filters_{QString::fromUtf8("ﾃｷｽﾄ文書 (*.txt)"), QString::fromUtf8("すべてのﾌｧｲﾙ (*)")},
+    : filters_{QString::fromUtf8("ﾃｷｽﾄ文書 (*.txt *.text *.log *.md *.csv *.tsv *.ini *.cfg *.conf *.c *.h *.cc *.cpp "
+                                 "*.cxx *.hpp *.java *.cs *.py *.pl *.rb *.sh *.js *.ts *.go *.rs *.pas *.bas *.sql "
+                                 "*.xml *.html *.htm *.css *.json *.yaml *.yml *.tex *.diff *.patch *.bat)"),
+               QString::fromUtf8("すべてのﾌｧｲﾙ (*)")},
       choice_([this](QWidget* parent, const QStringList& filters) {
           return ChooseFileWithDialog(parent, filters, &encoding_);
       })
@@ -259,12 +263,35 @@ void TForm1::CreateToolPanel()
         edit->setGeometry(left, top, 33, 20);
         return edit;
     };
+    // A typed number goes to the box through the setter the arrows use; every handler ends
+    // with the fields showing the values the box took.
     const auto makeUpDown = [&](QLineEdit* edit, int minimum, int maximum, int position,
-                                void (TForm1::*handler)(TObject*, TUDBtnType)) {
+                                void (TForm1::*handler)(TObject*, TUDBtnType), void (TPreviewBox::*setter)(int)) {
         auto upDown = std::make_unique<TUpDown>(minimum, maximum, position, panel);
         upDown->setGeometry(edit->x() + edit->width(), edit->y(), 15, 20);
         upDown->SetAssociate(edit);
         upDown->SetOnClick([this, handler](TObject* Sender, TUDBtnType Button) { (this->*handler)(Sender, Button); });
+        upDown->SetOnTyped([this, setter](TObject*, int value) {
+            Guarded([this, setter, value] {
+                (PreviewBox1.get()->*setter)(value);
+                UpdateCaption();
+            });
+        });
+        return upDown;
+    };
+    const auto makeMarginUpDown = [&](QLineEdit* edit, int position, void (TForm1::*handler)(TObject*, TUDBtnType),
+                                      void (TPreviewBox::*setter)(TPercent)) {
+        auto upDown = std::make_unique<TUpDown>(kMarginHundredthsInchRange.lowest, kMarginHundredthsInchRange.highest,
+                                                position, panel);
+        upDown->setGeometry(edit->x() + edit->width(), edit->y(), 15, 20);
+        upDown->SetAssociate(edit);
+        upDown->SetOnClick([this, handler](TObject* Sender, TUDBtnType Button) { (this->*handler)(Sender, Button); });
+        upDown->SetOnTyped([this, setter](TObject*, int value) {
+            Guarded([this, setter, value] {
+                (PreviewBox1.get()->*setter)(static_cast<TPercent>(value));
+                UpdateCaption();
+            });
+        });
         return upDown;
     };
     const QFont labelFont = PGothicFont(kLabelFontPixels);
@@ -288,21 +315,21 @@ void TForm1::CreateToolPanel()
     Button5 = makeButton("ﾘﾌﾚｯｼｭ", 200, 30, &TForm1::Button5Click);
 
     Edit1 = makeEdit(266, 7);
-    UpDown1 = makeUpDown(Edit1.get(), -8, 8, 0, &TForm1::UpDown1Click);
+    UpDown1 = makeUpDown(Edit1.get(), -8, 8, 0, &TForm1::UpDown1Click, &TPreviewBox::SetLineNumber);
     Label1 = makeLabel(": 行番号の桁", 320, 9, 60);
     Edit2 = makeEdit(266, 30);
-    UpDown2 = makeUpDown(Edit2.get(), 1, 256, 1, &TForm1::UpDown2Click);
+    UpDown2 = makeUpDown(Edit2.get(), 1, 256, 1, &TForm1::UpDown2Click, &TPreviewBox::SetPartition);
     Label2 = makeLabel(": 段組印刷の段", 320, 32, 71);
     Edit3 = makeEdit(400, 8);
-    UpDown3 = makeUpDown(Edit3.get(), 0, 100, 76, &TForm1::UpDown3Click);
+    UpDown3 = makeMarginUpDown(Edit3.get(), 76, &TForm1::UpDown3Click, &TPreviewBox::SetPITopMargin);
     Edit4 = makeEdit(400, 32);
-    UpDown4 = makeUpDown(Edit4.get(), 0, 100, 92, &TForm1::UpDown4Click);
+    UpDown4 = makeMarginUpDown(Edit4.get(), 92, &TForm1::UpDown4Click, &TPreviewBox::SetPIBottomMargin);
     Label3 = makeLabel(": 上余白", 456, 9, 38);
     Label4 = makeLabel(": 下余白", 456, 32, 38);
     Edit5 = makeEdit(504, 8);
-    UpDown5 = makeUpDown(Edit5.get(), 0, 100, 76, &TForm1::UpDown5Click);
+    UpDown5 = makeMarginUpDown(Edit5.get(), 76, &TForm1::UpDown5Click, &TPreviewBox::SetPILeftMargin);
     Edit6 = makeEdit(504, 32);
-    UpDown6 = makeUpDown(Edit6.get(), 0, 100, 76, &TForm1::UpDown6Click);
+    UpDown6 = makeMarginUpDown(Edit6.get(), 76, &TForm1::UpDown6Click, &TPreviewBox::SetPIRightMargin);
     Label5 = makeLabel(": 左余白", 560, 9, 38);
     Label6 = makeLabel(": 右余白", 560, 32, 38);
 
@@ -316,7 +343,7 @@ void TForm1::CreateToolPanel()
 void TForm1::CreatePreview()
 {
     PreviewBox1 = std::make_unique<TPreviewBox>(this);
-    QWidget* const box = PreviewBox1->NativeWidget();
+    QWidget* const box = NativeWidget(*PreviewBox1);
     box->setParent(this);
     PreviewBox1->SetBounds(0, kToolPanelHeight, kDesignedClientWidth, kDesignedClientHeight - kToolPanelHeight);
     box->show();
@@ -438,6 +465,7 @@ void TForm1::Button3Click(TObject*)
 {
     Guarded([this] {
         SetCaption(PaperInfoCaption());
+        shownEncoding_.clear();
         PreviewBox1->SetFileName(kPaperInfoCp932);
         PreviewBox1->ShowPaperInfo();
     });
@@ -457,7 +485,9 @@ void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
 {
     // The file is read whole first: a file that cannot be read changes nothing.
     TCp932Text loaded = LoadEncodedTextFile(path, encoding);
+    const TTextEncoding readAs = loaded.readAs;
     ShowFile(path, std::move(loaded.text));
+    shownEncoding_ = QString::fromUtf8(std::string(TextEncodingName(readAs)).c_str()).toUpper();
     if (loaded.Replaced() > 0) {
         ShowNotice(QString::fromUtf8("%1: %2").arg(QFile::decodeName(FileNamePart(path).c_str()),
                                                    QString::fromStdString(ReplacementNotice(loaded))));

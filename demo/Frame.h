@@ -148,6 +148,8 @@ public:
     void UpDown6Click(TObject* Sender, TUDBtnType Button);
 
     void UpdateCaption();
+    // Each spin control shows the value the box uses; every handler ends with it.
+    void ShowBoxValuesInFields();
 
     // Opens `path` in `encoding` as Button2Click does after the dialog; throws what reading
     // it throws, with the text, file name and caption unchanged. A text with replaced
@@ -195,6 +197,8 @@ public:
     void ZoomBy(int steps);
     // Opens `path` as the open button does with a chosen file (a dropped file).
     void OpenDroppedFile(const std::string& path);
+    // F1: the keys of the window, in a notice.
+    void ShowKeys();
     // Asks the print in progress to stop (Esc, the strip's cancel button).
     void CancelWork() { cancelRequested_ = true; }
     // True while a re-layout or a print reports progress: input that would change the box waits.
@@ -248,6 +252,8 @@ private:
     void LayOutForPrinter();
 
     QString caption_;
+    // The encoding the text on show was read in, as the strip names it; empty for the report.
+    QString shownEncoding_;
     // The file whose text is on show. The open dialog's file name is already the next choice
     // when that file fails to open; the caption keeps naming the file it counts.
     std::string shownFilePath_;

@@ -3,9 +3,11 @@
 // progress of long work with its cancel.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QMimeData>
@@ -20,6 +22,8 @@
 #include "demo/WindowMetrics.h"
 #include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 
 namespace {
 
@@ -58,6 +62,24 @@ QString PaperSizeText(TPrinter& printer)
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     }
+}
+
+// Where the print dialog proposes to write a PDF of the text at `textPath`: the built-in
+// printer's folder, the text's name without its extension, and a name no file has yet.
+std::string ProposedPdfFilePath(const std::string& textPath)
+{
+    const QDir folder(QFile::decodeName(DefaultPdfOutputFolder().c_str()));
+    const QString textName = QFileInfo(QFile::decodeName(textPath.c_str())).fileName();
+    const std::string stem =
+        textName.isEmpty() ? std::string("print") : PdfFileStem(QFile::encodeName(textName).toStdString());
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        const std::string name = attempt == 1 ? stem + ".pdf" : stem + " (" + std::to_string(attempt) + ").pdf";
+        const QString path = folder.filePath(QFile::decodeName(name.c_str()));
+        if (!QFileInfo::exists(path)) {
+            return QFile::encodeName(path).toStdString();
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -111,6 +133,13 @@ void TForm1::InstallShortcuts()
     bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { ZoomBy(-1); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Button2Click(Button2.get()); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintWithChoices(); });
+    bind(QKeySequence(Qt::Key_F1), [this] { ShowKeys(); });
+    // Closing is taken also while work runs: closeEvent stops a print first.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* const closing = new QShortcut(keys, this);
+        closing->setContext(Qt::WindowShortcut);
+        connect(closing, &QShortcut::activated, this, [this] { close(); });
+    }
     auto* const cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancel->setContext(Qt::WindowShortcut);
     connect(cancel, &QShortcut::activated, this, [this] { CancelWork(); });
@@ -120,6 +149,22 @@ void TForm1::FinishHandler()
 {
     EndWork();
     UpdateStatusStrip();
+    ShowBoxValuesInFields();
+}
+
+void TForm1::ShowBoxValuesInFields()
+{
+    const TPreviewBox& box = *PreviewBox1;
+    const std::pair<TUpDown*, int> fields[] = {
+        {UpDown1.get(), box.GetLineNumber()},   {UpDown2.get(), box.GetPartition()},
+        {UpDown3.get(), box.GetPITopMargin()},  {UpDown4.get(), box.GetPIBottomMargin()},
+        {UpDown5.get(), box.GetPILeftMargin()}, {UpDown6.get(), box.GetPIRightMargin()}};
+    for (const auto& [upDown, value] : fields) {
+        // A field whose position is the box's value keeps its text: it may be a number being typed.
+        if (upDown->Position() != value) {
+            upDown->SetPosition(value);
+        }
+    }
 }
 
 void TForm1::UpdateStatusStrip()
@@ -129,6 +174,21 @@ void TForm1::UpdateStatusStrip()
     const int firstShown = sheetCount > 0 ? (box.GetStartPage() - 1) / box.GetPartition() + 1 : 0;
     const int lastShown = std::min(sheetCount, firstShown + box.GetImageCount() - 1);
     StatusStrip1->ShowSheets(firstShown, lastShown, sheetCount, box.LayingOut());
+    StatusStrip1->ShowZoomAndEncoding(box.GetRatio(), shownEncoding_);
+}
+
+void TForm1::ShowKeys()
+{
+    ShowNotice(QString::fromUtf8("キー操作\n"
+                                 "PgDn, PgUp: 次・前のシートの一覧\n"
+                                 "→, ←: 1 シート進む・戻る\n"
+                                 "Home, End: 最初・最後のシート\n"
+                                 "Ctrl+プラス, Ctrl+マイナス, Ctrl+ホイール: 拡大・縮小 (10〜100%)\n"
+                                 "Ctrl+O: ファイルを開く\n"
+                                 "Ctrl+P: 選んで印刷\n"
+                                 "Esc: 印刷を中止\n"
+                                 "Ctrl+W, Ctrl+Q: 閉じる\n"
+                                 "F1: このキー一覧"));
 }
 
 void TForm1::RefreshPrinterChoice()
@@ -142,7 +202,16 @@ void TForm1::RefreshPrinterChoice()
     }
     StatusStrip1->ShowPrinters(labels, inUse);
     const std::vector<std::string> sizes = printer.PaperSizes();
-    StatusStrip1->ShowPaper(sizes, printer.Paper(), sizes.empty() ? PaperSizeText(printer) : QString());
+    std::vector<TStatusStrip::TPaperOffer> offers;
+    for (const std::string& size : sizes) {
+        const std::optional<TPrinter::TPaperMillimetres> millimetres = printer.PaperSizeMillimetres(size);
+        offers.push_back({size, millimetres ? QString::fromUtf8("%1 (%2 × %3 mm)")
+                                                  .arg(QString::fromStdString(size))
+                                                  .arg(millimetres->width)
+                                                  .arg(millimetres->height)
+                                            : QString::fromStdString(size)});
+    }
+    StatusStrip1->ShowPaper(offers, printer.Paper(), sizes.empty() ? PaperSizeText(printer) : QString());
 }
 
 void TForm1::LayOutForPrinter()
@@ -260,6 +329,7 @@ void TForm1::PrintWithChoices()
         TPrintRequest start;
         start.printerIndex = StatusStrip1->PrinterChoice()->currentIndex();
         start.lastSheet = box.GetPaperCount();
+        start.proposedPdfFilePath = ProposedPdfFilePath(shownFilePath_);
         const std::optional<TPrintRequest> request = printChoice_(this, labels, start, box.GetPaperCount());
         if (!request) {
             return;
@@ -369,7 +439,7 @@ void TForm1::BeginWork()
     busy_ = true;
     focusBeforeWork_ = QApplication::focusWidget();
     Panel1->setEnabled(false);
-    PreviewBox1->NativeWidget()->setEnabled(false);
+    NativeWidget(*PreviewBox1)->setEnabled(false);
     StatusStrip1->SetChoicesEnabled(false);
 }
 
@@ -379,7 +449,7 @@ void TForm1::EndWork()
         return;
     }
     Panel1->setEnabled(true);
-    PreviewBox1->NativeWidget()->setEnabled(true);
+    NativeWidget(*PreviewBox1)->setEnabled(true);
     StatusStrip1->SetChoicesEnabled(true);
     StatusStrip1->ShowIdle();
     if (focusBeforeWork_) {
@@ -424,7 +494,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel) {
         auto* const wheel = static_cast<QWheelEvent*>(event);
         const auto* const widget = qobject_cast<const QWidget*>(watched);
-        const QWidget* const box = PreviewBox1->NativeWidget();
+        const QWidget* const box = NativeWidget(*PreviewBox1);
         if ((wheel->modifiers() & Qt::ControlModifier) && widget != nullptr &&
             (widget == box || box->isAncestorOf(widget))) {
             const int notches = wheel->angleDelta().y() / kWheelNotch;

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "demo/StartUp.h"
-#include "demo/TextInput.h"
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/TextInput.h"
 #include "preview/PrevBox.h"
 
 namespace {

@@ -38,7 +38,9 @@ std::optional<TPrintRequest> ChoosePrintWithDialog(QWidget* parent, const QStrin
     form->addRow(QString::fromUtf8("プリンタ"), printerChoice);
 
     auto* const fileRow = new QHBoxLayout();
-    auto* const filePath = new QLineEdit(QFile::decodeName(start.pdfFilePath.c_str()), &dialog);
+    auto* const filePath = new QLineEdit(
+        QFile::decodeName((start.pdfFilePath.empty() ? start.proposedPdfFilePath : start.pdfFilePath).c_str()),
+        &dialog);
     auto* const browse = new QPushButton(QString::fromUtf8("参照..."), &dialog);
     fileRow->addWidget(filePath, 1);
     fileRow->addWidget(browse);

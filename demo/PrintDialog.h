@@ -17,6 +17,8 @@ struct TPrintRequest {
     int firstSheet = 1;
     int lastSheet = 1;
     int copies = 1;
+    // The file proposed when the person chooses a PDF file, when pdfFilePath is empty.
+    std::string proposedPdfFilePath;
 };
 
 // The person's print choices, starting from `start`, among `printers`, for sheets

@@ -2,8 +2,9 @@
 
 #include <QFile>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "platform/qt/QtPrinterSelection.h"
 
 std::vector<TPrinterEntry> AvailablePrinters()
 {

@@ -1,9 +1,10 @@
 #include "demo/StartUp.h"
 
 #include "demo/Frame.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "platform/qt/QtPrinterSelection.h"
 
 namespace {
 
@@ -70,12 +71,7 @@ void PrepareWindow(TForm1& form, const TCommandLine& commandLine)
     if (settings.font) {
         form.FontDialog1->Font() = *box.GetFont();
     }
-    form.UpDown1->SetPosition(box.GetLineNumber());
-    form.UpDown2->SetPosition(box.GetPartition());
-    form.UpDown3->SetPosition(box.GetPITopMargin());
-    form.UpDown4->SetPosition(box.GetPIBottomMargin());
-    form.UpDown5->SetPosition(box.GetPILeftMargin());
-    form.UpDown6->SetPosition(box.GetPIRightMargin());
+    form.ShowBoxValuesInFields();
     form.OpenDialog1->SetEncoding(settings.encoding);
     if (!commandLine.files.empty()) {
         form.OpenFileAtStart(commandLine.files.front(), settings.encoding);

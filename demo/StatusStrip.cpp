@@ -14,6 +14,7 @@ void TFreshComboBox::showPopup()
 TStatusStrip::TStatusStrip(QWidget* parent)
     : QFrame(parent),
       sheets_(std::make_unique<QLabel>(this)),
+      zoomAndEncoding_(std::make_unique<QLabel>(this)),
       printerChoice_(std::make_unique<TFreshComboBox>(this)),
       paperChoice_(std::make_unique<QComboBox>(this)),
       orientationChoice_(std::make_unique<QComboBox>(this)),
@@ -35,7 +36,9 @@ TStatusStrip::TStatusStrip(QWidget* parent)
     progress_->setMaximumWidth(140);
     progress_->setTextVisible(true);
     cancel_->setToolTip(QString::fromUtf8("Esc"));
+    zoomAndEncoding_->setToolTip(QString::fromUtf8("表示倍率と文字コード"));
     row->addWidget(sheets_.get());
+    row->addWidget(zoomAndEncoding_.get());
     row->addWidget(printerChoice_.get(), 1);
     row->addWidget(paperChoice_.get());
     row->addWidget(orientationChoice_.get());
@@ -78,6 +81,12 @@ void TStatusStrip::ShowSheets(int firstShown, int lastShown, int sheetCount, boo
     sheets_->setText(SheetsText(firstShown, lastShown, sheetCount, moreComing));
 }
 
+void TStatusStrip::ShowZoomAndEncoding(int ratioPercent, const QString& encoding)
+{
+    const QString zoom = QString::fromUtf8("%1%").arg(ratioPercent);
+    zoomAndEncoding_->setText(encoding.isEmpty() ? zoom : zoom + QString::fromUtf8("  ") + encoding);
+}
+
 void TStatusStrip::ShowPrinters(const QStringList& printers, int inUse)
 {
     filling_ = true;
@@ -88,7 +97,7 @@ void TStatusStrip::ShowPrinters(const QStringList& printers, int inUse)
     filling_ = false;
 }
 
-void TStatusStrip::ShowPaper(const std::vector<std::string>& sizes, const TPaperSetting& inUse,
+void TStatusStrip::ShowPaper(const std::vector<TPaperOffer>& sizes, const TPaperSetting& inUse,
                              const QString& fixedPaper)
 {
     filling_ = true;
@@ -96,10 +105,10 @@ void TStatusStrip::ShowPaper(const std::vector<std::string>& sizes, const TPaper
     if (sizes.empty()) {
         paperChoice_->addItem(fixedPaper);
     } else {
-        for (const std::string& size : sizes) {
-            paperChoice_->addItem(QString::fromStdString(size));
+        for (const TPaperOffer& offer : sizes) {
+            paperChoice_->addItem(offer.label, QString::fromStdString(offer.size));
         }
-        paperChoice_->setCurrentIndex(std::max(0, paperChoice_->findText(QString::fromStdString(inUse.size))));
+        paperChoice_->setCurrentIndex(std::max(0, paperChoice_->findData(QString::fromStdString(inUse.size))));
     }
     orientationChoice_->setCurrentIndex(inUse.orientation == TPaperOrientation::Landscape ? 1 : 0);
     paperOffered_ = !sizes.empty();
@@ -113,9 +122,9 @@ void TStatusStrip::RaisePaperChosen()
     if (filling_ || !onPaperChosen_ || !paperChoice_->isEnabled()) {
         return;
     }
-    onPaperChosen_(TPaperSetting{paperChoice_->currentText().toStdString(), orientationChoice_->currentIndex() == 1
-                                                                                ? TPaperOrientation::Landscape
-                                                                                : TPaperOrientation::Portrait});
+    onPaperChosen_(TPaperSetting{paperChoice_->currentData().toString().toStdString(),
+                                 orientationChoice_->currentIndex() == 1 ? TPaperOrientation::Landscape
+                                                                         : TPaperOrientation::Portrait});
 }
 
 void TStatusStrip::ShowProgress(const QString& what, int done, int total, bool cancellable)

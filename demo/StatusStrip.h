@@ -40,11 +40,20 @@ public:
     static QString SheetsText(int firstShown, int lastShown, int sheetCount, bool moreComing = false);
     void ShowSheets(int firstShown, int lastShown, int sheetCount, bool moreComing = false);
 
+    // "20%  UTF-8": the zoom in percent and the encoding the text was read in (none for a
+    // text that was not read from a file).
+    void ShowZoomAndEncoding(int ratioPercent, const QString& encoding);
+
     // The printers to choose from, the one in use selected; no event is raised.
     void ShowPrinters(const QStringList& printers, int inUse);
+    // A paper size as offered: the printer's name for it, and the text shown ("A4 (210 × 297 mm)").
+    struct TPaperOffer {
+        std::string size;
+        QString label;
+    };
     // The paper sizes the printer offers with the one in use, or, when it offers no choice,
     // `fixedPaper` (its size in millimetres) alone.
-    void ShowPaper(const std::vector<std::string>& sizes, const TPaperSetting& inUse, const QString& fixedPaper);
+    void ShowPaper(const std::vector<TPaperOffer>& sizes, const TPaperSetting& inUse, const QString& fixedPaper);
 
     // Progress of long work, `done` of `total` (total 0: no measure yet); Cancel offered when
     // `cancellable`. Idle hides both.
@@ -60,6 +69,7 @@ public:
     void SetChoicesEnabled(bool enabled);
 
     QLabel* Sheets() const { return sheets_.get(); }
+    QLabel* ZoomAndEncoding() const { return zoomAndEncoding_.get(); }
     TFreshComboBox* PrinterChoice() const { return printerChoice_.get(); }
     QComboBox* PaperChoice() const { return paperChoice_.get(); }
     QComboBox* OrientationChoice() const { return orientationChoice_.get(); }
@@ -70,6 +80,7 @@ private:
     void RaisePaperChosen();
 
     std::unique_ptr<QLabel> sheets_;
+    std::unique_ptr<QLabel> zoomAndEncoding_;
     std::unique_ptr<TFreshComboBox> printerChoice_;
     std::unique_ptr<QComboBox> paperChoice_;
     std::unique_ptr<QComboBox> orientationChoice_;

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +24,9 @@
 #include "demo/Frame.h"
 #include "demo/HeadlessPrint.h"
 #include "demo/StartUp.h"
-#include "platform/Application.h"
+#include "demo/Translations.h"
 #include "platform/Errors.h"
+#include "platform/qt/QtApplication.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ int RunWindow(const TCommandLine& commandLine)
     if (printerNotice) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, printerNotice->line.c_str());
     }
+    const std::unique_ptr<QTranslator> toolkitTranslations = InstallToolkitTranslations();
     std::unique_ptr<TForm1> form;
     try {
         form = std::make_unique<TForm1>();
@@ -136,7 +139,7 @@ int main(int argc, char** argv)
     char* toolkitArgv[] = {argc > 0 ? argv[0] : programPath, nullptr};
     QApplication application(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName(QString::fromUtf8(kProgramName));
-    InstallFontSubstitutions();
+    InstallQtPlatform();
     QFont windowFont(QString::fromUtf8("ＭＳ Ｐゴシック"));
     windowFont.setPixelSize(12);
     QApplication::setFont(windowFont);

@@ -15,12 +15,13 @@
 #include "platform/Metafile.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtApplication.h"
 #include "preview/PrevBox.h"
 
 namespace {
 
-// The box is a scroll box over Qt widgets, so a widget application must exist; no window
-// is shown. It stays to the end of the process: destroyed from an exit handler it would
+// The box is a scroll box over Qt widgets (the Qt adapters installed), so a widget application
+// must exist; no window is shown. It stays to the end of the process: destroyed from an exit handler it would
 // outlive the objects it tears down.
 QApplication* application = nullptr;
 
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     application = new QApplication(*argc, *argv);
+    InstallQtPlatform();
     return 0;
 }
 

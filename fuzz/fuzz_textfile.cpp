@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "demo/TextFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/TextFile.h"
 
 namespace {
 

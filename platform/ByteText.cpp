@@ -1,11 +1,13 @@
 #include "platform/ByteText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <iconv.h>
 
 #include "platform/Errors.h"
@@ -77,8 +79,11 @@ std::size_t RefusedUtf8Length(const char* bytes, std::size_t available)
 }
 
 // Offset of the last single-byte character of `text` that is one of `separators`, or npos.
-std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators)
+std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators, TCodePage codePage)
 {
+    if (codePage == TCodePage::cpUtf8) {
+        return text.find_last_of(separators);
+    }
     std::size_t found = AnsiString::npos;
     ForEachCp932Character(text, [&](std::size_t offset, std::size_t characterBytes) {
         if (characterBytes == 1 && separators.find(text[offset]) != std::string_view::npos) {
@@ -245,22 +250,28 @@ AnsiString Utf8ToCp932(std::string_view utf8)
     return encoded;
 }
 
-AnsiString ExtractFileName(const AnsiString& path)
+AnsiString ExtractFileName(const AnsiString& path, TCodePage codePage)
 {
-    const std::size_t separator = LastSingleByteOf(path, kPathSeparators);
+    const std::size_t separator = LastSingleByteOf(path, kPathSeparators, codePage);
     return separator == AnsiString::npos ? path : path.substr(separator + 1);
 }
 
-AnsiString ExtractFileExt(const AnsiString& path)
+AnsiString ExtractFileExt(const AnsiString& path, TCodePage codePage)
 {
-    const AnsiString fileName = ExtractFileName(path);
-    const std::size_t dot = LastSingleByteOf(fileName, ".");
+    const AnsiString fileName = ExtractFileName(path, codePage);
+    const std::size_t dot = LastSingleByteOf(fileName, ".", codePage);
     return dot == AnsiString::npos ? AnsiString() : fileName.substr(dot);
 }
 
-AnsiString LowerCaseAscii(const AnsiString& text)
+AnsiString LowerCaseAscii(const AnsiString& text, TCodePage codePage)
 {
     AnsiString lowered = text;
+    if (codePage == TCodePage::cpUtf8) {
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char byte) {
+            return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+        });
+        return lowered;
+    }
     ForEachCp932Character(lowered, [&](std::size_t offset, std::size_t characterBytes) {
         if (characterBytes == 1 && lowered[offset] >= 'A' && lowered[offset] <= 'Z') {
             lowered[offset] = static_cast<char>(lowered[offset] - 'A' + 'a');
@@ -357,4 +368,33 @@ AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> arg
         result += field;
     }
     return result;
+}
+
+namespace {
+
+std::atomic<TDateTimeTextSource>& InstalledDateTimeTextSource()
+{
+    static std::atomic<TDateTimeTextSource> source{nullptr};
+    return source;
+}
+
+} // namespace
+
+AnsiString DateTimeNowText()
+{
+    if (const TDateTimeTextSource source = InstalledDateTimeTextSource().load(std::memory_order_acquire)) {
+        return source();
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[128];
+    if (localtime_r(&now, &local) == nullptr || std::strftime(text, sizeof text, "%x %X", &local) == 0) {
+        return AnsiString();
+    }
+    return Utf8ToCp932(text);
+}
+
+void SetDateTimeTextSource(TDateTimeTextSource source)
+{
+    InstalledDateTimeTextSource().store(source, std::memory_order_release);
 }

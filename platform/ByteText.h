@@ -52,12 +52,13 @@ std::string Cp932ToUtf8(std::string_view bytes);
 AnsiString Utf8ToCp932(std::string_view utf8);
 
 // The part after the last folder or drive separator ("/", "\" or ":"); a separator
-// value that is the trail byte of a double-byte character does not count.
-AnsiString ExtractFileName(const AnsiString& path);
+// value that is the trail byte of a double-byte character does not count. In UTF-8 an ASCII
+// byte is always a character of its own.
+AnsiString ExtractFileName(const AnsiString& path, TCodePage codePage = TCodePage::cp932);
 // From the last "." of the file-name part to the end, dot included; empty when none.
-AnsiString ExtractFileExt(const AnsiString& path);
+AnsiString ExtractFileExt(const AnsiString& path, TCodePage codePage = TCodePage::cp932);
 // Only A..Z change; double-byte characters are left as they stand.
-AnsiString LowerCaseAscii(const AnsiString& text);
+AnsiString LowerCaseAscii(const AnsiString& text, TCodePage codePage = TCodePage::cp932);
 
 AnsiString IntToStr(int value);
 
@@ -73,5 +74,12 @@ constexpr std::size_t kMaxFormatWidth = 4096;
 // kMaxFormatWidth throws Exception.
 AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> args);
 
-// The local date and time of now as text: the locale's short date, a space, its long time.
+// The local date and time of now as text: the locale's short date, a space, its long time
+// without a time zone, as the installed source writes it; without one, the C library's
+// date and time of the current locale ("%x %X").
 AnsiString DateTimeNowText();
+
+// The toolkit's side, which knows the user's locale: installed once at start-up by the
+// toolkit's adapters (InstallQtPlatform).
+using TDateTimeTextSource = AnsiString (*)();
+void SetDateTimeTextSource(TDateTimeTextSource source);

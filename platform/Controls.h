@@ -1,17 +1,62 @@
-// Visual controls in the manner of the original class library, over Qt widgets:
-// a scroll box whose children sit at Left/Top in its client area, and an image control that
-// shows a recorded picture. Mouse, drag and dock arrive as our own events; docking exists
-// only as those events.
+// Visual controls in the manner of the original class library: a scroll box whose children
+// sit at Left/Top in its client area, and an image control that shows a recorded picture.
+// Mouse, drag and dock arrive as our own events; docking exists only as those events. The
+// widgets behind them are the toolkit's (peers, made by the installed control toolkit); without
+// one a control keeps its bounds and events and shows nothing.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Metafile.h"
 #include "platform/Types.h"
 
-class QWidget;
+class TControl;
 class TScrollBox;
+
+// The toolkit's widget behind a control. The toolkit may delete the widget first (with its
+// parent): the peer then reports no bounds, and the control keeps its own.
+class TControlPeer {
+public:
+    virtual ~TControlPeer() = default;
+    // Where the widget stands in its parent's client area, as the toolkit placed it.
+    virtual std::optional<TRect> Bounds() const = 0;
+    virtual void SetBounds(const TRect& bounds) = 0;
+    // UTF-8.
+    virtual void SetHint(const std::string& hint) = 0;
+};
+
+class TScrollBoxPeer : public TControlPeer {
+public:
+    virtual void SetCursor(TCursor cursor) = 0;
+    virtual int VertScrollPosition() const = 0;
+    virtual void SetVertScrollPosition(int position) = 0;
+    virtual int HorzScrollPosition() const = 0;
+    virtual void SetHorzScrollPosition(int position) = 0;
+    // Repaints at once what needs repainting, children included.
+    virtual void Update() = 0;
+};
+
+class TImagePeer : public TControlPeer {
+public:
+    // Places the widget in the client area of `parent`'s widget; null takes it out of any.
+    virtual void SetParent(TScrollBoxPeer* parent) = 0;
+    // The picture to show, owned by the control and alive until the next call; null shows
+    // nothing.
+    virtual void SetPicture(const TMetafile* picture) = 0;
+};
+
+// Makes the widgets of new controls. A peer reports its widget's input through TControlInput.
+class TControlToolkit {
+public:
+    virtual ~TControlToolkit() = default;
+    virtual std::unique_ptr<TScrollBoxPeer> MakeScrollBox(TControl& control) = 0;
+    virtual std::unique_ptr<TImagePeer> MakeImage(TControl& control) = 0;
+};
+// Installed once at start-up, before any control is made, by the toolkit's adapters
+// (InstallQtPlatform). Controls made before have no widgets.
+void SetControlToolkit(std::unique_ptr<TControlToolkit> toolkit);
 
 // Events and their dispatch, common to the scroll box and the image. The protected
 // operations are the control's own handling: each fires its event with the control as sender.
@@ -32,8 +77,9 @@ public:
     void SetHint(const std::string& hint);
     std::string Hint() const;
 
-    // The Qt widget behind the control, for hosts that lay it out.
-    QWidget* NativeWidget() const;
+    // The toolkit's widget behind the control, for the toolkit's adapters (NativeWidget in
+    // platform/qt/QtControls.h gives hosts the Qt widget); null without a toolkit.
+    TControlPeer* Peer() const { return peer_.get(); }
 
     const TNotifyEvent& GetOnClick() const { return onClick_; }
     void SetOnClick(TNotifyEvent handler) { onClick_ = std::move(handler); }
@@ -67,11 +113,9 @@ public:
     void RaiseEndDrag(TObject* target, int x, int y) { DoEndDrag(target, x, y); }
 
 protected:
-    // Takes ownership of the widget; the derived control creates it.
-    void AttachWidget(std::unique_ptr<QWidget> widget);
-    // Mouse events arriving at `source` become this control's events, in the coordinates
-    // of `coordinateWidget`.
-    void RouteMouseEvents(QWidget& source, QWidget& coordinateWidget);
+    // Takes ownership of the peer, which takes the control's bounds and hint; the derived
+    // control has the toolkit make it.
+    void AttachPeer(std::unique_ptr<TControlPeer> peer);
 
     virtual void Click();
     virtual void DblClick();
@@ -87,9 +131,10 @@ protected:
     virtual void DoEndDrag(TObject* target, int x, int y);
 
 private:
-    friend class TControlEventBridge;
-    struct WidgetHolder;
-    std::unique_ptr<WidgetHolder> widget_;
+    friend struct TControlInput;
+    std::unique_ptr<TControlPeer> peer_;
+    TRect bounds_;
+    std::string hint_;
 
     TNotifyEvent onClick_;
     TNotifyEvent onDblClick_;
@@ -123,11 +168,11 @@ public:
     // pending events.
     void Update();
 
-    // The widget children are placed into (the scrolled client area).
-    QWidget* ClientWidget() const;
+    TScrollBoxPeer* ScrollBoxPeer() const { return scrollBoxPeer_; }
 
 private:
     TCursor cursor_ = crDefault;
+    TScrollBoxPeer* scrollBoxPeer_ = nullptr;
 };
 
 // Shows a recorded picture scaled into its client rectangle. With AutoSize on it takes the
@@ -153,4 +198,21 @@ private:
     TScrollBox* parent_ = nullptr;
     bool autoSize_ = false;
     std::unique_ptr<TMetafile> picture_;
+    TImagePeer* imagePeer_ = nullptr;
+};
+
+// The toolkit's way in: a peer reports its widget's input through these, which run the
+// control's own handling (and with it the control's events).
+struct TControlInput {
+    static void Click(TControl& control) { control.Click(); }
+    static void DblClick(TControl& control) { control.DblClick(); }
+    static void MouseDown(TControl& control, TMouseButton button, TShiftState shift, int x, int y)
+    {
+        control.MouseDown(button, shift, x, y);
+    }
+    static void MouseMove(TControl& control, TShiftState shift, int x, int y) { control.MouseMove(shift, x, y); }
+    static void MouseUp(TControl& control, TMouseButton button, TShiftState shift, int x, int y)
+    {
+        control.MouseUp(button, shift, x, y);
+    }
 };

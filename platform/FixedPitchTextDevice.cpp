@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
 #include "platform/ByteText.h"
 #include "platform/TextDevice.h"
+#include "platform/Utf8Text.h"
 
 bool TTextDevice::CharacterAdvances(const TFont&, std::string_view, std::int32_t*) const
 {
@@ -13,6 +15,13 @@ bool TFixedPitchTextDevice::CharacterAdvances(const TFont& font, std::string_vie
 {
     const std::int32_t emAdvance64 = font.EmPixels() * 64;
     const std::int32_t halfEmAdvance64 = font.EmPixels() / 2 * 64;
+    if (CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8) {
+        ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
+            advances64[offset] = Utf8Columns(codePoint) * halfEmAdvance64;
+            std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
+        });
+        return true;
+    }
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
         advances64[offset] = characterBytes == 2 ? emAdvance64 : halfEmAdvance64;
         if (characterBytes == 2) {

@@ -17,6 +17,15 @@ enum class TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = std::uint8_t;
 constexpr TFontCharset DEFAULT_CHARSET = 1;
 constexpr TFontCharset SHIFTJIS_CHARSET = 128;
+// As the original platform, a surface reads the bytes it is given to draw in the code page of
+// its font's character set: UTF-8 for this one, code page 932 for every other.
+constexpr TFontCharset UTF8_CHARSET = 254;
+
+// The code page in which text drawn in a font of `charset` is read.
+constexpr TCodePage CodePageOfCharset(TFontCharset charset)
+{
+    return charset == UTF8_CHARSET ? TCodePage::cpUtf8 : TCodePage::cp932;
+}
 
 // Pixels per inch of the screen the platform assumes for new fonts when no screen is known.
 constexpr int kDefaultScreenPixelsPerInch = 96;

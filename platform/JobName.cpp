@@ -1,8 +1,11 @@
 // The name a print job goes by, made from its title; every printer names its jobs this way.
 #include <cstddef>
+#include <string>
 
 #include "platform/ByteText.h"
+#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -17,9 +20,25 @@ bool IsControlByte(unsigned char byte)
 
 } // namespace
 
-std::string JobName(const AnsiString& title)
+std::string JobName(const AnsiString& title, TCodePage codePage)
 {
     AnsiString name;
+    if (codePage == TCodePage::cpUtf8) {
+        // Each character, or escape of a byte that begins none, is kept whole or not at all.
+        ForEachUtf8Character(title, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
+            const std::string_view character(title.data() + offset, characterBytes);
+            std::string shown = codePoint < 0x20 || codePoint == 0x7F ? std::string(" ") : EscapedName(character);
+            if (shown == "\\\\") {
+                shown = "\\";
+            }
+            if (name.size() + shown.size() > kJobNameBytes) {
+                return false;
+            }
+            name += shown;
+            return true;
+        });
+        return name;
+    }
     ForEachCp932Character(title, [&](std::size_t offset, std::size_t characterBytes) {
         if (offset + characterBytes > kJobNameBytes) {
             return false;
@@ -38,4 +57,22 @@ std::string JobName(const AnsiString& title)
         return true;
     });
     return Cp932ToUtf8(name);
+}
+
+std::string PdfFileStem(const std::string& jobName)
+{
+    // An extension is a short run of letters and digits after the last dot.
+    constexpr std::size_t kLongestExtension = 8;
+    const std::size_t dot = jobName.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == jobName.size() ||
+        jobName.size() - dot - 1 > kLongestExtension) {
+        return jobName;
+    }
+    for (std::size_t at = dot + 1; at < jobName.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(jobName[at]);
+        if (!((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'))) {
+            return jobName;
+        }
+    }
+    return jobName.substr(0, dot);
 }

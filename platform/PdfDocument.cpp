@@ -10,12 +10,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
-#include "platform/TrueTypeSubset.h"
+#include "platform/FontFace.h"
 
 namespace {
 
@@ -158,8 +161,8 @@ std::string NameToken(const std::string& name)
 }
 
 // The face's PostScript name (name 6 of its naming table, in Unicode or Macintosh Roman), else
-// its family and style.
-std::string PostScriptName(const TPdfFace& face)
+// `fallback`.
+std::string PostScriptName(const TFontFace& face, const std::string& fallback)
 {
     const TFontTable table = face.Table("name");
     const std::string_view names = table.Bytes();
@@ -183,17 +186,100 @@ std::string PostScriptName(const TPdfFace& face)
             return name;
         }
     }
-    return face.Name();
+    return fallback;
 }
+
+std::string Reference(int object)
+{
+    std::string reference;
+    AppendInteger(reference, object);
+    reference += " 0 R";
+    return reference;
+}
+
+// A font's name in the page resources: /F3 for a font's first slot, /F3.1 for its second.
+void AppendFontResourceName(std::string& out, int font, int slot)
+{
+    out += "/F";
+    AppendInteger(out, font);
+    if (slot > 0) {
+        out += '.';
+        AppendInteger(out, slot);
+    }
+}
+
+constexpr unsigned kWhite = 0xFFFFFF;
 
 } // namespace
 
+// A dictionary's entries as they are written, in the order they were given.
+class TPdfDocument::TDictionary {
+public:
+    TDictionary& Name(std::string_view key, std::string_view name)
+    {
+        Key(key);
+        text_ += '/';
+        text_ += name;
+        return *this;
+    }
+    TDictionary& Number(std::string_view key, double value)
+    {
+        Key(key);
+        AppendNumber(text_, value);
+        return *this;
+    }
+    TDictionary& Ref(std::string_view key, int object)
+    {
+        Key(key);
+        text_ += Reference(object);
+        return *this;
+    }
+    // A value written as it is: an array, a dictionary, a string.
+    TDictionary& Value(std::string_view key, std::string_view value)
+    {
+        Key(key);
+        text_ += value;
+        return *this;
+    }
+    std::string Text() const { return "<<" + text_ + ">>"; }
+
+private:
+    void Key(std::string_view key)
+    {
+        if (!text_.empty()) {
+            text_ += ' ';
+        }
+        text_ += '/';
+        text_ += key;
+        text_ += ' ';
+    }
+
+    std::string text_;
+};
+
+// A face as the document embeds it, and what its fonts have drawn of it.
 struct TPdfDocument::TFace {
     std::unique_ptr<TPdfFace> source;
-    std::string key;
-    bool embeddable = false;
-    // By glyph id: the UTF-16 unit it was first drawn for, 0 where none.
-    std::vector<char16_t> characters;
+    std::unique_ptr<TFontFace> data;
+    // What makes two registered faces one: the file and face index, or the header and names.
+    std::string identity;
+    // By glyph id: the index in `texts` of what the glyph stands for in its first slot, -1
+    // while unused.
+    std::vector<std::int32_t> firstTexts;
+    std::vector<std::u16string> texts;
+    // A glyph's further slots, for texts other than its first slot's, by glyph and text.
+    std::map<std::pair<std::uint16_t, std::u16string>, int> otherSlots;
+    std::map<std::uint16_t, int> slotsOfGlyph;
+    int slots = 1;
+    // By glyph id, in font units: the ink box, looked up once.
+    std::vector<std::int8_t> boxKnown;
+    std::vector<TGlyphBox> boxes;
+    // What the fonts of the face refer to once it is written.
+    std::string baseFont;
+    int descriptor = 0;
+    int fontFile = 0;
+    // By slot.
+    std::vector<int> toUnicodeMaps;
 };
 
 struct TPdfDocument::TFont {
@@ -201,6 +287,9 @@ struct TPdfDocument::TFont {
     int emPixels = 0;
     // By glyph id: its advance in 1/64 pixel as first drawn, -1 where unused.
     std::vector<std::int32_t> advances64;
+    // The slots of the face it has drawn glyphs in.
+    std::set<int> slots;
+    int cidFont = 0;
 };
 
 // --- page content -------------------------------------------------------------------------
@@ -211,6 +300,12 @@ void TPdfPageContent::Reset(std::string_view pageTransform)
     fillColor_ = -1;
     strokeColor_ = -1;
     textFont_ = -1;
+    textSlot_ = -1;
+    inText_ = false;
+    inked_.clear();
+    origins_.clear();
+    originX_ = 0;
+    originY_ = 0;
 }
 
 void TPdfPageContent::Number(double value)
@@ -235,19 +330,62 @@ void TPdfPageContent::SetStrokeColor(TColor color)
     }
 }
 
+void TPdfPageContent::BeginText()
+{
+    if (!inText_) {
+        operators_ += "BT\n";
+        inText_ = true;
+    }
+}
+
+void TPdfPageContent::EndText()
+{
+    if (inText_) {
+        operators_ += "ET\n";
+        inText_ = false;
+    }
+}
+
+void TPdfPageContent::Ink(TBox box)
+{
+    box.left += originX_;
+    box.right += originX_;
+    box.top += originY_;
+    box.bottom += originY_;
+    inked_.push_back(box);
+}
+
+bool TPdfPageContent::Inked(const TBox& box) const
+{
+    const TBox placed{box.left + originX_, box.top + originY_, box.right + originX_, box.bottom + originY_};
+    return std::any_of(inked_.begin(), inked_.end(), [&placed](const TBox& ink) {
+        return ink.left < placed.right && placed.left < ink.right && ink.top < placed.bottom && placed.top < ink.bottom;
+    });
+}
+
 void TPdfPageContent::FillRect(TColor color, double x, double y, double width, double height)
 {
+    // Around what a reader's rasteriser may reach beyond a box: a pixel.
+    const TBox box{x - 1, y - 1, x + width + 1, y + height + 1};
+    if ((color & kWhite) == kWhite && !Inked(box)) {
+        return;
+    }
+    EndText();
     SetFillColor(color);
     Number(x);
     Number(y);
     Number(width);
     Number(height);
     operators_ += "re f\n";
+    if ((color & kWhite) != kWhite) {
+        Ink(box);
+    }
 }
 
 void TPdfPageContent::StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width,
                                  double height)
 {
+    EndText();
     SetStrokeColor(color);
     operators_ += "q ";
     Number(lineWidth);
@@ -265,15 +403,21 @@ void TPdfPageContent::StrokeRect(TColor color, double lineWidth, bool dotted, do
     Number(width);
     Number(height);
     operators_ += "re S Q\n";
+    if ((color & kWhite) != kWhite) {
+        const double reach = std::max(1.0, lineWidth) / 2 + 1;
+        Ink(TBox{x - reach, y - reach, x + width + reach, y + height + reach});
+    }
 }
 
 void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baselineY,
-                                 const std::vector<TPlacedGlyph>& glyphs, bool syntheticBold, bool syntheticItalic)
+                                 const std::vector<TPlacedGlyph>& glyphs, const std::vector<std::u16string>* texts,
+                                 bool syntheticBold, bool syntheticItalic)
 {
     if (glyphs.empty()) {
         return;
     }
     const int emPixels = document_.fonts_[static_cast<std::size_t>(font)]->emPixels;
+    BeginText();
     SetFillColor(color);
     if (syntheticBold) {
         SetStrokeColor(color);
@@ -281,26 +425,42 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         Number(emPixels / 30.0);
         operators_ += "w ";
     }
-    operators_ += "BT ";
-    if (textFont_ != font) {
-        operators_ += "/F";
-        AppendInteger(operators_, font);
-        operators_ += ' ';
-        AppendInteger(operators_, emPixels);
-        operators_ += " Tf ";
-        textFont_ = font;
-    }
     // Glyph space grows upwards and the page's pixels downwards: the text matrix turns glyphs
     // upright, and slants them for a synthesised italic.
     operators_ += syntheticItalic ? "1 0 0.2 -1 " : "1 0 0 -1 ";
     Number(x);
     Number(baselineY);
-    operators_ += "Tm [(";
+    operators_ += "Tm ";
     // The pen moves by each glyph's advance as the font's widths give it; where a glyph is
     // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
+    // A glyph in another slot of its face ends the string for a change of font.
+    bool inString = false;
     std::int64_t pen64 = 0;
-    for (const TPlacedGlyph& glyph : glyphs) {
-        document_.UseGlyph(font, glyph);
+    TBox ink{1e300, 1e300, -1e300, -1e300};
+    for (std::size_t index = 0; index < glyphs.size(); ++index) {
+        const TPlacedGlyph& glyph = glyphs[index];
+        const char16_t character = glyph.character;
+        const std::u16string_view text =
+            texts != nullptr && index < texts->size()
+                ? std::u16string_view((*texts)[index])
+                : (character != 0 ? std::u16string_view(&character, 1) : std::u16string_view());
+        const int slot = document_.UseGlyph(font, glyph, text);
+        if (textFont_ != font || textSlot_ != slot) {
+            if (inString) {
+                operators_ += ")] TJ ";
+                inString = false;
+            }
+            AppendFontResourceName(operators_, font, slot);
+            operators_ += ' ';
+            AppendInteger(operators_, emPixels);
+            operators_ += " Tf ";
+            textFont_ = font;
+            textSlot_ = slot;
+        }
+        if (!inString) {
+            operators_ += "[(";
+            inString = true;
+        }
         if (glyph.x64 != pen64) {
             operators_ += ") ";
             AppendNumber(operators_, -static_cast<double>(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
@@ -308,80 +468,39 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         }
         AppendGlyphCode(operators_, glyph.glyph);
         pen64 = glyph.x64 + document_.Advance64(font, glyph.glyph);
+        TBox box;
+        if (document_.GlyphBox(font, glyph.glyph, box)) {
+            const double originX = x + glyph.x64 / 64.0;
+            ink.left = std::min(ink.left, originX + box.left);
+            ink.right = std::max(ink.right, originX + box.right);
+            ink.top = std::min(ink.top, baselineY + box.top);
+            ink.bottom = std::max(ink.bottom, baselineY + box.bottom);
+        }
     }
-    operators_ += ")] TJ ET\n";
+    operators_ += ")] TJ\n";
     if (syntheticBold) {
         operators_ += "0 Tr\n";
     }
-}
-
-void TPdfPageContent::MoveTo(double x, double y)
-{
-    Number(x);
-    Number(y);
-    operators_ += "m ";
-}
-
-void TPdfPageContent::LineTo(double x, double y)
-{
-    Number(x);
-    Number(y);
-    operators_ += "l ";
-}
-
-void TPdfPageContent::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3)
-{
-    for (const double value : {x1, y1, x2, y2, x3, y3}) {
-        Number(value);
+    if (ink.left <= ink.right && (color & kWhite) != kWhite) {
+        // The slant moves a glyph's top right, and the bold outline, hinting and smoothing reach
+        // a little beyond the outline.
+        const double slant =
+            syntheticItalic ? 0.2 * std::max(std::abs(ink.top - baselineY), std::abs(ink.bottom - baselineY)) : 0;
+        const double reach = 2 + (syntheticBold ? emPixels / 60.0 : 0) + emPixels / 50.0;
+        Ink(TBox{ink.left - slant - reach, ink.top - reach, ink.right + slant + reach, ink.bottom + reach});
     }
-    operators_ += "c ";
-}
-
-void TPdfPageContent::FillPath(TColor color)
-{
-    operators_ += '\n';
-    SetFillColor(color);
-    operators_ += "f\n";
-}
-
-void TPdfPageContent::BeginActualText(std::u16string_view text)
-{
-    operators_ += "/Span <</ActualText ";
-    AppendUtf16String(operators_, text);
-    operators_ += ">> BDC\n";
-}
-
-void TPdfPageContent::EndActualText()
-{
-    operators_ += "EMC\n";
-}
-
-void TPdfPageContent::MarkTextPlace(double x, double baselineY, double width, int emPixels)
-{
-    if (width <= 0 || emPixels <= 0) {
-        return;
-    }
-    document_.textPlaceMarked_ = true;
-    // The mark font's one glyph draws nothing and is half an em wide, the width readers take
-    // for an average glyph when they guess a Type 3 font's size: scaled to the text's width.
-    // No q/Q around it: readers size the span's text by the text state at its end.
-    operators_ += "BT 3 Tr /Mark ";
-    AppendInteger(operators_, emPixels);
-    operators_ += " Tf ";
-    Number(width * 200.0 / emPixels);
-    operators_ += "Tz 1 0 0 -1 ";
-    Number(x);
-    Number(baselineY);
-    operators_ += "Tm <00> Tj 0 Tr 100 Tz ET\n";
-    textFont_ = -1;
 }
 
 void TPdfPageContent::SaveAndTranslate(double dx, double dy)
 {
+    EndText();
     operators_ += "q 1 0 0 1 ";
     Number(dx);
     Number(dy);
     operators_ += "cm\n";
+    origins_.emplace_back(originX_, originY_);
+    originX_ += dx;
+    originY_ += dy;
     // What is set inside may differ from what is restored.
     fillColor_ = -1;
     strokeColor_ = -1;
@@ -390,7 +509,13 @@ void TPdfPageContent::SaveAndTranslate(double dx, double dy)
 
 void TPdfPageContent::Restore()
 {
+    EndText();
     operators_ += "Q\n";
+    if (!origins_.empty()) {
+        originX_ = origins_.back().first;
+        originY_ = origins_.back().second;
+        origins_.pop_back();
+    }
     fillColor_ = -1;
     strokeColor_ = -1;
     textFont_ = -1;
@@ -400,27 +525,29 @@ void TPdfPageContent::Restore()
 
 TPdfDocument::TPdfDocument(int fileDescriptor, std::u16string_view title)
     : fileDescriptor_(fileDescriptor),
-      objectOffsets_(kFixedObjects, 0),
       content_(*this)
 {
     buffer_.reserve(2 * kWriteBufferBytes);
-    // The binary comment tells transfer programs that the file is not text.
-    Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-    BeginObject(kInfo);
-    std::string info = "<</Producer (PrintPreview) /Title ";
-    AppendUtf16String(info, title);
+    // Nothing in the file is newer than PDF 1.3 (CID-keyed fonts, CFF font programs); the binary
+    // comment tells transfer programs that the file is not text.
+    Write("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n");
+    info_ = NewObject();
+    catalog_ = NewObject();
+    pagesObject_ = NewObject();
+    resources_ = NewObject();
+    std::string titleText;
+    AppendUtf16String(titleText, title);
+    TDictionary info;
+    info.Value("Producer", "(PrintPreview)").Value("Title", titleText);
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     if (gmtime_r(&now, &utc) != nullptr) {
         char stamp[32];
-        if (std::strftime(stamp, sizeof stamp, "D:%Y%m%d%H%M%SZ", &utc) > 0) {
-            info += " /CreationDate (";
-            info += stamp;
-            info += ')';
+        if (std::strftime(stamp, sizeof stamp, "(D:%Y%m%d%H%M%SZ)", &utc) > 0) {
+            info.Value("CreationDate", stamp);
         }
     }
-    info += ">>\nendobj\n";
-    Write(info);
+    WriteObject(info_, info);
 }
 
 int TPdfDocument::NewObject()
@@ -457,15 +584,16 @@ bool TPdfDocument::Flush()
     return errorNumber_ == 0;
 }
 
-void TPdfDocument::BeginObject(int object)
+void TPdfDocument::WriteObject(int object, const TDictionary& dictionary)
 {
     objectOffsets_[static_cast<std::size_t>(object - 1)] = written_;
-    std::string header;
-    AppendInteger(header, object);
-    header += " 0 obj\n";
-    Write(header);
+    std::string text;
+    AppendInteger(text, object);
+    text += " 0 obj\n";
+    text += dictionary.Text();
+    text += "\nendobj\n";
+    Write(text);
 }
-
 // A page's content as it was made and compressed, with the page's size.
 struct TPdfDocument::TMadePage {
     std::string content;
@@ -547,46 +675,60 @@ private:
 
 TPdfDocument::~TPdfDocument() = default;
 
-void TPdfDocument::WriteStream(int object, std::string_view data, std::string_view extraEntries)
+void TPdfDocument::WriteStream(int object, std::string_view data, TDictionary dictionary)
 {
     const bool compressed = Compress(MakeCompressor(), data, compressed_);
-    WriteStreamObject(object, compressed ? std::string_view(compressed_) : data, compressed, extraEntries);
+    WriteStreamObject(object, compressed ? std::string_view(compressed_) : data, compressed, std::move(dictionary));
 }
 
-void TPdfDocument::WriteStreamObject(int object, std::string_view body, bool compressed, std::string_view extraEntries)
+void TPdfDocument::WriteStreamObject(int object, std::string_view body, bool compressed, TDictionary dictionary)
 {
-    BeginObject(object);
-    std::string header = "<</Length ";
-    AppendInteger(header, static_cast<long long>(body.size()));
+    objectOffsets_[static_cast<std::size_t>(object - 1)] = written_;
+    std::string header;
+    AppendInteger(header, object);
+    header += " 0 obj\n";
+    dictionary.Number("Length", static_cast<double>(body.size()));
     if (compressed) {
-        header += " /Filter /FlateDecode";
+        dictionary.Name("Filter", "FlateDecode");
     }
-    header += extraEntries;
-    header += ">>\nstream\n";
+    header += dictionary.Text();
+    header += "\nstream\n";
     Write(header);
     Write(body);
     Write("\nendstream\nendobj\n");
 }
 
-int TPdfDocument::Face(const std::string& key, const std::function<std::unique_ptr<TPdfFace>()>& makeFace)
+int TPdfDocument::Face(std::unique_ptr<TPdfFace> source)
 {
+    auto face = std::make_unique<TFace>();
+    const std::string path = source->FilePath();
+    if (!path.empty()) {
+        face->data = TFontFace::FromFile(path, source->FaceIndex());
+        face->identity = path + '\n' + std::to_string(source->FaceIndex());
+    }
+    if (!face->data) {
+        const TPdfFace& tables = *source;
+        face->data = TFontFace::FromTables([&tables](const char* tag) { return tables.Table(tag); });
+        face->identity = std::string(source->Table("head").Bytes()) + '\n' + std::string(source->Table("name").Bytes());
+    }
     for (std::size_t index = 0; index < faces_.size(); ++index) {
-        if (faces_[index]->key == key) {
+        if (faces_[index]->identity == face->identity) {
             return static_cast<int>(index);
         }
     }
-    auto face = std::make_unique<TFace>();
-    face->source = makeFace();
-    face->key = key;
-    // Only a face whose tables make a subset is embedded; the check is the subsetting itself.
-    face->embeddable = SubsetTrueType(*face->source, {}).has_value();
+    face->source = std::move(source);
     faces_.push_back(std::move(face));
     return static_cast<int>(faces_.size()) - 1;
 }
 
 bool TPdfDocument::Embeddable(int face) const
 {
-    return faces_[static_cast<std::size_t>(face)]->embeddable;
+    return faces_[static_cast<std::size_t>(face)]->data->Outlines() != TFontFace::TOutlines::kNone;
+}
+
+std::uint16_t TPdfDocument::GlyphOf(int face, char32_t character) const
+{
+    return faces_[static_cast<std::size_t>(face)]->data->GlyphOf(character);
 }
 
 int TPdfDocument::Font(int face, int emPixels)
@@ -603,7 +745,7 @@ int TPdfDocument::Font(int face, int emPixels)
     return static_cast<int>(fonts_.size()) - 1;
 }
 
-void TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph)
+int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text)
 {
     TFont& used = *fonts_[static_cast<std::size_t>(font)];
     if (used.advances64.empty()) {
@@ -613,19 +755,54 @@ void TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph)
         used.advances64[glyph.glyph] = std::max<std::int32_t>(0, glyph.advance64);
     }
     TFace& face = *faces_[static_cast<std::size_t>(used.face)];
-    if (glyph.character != 0) {
-        if (face.characters.empty()) {
-            face.characters.assign(kGlyphIds, 0);
-        }
-        if (face.characters[glyph.glyph] == 0) {
-            face.characters[glyph.glyph] = glyph.character;
+    if (face.firstTexts.empty()) {
+        face.firstTexts.assign(kGlyphIds, -1);
+    }
+    std::int32_t& first = face.firstTexts[glyph.glyph];
+    int slot = 0;
+    if (first < 0) {
+        first = static_cast<std::int32_t>(face.texts.size());
+        face.texts.emplace_back(text);
+    } else if (face.texts[static_cast<std::size_t>(first)] != text) {
+        const auto key = std::make_pair(glyph.glyph, std::u16string(text));
+        const auto found = face.otherSlots.find(key);
+        if (found != face.otherSlots.end()) {
+            slot = found->second;
+        } else {
+            slot = ++face.slotsOfGlyph[glyph.glyph];
+            face.otherSlots.emplace(key, slot);
+            face.slots = std::max(face.slots, slot + 1);
         }
     }
+    if (slot != 0 || used.slots.empty()) {
+        used.slots.insert(slot);
+    }
+    return slot;
 }
 
 std::int32_t TPdfDocument::Advance64(int font, std::uint16_t glyph) const
 {
     return fonts_[static_cast<std::size_t>(font)]->advances64[glyph];
+}
+
+bool TPdfDocument::GlyphBox(int font, std::uint16_t glyph, TPdfPageContent::TBox& box)
+{
+    const TFont& used = *fonts_[static_cast<std::size_t>(font)];
+    TFace& face = *faces_[static_cast<std::size_t>(used.face)];
+    if (face.boxKnown.empty()) {
+        face.boxKnown.assign(kGlyphIds, -1);
+        face.boxes.assign(kGlyphIds, TGlyphBox{});
+    }
+    if (face.boxKnown[glyph] < 0) {
+        face.boxKnown[glyph] = face.data->GlyphBox(glyph, face.boxes[glyph]) ? 1 : 0;
+    }
+    if (face.boxKnown[glyph] == 0) {
+        return false;
+    }
+    const TGlyphBox& units = face.boxes[glyph];
+    const double scale = used.emPixels / static_cast<double>(std::max(1u, face.data->UnitsPerEm()));
+    box = TPdfPageContent::TBox{units.xMin * scale, -units.yMax * scale, units.xMax * scale, -units.yMin * scale};
+    return true;
 }
 
 void TPdfDocument::BeginPage(double widthPoints, double heightPoints, double pointsPerPixel, double originXPoints,
@@ -652,6 +829,7 @@ bool TPdfDocument::EndPage()
         return errorNumber_ == 0;
     }
     pageOpen_ = false;
+    content_.EndText();
     if (!pageCompressor_) {
         pageCompressor_ = std::make_unique<TPageCompressor>();
     }
@@ -675,18 +853,198 @@ void TPdfDocument::WritePage(const TMadePage& made)
 {
     const int contents = NewObject();
     const bool compressed = !made.compressed.empty();
-    WriteStreamObject(contents, compressed ? made.compressed : made.content, compressed, {});
+    WriteStreamObject(contents, compressed ? made.compressed : made.content, compressed, TDictionary());
     const int page = NewObject();
     pages_.push_back(page);
-    BeginObject(page);
-    std::string object = "<</Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    AppendNumber(object, made.widthPoints);
-    object += ' ';
-    AppendNumber(object, made.heightPoints);
-    object += "] /Resources 3 0 R /Contents ";
-    AppendInteger(object, contents);
-    object += " 0 R>>\nendobj\n";
-    Write(object);
+    std::string mediaBox = "[0 0 ";
+    AppendNumber(mediaBox, made.widthPoints);
+    mediaBox += ' ';
+    AppendNumber(mediaBox, made.heightPoints);
+    mediaBox += ']';
+    WriteObject(page, TDictionary()
+                          .Name("Type", "Page")
+                          .Ref("Parent", pagesObject_)
+                          .Value("MediaBox", mediaBox)
+                          .Ref("Resources", resources_)
+                          .Ref("Contents", contents));
+}
+
+void TPdfDocument::WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs)
+{
+    const std::optional<std::string> program = face.data->Subset(glyphs);
+    if (!program) {
+        return;
+    }
+    // A subset's name starts with six capitals that differ between subsets of one face.
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint16_t glyph : glyphs) {
+        hash = (hash ^ glyph) * 16777619u;
+    }
+    for (const char c : face.identity) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    face.baseFont.clear();
+    for (int letter = 0; letter < 6; ++letter) {
+        face.baseFont += static_cast<char>('A' + hash % 26);
+        hash /= 26;
+    }
+    face.baseFont += '+';
+    const std::string name = NameToken(PostScriptName(*face.data, face.source->Name()));
+    face.baseFont += name.empty() ? "Font" : name;
+
+    face.fontFile = NewObject();
+    TDictionary dictionary;
+    if (face.data->Outlines() == TFontFace::TOutlines::kCff) {
+        dictionary.Name("Subtype", "CIDFontType0C");
+    } else {
+        dictionary.Number("Length1", static_cast<double>(program->size()));
+    }
+    WriteStream(face.fontFile, *program, std::move(dictionary));
+}
+
+void TPdfDocument::WriteFontDescriptor(TFace& face)
+{
+    const TFontTable headTable = face.data->Table("head");
+    const TFontTable hheaTable = face.data->Table("hhea");
+    const TFontTable postTable = face.data->Table("post");
+    const TFontTable os2Table = face.data->Table("OS/2");
+    const std::string_view head = headTable.Bytes();
+    const std::string_view hhea = hheaTable.Bytes();
+    const std::string_view post = postTable.Bytes();
+    const std::string_view os2 = os2Table.Bytes();
+    const double unitsPerEm = std::max<std::uint32_t>(16, ReadFontNumber(head, 18, 2));
+    const auto perMille = [&](int value) { return std::round(value * 1000.0 / unitsPerEm); };
+    const double italicAngle = static_cast<std::int32_t>(ReadFontNumber(post, 4, 4)) / 65536.0;
+    const bool fixedPitch = ReadFontNumber(post, 12, 4) != 0;
+    const int ascent = ReadSigned16(hhea, 4);
+    const int capHeight = ReadFontNumber(os2, 0, 2) >= 2 && os2.size() >= 90 ? ReadSigned16(os2, 88) : ascent;
+    std::string box = "[";
+    for (const std::size_t offset : {36u, 38u, 40u, 42u}) {
+        AppendNumber(box, perMille(ReadSigned16(head, offset)));
+        box += offset == 42u ? "]" : " ";
+    }
+    face.descriptor = NewObject();
+    TDictionary descriptor;
+    descriptor.Name("Type", "FontDescriptor")
+        .Name("FontName", face.baseFont)
+        .Number("Flags", 4 | (fixedPitch ? 1 : 0) | (italicAngle != 0 ? 64 : 0))
+        .Value("FontBBox", box)
+        .Number("ItalicAngle", italicAngle)
+        .Number("Ascent", perMille(ascent))
+        .Number("Descent", perMille(ReadSigned16(hhea, 6)))
+        .Number("CapHeight", perMille(capHeight))
+        .Number("StemV", 80)
+        .Ref(face.data->Outlines() == TFontFace::TOutlines::kCff ? "FontFile3" : "FontFile2", face.fontFile);
+    WriteObject(face.descriptor, descriptor);
+}
+
+void TPdfDocument::WriteToUnicodeMaps(TFace& face, const std::vector<std::uint16_t>& glyphs)
+{
+    // Slot by slot, each glyph's text there: its first text in the first slot, the others in
+    // the slots they were given.
+    std::vector<std::vector<std::pair<std::uint16_t, const std::u16string*>>> bySlot(
+        static_cast<std::size_t>(face.slots));
+    for (const std::uint16_t glyph : glyphs) {
+        const std::int32_t first = face.firstTexts.empty() ? -1 : face.firstTexts[glyph];
+        if (first >= 0 && !face.texts[static_cast<std::size_t>(first)].empty()) {
+            bySlot[0].emplace_back(glyph, &face.texts[static_cast<std::size_t>(first)]);
+        }
+    }
+    for (const auto& [key, slot] : face.otherSlots) {
+        if (!key.second.empty()) {
+            bySlot[static_cast<std::size_t>(slot)].emplace_back(key.first, &key.second);
+        }
+    }
+    face.toUnicodeMaps.assign(bySlot.size(), 0);
+    for (std::size_t slot = 0; slot < bySlot.size(); ++slot) {
+        auto& mapped = bySlot[slot];
+        if (mapped.empty()) {
+            continue;
+        }
+        std::sort(mapped.begin(), mapped.end());
+        std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                           "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                           "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                           "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        for (std::size_t start = 0; start < mapped.size(); start += 100) {
+            const std::size_t end = std::min(mapped.size(), start + 100);
+            AppendInteger(cmap, static_cast<long long>(end - start));
+            cmap += " beginbfchar\n";
+            for (std::size_t index = start; index < end; ++index) {
+                cmap += '<';
+                AppendHex16(cmap, mapped[index].first);
+                cmap += "> <";
+                for (const char16_t unit : *mapped[index].second) {
+                    AppendHex16(cmap, unit);
+                }
+                cmap += ">\n";
+            }
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        face.toUnicodeMaps[slot] = NewObject();
+        WriteStream(face.toUnicodeMaps[slot], cmap, TDictionary());
+    }
+}
+
+void TPdfDocument::WriteCidFont(TFont& font)
+{
+    const TFace& face = *faces_[static_cast<std::size_t>(font.face)];
+    // Widths in thousandths of the em, for runs of consecutive glyph ids.
+    std::string widths = "[";
+    std::size_t glyph = 0;
+    while (glyph < kGlyphIds) {
+        if (font.advances64[glyph] < 0) {
+            ++glyph;
+            continue;
+        }
+        AppendInteger(widths, static_cast<long long>(glyph));
+        widths += " [";
+        for (; glyph < kGlyphIds && font.advances64[glyph] >= 0; ++glyph) {
+            AppendNumber(widths, font.advances64[glyph] * 1000.0 / (64.0 * font.emPixels));
+            widths += ' ';
+        }
+        widths += "] ";
+    }
+    widths += ']';
+    const bool cff = face.data->Outlines() == TFontFace::TOutlines::kCff;
+    font.cidFont = NewObject();
+    TDictionary dictionary;
+    dictionary.Name("Type", "Font")
+        .Name("Subtype", cff ? "CIDFontType0" : "CIDFontType2")
+        .Name("BaseFont", face.baseFont)
+        .Value("CIDSystemInfo", "<</Registry (Adobe) /Ordering (Identity) /Supplement 0>>")
+        .Ref("FontDescriptor", face.descriptor);
+    // A CFF font's glyphs are found by CID through its own charset, which a subset keeps as
+    // glyph ids.
+    if (!cff) {
+        dictionary.Name("CIDToGIDMap", "Identity");
+    }
+    dictionary.Value("W", widths);
+    WriteObject(font.cidFont, dictionary);
+}
+
+void TPdfDocument::WriteType0Fonts(int fontIndex, std::string& fontResources)
+{
+    const TFont& font = *fonts_[static_cast<std::size_t>(fontIndex)];
+    const TFace& face = *faces_[static_cast<std::size_t>(font.face)];
+    for (const int slot : font.slots) {
+        const int type0 = NewObject();
+        TDictionary dictionary;
+        dictionary.Name("Type", "Font")
+            .Name("Subtype", "Type0")
+            .Name("BaseFont", face.baseFont)
+            .Name("Encoding", "Identity-H")
+            .Value("DescendantFonts", "[" + Reference(font.cidFont) + "]");
+        if (static_cast<std::size_t>(slot) < face.toUnicodeMaps.size() && face.toUnicodeMaps[slot] != 0) {
+            dictionary.Ref("ToUnicode", face.toUnicodeMaps[static_cast<std::size_t>(slot)]);
+        }
+        WriteObject(type0, dictionary);
+        AppendFontResourceName(fontResources, fontIndex, slot);
+        fontResources += ' ';
+        fontResources += Reference(type0);
+        fontResources += ' ';
+    }
 }
 
 void TPdfDocument::WriteFonts()
@@ -708,166 +1066,28 @@ void TPdfDocument::WriteFonts()
                 glyphs.push_back(static_cast<std::uint16_t>(glyph));
             }
         }
-        if (glyphs.empty() || !face.embeddable) {
+        if (glyphs.empty()) {
             continue;
         }
-        const std::optional<std::string> program = SubsetTrueType(*face.source, glyphs);
-        if (!program) {
+        WriteFontProgram(face, glyphs);
+        if (face.fontFile == 0) {
             continue;
         }
-
-        // A subset's name starts with six capitals that differ between subsets of one face.
-        std::uint32_t hash = 2166136261u;
-        for (const std::uint16_t glyph : glyphs) {
-            hash = (hash ^ glyph) * 16777619u;
-        }
-        hash ^= static_cast<std::uint32_t>(faceIndex);
-        std::string baseFont;
-        for (int letter = 0; letter < 6; ++letter) {
-            baseFont += static_cast<char>('A' + hash % 26);
-            hash /= 26;
-        }
-        baseFont += '+';
-        const std::string name = NameToken(PostScriptName(*face.source));
-        baseFont += name.empty() ? "Font" : name;
-
-        const int fontFile = NewObject();
-        std::string lengthEntry = " /Length1 ";
-        AppendInteger(lengthEntry, static_cast<long long>(program->size()));
-        WriteStream(fontFile, *program, lengthEntry);
-
-        const TFontTable headTable = face.source->Table("head");
-        const TFontTable hheaTable = face.source->Table("hhea");
-        const TFontTable postTable = face.source->Table("post");
-        const TFontTable os2Table = face.source->Table("OS/2");
-        const std::string_view head = headTable.Bytes();
-        const std::string_view hhea = hheaTable.Bytes();
-        const std::string_view post = postTable.Bytes();
-        const std::string_view os2 = os2Table.Bytes();
-        const double unitsPerEm = std::max<std::uint32_t>(16, ReadFontNumber(head, 18, 2));
-        const auto perMille = [&](int value) { return std::round(value * 1000.0 / unitsPerEm); };
-        const double italicAngle = static_cast<std::int32_t>(ReadFontNumber(post, 4, 4)) / 65536.0;
-        const bool fixedPitch = ReadFontNumber(post, 12, 4) != 0;
-        const int ascent = ReadSigned16(hhea, 4);
-        const int capHeight = ReadFontNumber(os2, 0, 2) >= 2 && os2.size() >= 90 ? ReadSigned16(os2, 88) : ascent;
-        const int descriptor = NewObject();
-        BeginObject(descriptor);
-        std::string object = "<</Type /FontDescriptor /FontName /" + baseFont + " /Flags ";
-        AppendInteger(object, 4 | (fixedPitch ? 1 : 0) | (italicAngle != 0 ? 64 : 0));
-        object += " /FontBBox [";
-        for (const std::size_t offset : {36u, 38u, 40u, 42u}) {
-            AppendNumber(object, perMille(ReadSigned16(head, offset)));
-            object += ' ';
-        }
-        object += "] /ItalicAngle ";
-        AppendNumber(object, italicAngle);
-        object += " /Ascent ";
-        AppendNumber(object, perMille(ascent));
-        object += " /Descent ";
-        AppendNumber(object, perMille(ReadSigned16(hhea, 6)));
-        object += " /CapHeight ";
-        AppendNumber(object, perMille(capHeight));
-        object += " /StemV 80 /FontFile2 ";
-        AppendInteger(object, fontFile);
-        object += " 0 R>>\nendobj\n";
-        Write(object);
-
-        int toUnicode = 0;
-        if (!face.characters.empty()) {
-            toUnicode = NewObject();
-            std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                               "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
-                               "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                               "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-            std::vector<std::uint16_t> mapped;
-            for (const std::uint16_t glyph : glyphs) {
-                if (face.characters[glyph] != 0) {
-                    mapped.push_back(glyph);
-                }
-            }
-            for (std::size_t start = 0; start < mapped.size(); start += 100) {
-                const std::size_t end = std::min(mapped.size(), start + 100);
-                AppendInteger(cmap, static_cast<long long>(end - start));
-                cmap += " beginbfchar\n";
-                for (std::size_t index = start; index < end; ++index) {
-                    cmap += '<';
-                    AppendHex16(cmap, mapped[index]);
-                    cmap += "> <";
-                    AppendHex16(cmap, face.characters[mapped[index]]);
-                    cmap += ">\n";
-                }
-                cmap += "endbfchar\n";
-            }
-            cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-            WriteStream(toUnicode, cmap, {});
-        }
-
-        for (std::size_t fontIndex = 0; fontIndex < fonts_.size(); ++fontIndex) {
-            const TFont& font = *fonts_[fontIndex];
-            if (font.face != static_cast<int>(faceIndex) || font.advances64.empty()) {
-                continue;
-            }
-            const int cidFont = NewObject();
-            BeginObject(cidFont);
-            object = "<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + baseFont +
-                     " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor ";
-            AppendInteger(object, descriptor);
-            object += " 0 R /CIDToGIDMap /Identity /W [";
-            // Widths in thousandths of the em, for runs of consecutive glyph ids.
-            std::size_t glyph = 0;
-            while (glyph < kGlyphIds) {
-                if (font.advances64[glyph] < 0) {
-                    ++glyph;
-                    continue;
-                }
-                AppendInteger(object, static_cast<long long>(glyph));
-                object += " [";
-                for (; glyph < kGlyphIds && font.advances64[glyph] >= 0; ++glyph) {
-                    AppendNumber(object, font.advances64[glyph] * 1000.0 / (64.0 * font.emPixels));
-                    object += ' ';
-                }
-                object += "] ";
-            }
-            object += "]>>\nendobj\n";
-            Write(object);
-
-            const int type0 = NewObject();
-            BeginObject(type0);
-            object =
-                "<</Type /Font /Subtype /Type0 /BaseFont /" + baseFont + " /Encoding /Identity-H /DescendantFonts [";
-            AppendInteger(object, cidFont);
-            object += " 0 R]";
-            if (toUnicode != 0) {
-                object += " /ToUnicode ";
-                AppendInteger(object, toUnicode);
-                object += " 0 R";
-            }
-            object += ">>\nendobj\n";
-            Write(object);
-            fontResources += "/F";
-            AppendInteger(fontResources, static_cast<long long>(fontIndex));
-            fontResources += ' ';
-            AppendInteger(fontResources, type0);
-            fontResources += " 0 R ";
+        WriteFontDescriptor(face);
+        WriteToUnicodeMaps(face, glyphs);
+    }
+    for (const auto& font : fonts_) {
+        const TFace& face = *faces_[static_cast<std::size_t>(font->face)];
+        if (face.fontFile != 0 && !font->advances64.empty()) {
+            WriteCidFont(*font);
         }
     }
-    if (textPlaceMarked_) {
-        const int glyphProcedure = NewObject();
-        WriteStreamObject(glyphProcedure, "500 0 d0", false, {});
-        const int markFont = NewObject();
-        BeginObject(markFont);
-        std::string object = "<</Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] "
-                             "/CharProcs <</mark ";
-        AppendInteger(object, glyphProcedure);
-        object += " 0 R>> /Encoding <</Type /Encoding /Differences [0 /mark]>> /FirstChar 0 /LastChar 0 "
-                  "/Widths [500] /Resources <<>>>>\nendobj\n";
-        Write(object);
-        fontResources += "/Mark ";
-        AppendInteger(fontResources, markFont);
-        fontResources += " 0 R ";
+    for (std::size_t fontIndex = 0; fontIndex < fonts_.size(); ++fontIndex) {
+        if (fonts_[fontIndex]->cidFont != 0) {
+            WriteType0Fonts(static_cast<int>(fontIndex), fontResources);
+        }
     }
-    BeginObject(kResources);
-    Write("<</ProcSet [/PDF /Text] /Font <<" + fontResources + ">>>>\nendobj\n");
+    WriteObject(resources_, TDictionary().Value("ProcSet", "[/PDF /Text]").Value("Font", "<<" + fontResources + ">>"));
 }
 
 bool TPdfDocument::Finish()
@@ -876,18 +1096,16 @@ bool TPdfDocument::Finish()
     WritePendingPage();
     WriteFonts();
 
-    BeginObject(kPages);
-    std::string pages = "<</Type /Pages /Kids [";
+    std::string kids = "[";
     for (const int page : pages_) {
-        AppendInteger(pages, page);
-        pages += " 0 R ";
+        kids += Reference(page);
+        kids += ' ';
     }
-    pages += "] /Count ";
-    AppendInteger(pages, static_cast<long long>(pages_.size()));
-    pages += ">>\nendobj\n";
-    Write(pages);
-    BeginObject(kCatalog);
-    Write("<</Type /Catalog /Pages 2 0 R>>\nendobj\n");
+    kids += ']';
+    WriteObject(
+        pagesObject_,
+        TDictionary().Name("Type", "Pages").Value("Kids", kids).Number("Count", static_cast<double>(pages_.size())));
+    WriteObject(catalog_, TDictionary().Name("Type", "Catalog").Ref("Pages", pagesObject_));
 
     const std::uint64_t index = written_;
     std::string table = "xref\n0 ";
@@ -898,9 +1116,13 @@ bool TPdfDocument::Finish()
         std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
         table += entry;
     }
-    table += "trailer\n<</Size ";
-    AppendInteger(table, static_cast<long long>(objectOffsets_.size() + 1));
-    table += " /Root 1 0 R /Info 4 0 R>>\nstartxref\n";
+    table += "trailer\n";
+    table += TDictionary()
+                 .Number("Size", static_cast<double>(objectOffsets_.size() + 1))
+                 .Ref("Root", catalog_)
+                 .Ref("Info", info_)
+                 .Text();
+    table += "\nstartxref\n";
     AppendInteger(table, static_cast<long long>(index));
     table += "\n%%EOF\n";
     Write(table);

@@ -1,29 +1,36 @@
 // A PDF file written as its pages are made: each page's content is compressed and written when
 // the page ends, so that a job holds one page and the glyphs its fonts have used, however many
-// pages it has. Fonts are embedded at the end as TrueType subsets that keep the face's glyph
-// ids (text is written as glyph ids, two bytes each), with each glyph's advance as the text was
-// measured and a map back to the characters, so that a reader draws the glyphs exactly where
-// the layout put them and extracts the same text.
+// pages it has. Fonts are embedded at the end, each face once, as subsets that keep the face's
+// glyph ids (text is written as glyph ids, two bytes each), with each glyph's advance as the
+// text was measured and a map from every glyph drawn back to its characters, so that a reader
+// draws the glyphs exactly where the layout put them and extracts the same text.
 //
 // Page content is in pixels with the origin at the top left and y growing downwards; the page
 // itself is in points.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/FontFace.h"
 #include "platform/PlacedGlyph.h"
-#include "platform/TrueTypeSubset.h"
 #include "platform/Types.h"
 
-// What the document needs of a font face to embed it: its tables, and a name for where the face
-// has no PostScript name of its own.
-class TPdfFace : public TFontTables {
+// What the document needs of a font face to embed it: its file, its tables where it has none,
+// and a name for where the face has no PostScript name of its own.
+class TPdfFace {
 public:
+    virtual ~TPdfFace() = default;
+    // The face's font file, mapped when the document embeds it; empty where it has none (a face
+    // a program loaded from memory).
+    virtual std::string FilePath() const = 0;
+    // Which face of a collection (ttcf) the file's face is; 0 for a file of one face.
+    virtual unsigned FaceIndex() const = 0;
+    // A table of the face, for a face without a file.
+    virtual TFontTable Table(const char* tag) const = 0;
     // The face's family and style.
     virtual std::string Name() const = 0;
 };
@@ -38,24 +45,12 @@ public:
     // draws) centred on its edges.
     void StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width, double height);
 
-    // Glyphs of `font` (TPdfDocument::Font) placed from (x, baselineY). A synthesised bold face
-    // is drawn with its outline stroked as well, a synthesised italic one slanted.
+    // Glyphs of `font` (TPdfDocument::Font) placed from (x, baselineY), each standing for
+    // `texts[i]` (UTF-16), or for its `character` where `texts` is null. A synthesised bold
+    // face is drawn with its outline stroked as well, a synthesised italic one slanted.
     void ShowGlyphs(int font, TColor color, double x, double baselineY, const std::vector<TPlacedGlyph>& glyphs,
-                    bool syntheticBold = false, bool syntheticItalic = false);
-
-    // A filled outline, for glyphs of faces that cannot be embedded: MoveTo starts a contour.
-    void MoveTo(double x, double y);
-    void LineTo(double x, double y);
-    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
-    void FillPath(TColor color);
-
-    // What the drawing between the two stands for, for text extraction (UTF-16).
-    void BeginActualText(std::u16string_view text);
-    void EndActualText();
-    // An invisible mark `width` pixels along the baseline from (x, baselineY), for a font of
-    // `emPixels`. Readers place the text of an ActualText span where the glyphs inside it are
-    // and drop a span without glyphs: text drawn as outlines needs the mark to be extracted.
-    void MarkTextPlace(double x, double baselineY, double width, int emPixels);
+                    const std::vector<std::u16string>* texts = nullptr, bool syntheticBold = false,
+                    bool syntheticItalic = false);
 
     // Moves the origin for what follows until the matching Restore.
     void SaveAndTranslate(double dx, double dy);
@@ -63,11 +58,23 @@ public:
 
 private:
     friend class TPdfDocument;
+    // A box of the page in pixels of its content, before any translation.
+    struct TBox {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+    };
+
     explicit TPdfPageContent(TPdfDocument& document) : document_(document) {}
     void Reset(std::string_view pageTransform);
     void SetFillColor(TColor color);
     void SetStrokeColor(TColor color);
     void Number(double value);
+    void BeginText();
+    void EndText();
+    void Ink(TBox box);
+    bool Inked(const TBox& box) const;
 
     TPdfDocument& document_;
     std::string operators_;
@@ -76,6 +83,16 @@ private:
     std::int64_t fillColor_ = -1;
     std::int64_t strokeColor_ = -1;
     int textFont_ = -1;
+    int textSlot_ = -1;
+    // Rows share one text object until something that may not go inside one comes.
+    bool inText_ = false;
+    // Where the page has anything but white on it, so that a white fill elsewhere, which
+    // changes nothing on white paper, is left out.
+    std::vector<TBox> inked_;
+    // The translations in effect, innermost last, in pixels.
+    std::vector<std::pair<double, double>> origins_;
+    double originX_ = 0;
+    double originY_ = 0;
 };
 
 class TPdfDocument {
@@ -86,10 +103,13 @@ public:
     TPdfDocument& operator=(const TPdfDocument&) = delete;
     ~TPdfDocument();
 
-    // A face by a key that tells faces apart; registered on first use.
-    int Face(const std::string& key, const std::function<std::unique_ptr<TPdfFace>()>& makeFace);
-    // Whether the face's glyphs can be embedded (a TrueType face); otherwise draw outlines.
+    // The face, registered on first use: faces of the same file (or, without one, the same
+    // header and names) are one face, whatever they were asked for by.
+    int Face(std::unique_ptr<TPdfFace> face);
+    // Whether the face's glyphs can be embedded (TrueType or CFF outlines).
     bool Embeddable(int face) const;
+    // The glyph the face's character map gives `character`, 0 where it has none.
+    std::uint16_t GlyphOf(int face, char32_t character) const;
     // A font of the face whose em is `emPixels` pixels of the page content.
     int Font(int face, int emPixels);
 
@@ -112,31 +132,41 @@ private:
     struct TMadePage;
     class TPageCompressor;
 
+    class TDictionary;
+
     int NewObject();
-    void BeginObject(int object);
+    void WriteObject(int object, const TDictionary& dictionary);
     // Compressed in the zlib format, where it can be.
-    void WriteStream(int object, std::string_view data, std::string_view extraEntries);
-    void WriteStreamObject(int object, std::string_view body, bool compressed, std::string_view extraEntries);
+    void WriteStream(int object, std::string_view data, TDictionary dictionary);
+    void WriteStreamObject(int object, std::string_view body, bool compressed, TDictionary dictionary);
     void Write(std::string_view bytes);
     bool Flush();
     void WritePendingPage();
     void WritePage(const TMadePage& made);
-    void UseGlyph(int font, const TPlacedGlyph& glyph);
+    // The glyph's slot in its face for `text`: a glyph drawn for different texts is in a
+    // font of its own for each, so that each one maps back to its own text.
+    int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text);
     std::int32_t Advance64(int font, std::uint16_t glyph) const;
+    // The glyph's ink box in pixels of a font of `emPixels`, from the origin on the baseline, y
+    // growing downwards; false where it draws nothing.
+    bool GlyphBox(int font, std::uint16_t glyph, TPdfPageContent::TBox& box);
     void WriteFonts();
-
-    static constexpr int kCatalog = 1;
-    static constexpr int kPages = 2;
-    static constexpr int kResources = 3;
-    static constexpr int kInfo = 4;
-    static constexpr int kFixedObjects = 4;
+    void WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs);
+    void WriteFontDescriptor(TFace& face);
+    void WriteToUnicodeMaps(TFace& face, const std::vector<std::uint16_t>& glyphs);
+    void WriteCidFont(TFont& font);
+    void WriteType0Fonts(int font, std::string& fontResources);
 
     int fileDescriptor_;
+    int info_ = 0;
+    int catalog_ = 0;
+    int pagesObject_ = 0;
+    int resources_ = 0;
     std::string buffer_;
     std::uint64_t written_ = 0;
     int errorNumber_ = 0;
     std::string failureReason_;
-    // By object number - 1; the fixed objects first.
+    // By object number - 1.
     std::vector<std::uint64_t> objectOffsets_;
     std::vector<int> pages_;
     std::vector<std::unique_ptr<TFace>> faces_;
@@ -145,7 +175,6 @@ private:
     bool pageOpen_ = false;
     double pageWidthPoints_ = 0;
     double pageHeightPoints_ = 0;
-    bool textPlaceMarked_ = false;
     std::unique_ptr<TPageCompressor> pageCompressor_;
     std::string compressed_;
 };

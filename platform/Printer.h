@@ -49,9 +49,15 @@ public:
     // Measures text in this printer's pixels.
     virtual const TTextDevice& TextDevice() const = 0;
 
-    // The title of the next job (code page 932); the job is named by JobName(title).
-    void SetTitle(const AnsiString& title) { title_ = title; }
+    // The title of the next job, bytes in `codePage`; the job is named by JobName(title,
+    // codePage).
+    void SetTitle(const AnsiString& title, TCodePage codePage = TCodePage::cp932)
+    {
+        title_ = title;
+        titleCodePage_ = codePage;
+    }
     const AnsiString& Title() const { return title_; }
+    TCodePage TitleCodePage() const { return titleCodePage_; }
 
     // Begins a job and opens its first page. Throws EPrinterError naming the printer.
     virtual void BeginDoc() = 0;
@@ -71,6 +77,16 @@ public:
 
     // Paper choice. The sizes the printer offers, by name; empty when it offers no choice.
     virtual std::vector<std::string> PaperSizes() const { return {}; }
+    // A size's width and height, portrait, in whole millimetres; none when the printer does
+    // not tell or offers no such size.
+    struct TPaperMillimetres {
+        int width = 0;
+        int height = 0;
+    };
+    virtual std::optional<TPaperMillimetres> PaperSizeMillimetres(const std::string& /*size*/) const
+    {
+        return std::nullopt;
+    }
     // The paper in use; its size is empty when the printer does not tell.
     virtual TPaperSetting Paper() const { return {}; }
     // The paper for the metrics and the jobs from now on. Throws EPrinterError naming the
@@ -82,8 +98,10 @@ public:
 
 private:
     AnsiString title_;
+    TCodePage titleCodePage_ = TCodePage::cp932;
 };
 
-// The job's name from a title: at most its first 31 bytes, not splitting a double-byte
-// character, with control bytes replaced by spaces; decoded to UTF-8.
-std::string JobName(const AnsiString& title);
+// The job's name from a title: at most its first 31 bytes, not splitting a character, with
+// control bytes replaced by spaces; decoded to UTF-8. A UTF-8 title's bytes that begin no
+// sequence are shown as "\xHH", never split.
+std::string JobName(const AnsiString& title, TCodePage codePage = TCodePage::cp932);

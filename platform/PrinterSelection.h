@@ -4,19 +4,21 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/Printer.h"
 
-// The selected printer. Created on first use: the CUPS destination named by LPDEST, else by
-// PRINTER (as lp chooses), else CUPS's default destination, else the first queue there is,
-// else the embedded PDF printer when no queue exists.
+// The selected printer. Created on first use by the installed printer source (the toolkit's:
+// the CUPS destination named by LPDEST, else by PRINTER, as lp chooses, else CUPS's default
+// destination, else the first queue there is, else the embedded PDF printer when no queue
+// exists). Throws EPrinterError when no printer is selected and no source is installed.
 TPrinter& Printer();
 // Replaces the selected printer (tests, hosts); returns the previous one, if it was created.
 std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);
 
-// A CUPS queue through Qt's print support, at 600 pixels per inch.
-std::unique_ptr<TPrinter> MakeCupsPrinter(const std::string& queueName);
+// The toolkit's side: what makes the printer when none has been selected, installed once at
+// start-up by the toolkit's adapters (InstallQtPlatform).
+using TPrinterSource = std::unique_ptr<TPrinter> (*)();
+void SetPrinterSource(TPrinterSource source);
 
 // A print queue named by the environment, as lp reads it: LPDEST, else PRINTER, whose
 // traditional placeholder value "lp" names none.
@@ -26,11 +28,3 @@ struct TNamedQueue {
     std::string variable;
 };
 std::optional<TNamedQueue> QueueNamedByEnvironment();
-// Whether the spooler knows the queue; false also when no spooler answers.
-bool QueueIsAvailable(const std::string& queueName);
-// The printer when no queue is named: CUPS's default destination, else the first queue there
-// is, else the embedded PDF printer writing to DefaultPdfOutputFolder().
-std::unique_ptr<TPrinter> MakeDefaultPrinter();
-
-// The CUPS queues there are, by name; empty when there is none or no spooler answers.
-std::vector<std::string> PrintQueueNames();

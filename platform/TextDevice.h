@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "platform/Font.h"
@@ -19,16 +18,17 @@ constexpr int RoundedAdvancePixels(std::int64_t advance64)
 class TTextDevice {
 public:
     virtual ~TTextDevice() = default;
-    // Advance width and cell height in pixels of `bytes` (code page 932) drawn as one string in
+    // Advance width and cell height in pixels of `bytes` (in the code page of the font's
+    // character set: CodePageOfCharset) drawn as one string in
     // `font`, whose height is already in this device's pixels: the figure of the string measured
     // whole, which a device may take from its characters' advances only where their sum is it.
     virtual TSize TextExtent(const TFont& font, std::string_view bytes) const = 0;
 
     // Where the widths of `bytes` in `font` add up, fills advances64[0 .. bytes.size()) and
     // gives true: a byte that begins a character holds that character's advance, the trail
-    // byte of a double-byte character 0; a lead byte that is the last byte of `bytes` is a
-    // character of its own. Every entry is ≥ 0, and every prefix of `bytes` that ends after a
-    // character (a lone lead byte at its end included) has
+    // byte of a double-byte character 0, and in UTF-8 every byte of a character after its
+    // first 0; a lead byte that is the last byte of `bytes` is a character of its own. Every entry is ≥ 0, and every
+    // prefix of `bytes` that ends after a character (a lone lead byte at its end included) has
     //     TextExtent(font, prefix).cx == RoundedAdvancePixels(sum of its entries).
     // Gives false, with the entries unspecified, where that is not certain (a font that kerns
     // or substitutes, a character drawn from another face, control and unassigned bytes):
@@ -38,13 +38,10 @@ public:
 
 // Exact, known numbers for tests: height = font.EmPixels(); a double-byte character is that
 // height wide, any other byte (a lone lead byte at the end included) half of it, truncated.
-// Its widths add up, and it gives their advances.
+// In UTF-8 (UTF8_CHARSET) a character is that half as many times as its Utf8Columns, a byte
+// that begins no sequence once. Its widths add up, and it gives their advances.
 class TFixedPitchTextDevice final : public TTextDevice {
 public:
     TSize TextExtent(const TFont& font, std::string_view bytes) const override;
     bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override;
 };
-
-// The real font engine (Qt), with shaping, at the font's pixel size; advances from per-font
-// tables of Qt's own character advances for the fonts whose widths add up.
-std::unique_ptr<TTextDevice> MakeQtTextDevice();

@@ -6,8 +6,14 @@
 #include <functional>
 #include <string>
 
-// Text inside the component is always code page 932 (Shift-JIS) bytes.
+// Text inside the component is bytes: code page 932 (Shift-JIS), or UTF-8 where a TCodePage
+// says so.
 using AnsiString = std::string;
+
+// How the bytes of a text form its characters: cp932 (a lead byte and the byte after it are
+// one character, any other byte one) or cpUtf8 (one well-formed UTF-8 sequence, or one byte
+// that begins none).
+enum class TCodePage { cp932, cpUtf8 };
 
 struct TPoint {
     int X = 0;

@@ -1,5 +1,5 @@
 // The pure rules of row layout: line-number field, source line length, tab expansion, the fit
-// search and the lead-byte step. Counts are bytes of code page 932 text.
+// search and the lead-byte step. Counts are bytes of the text, code page 932 or UTF-8.
 #include "preview/LayoutRules.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/ByteText.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -80,14 +81,24 @@ int LineLength(const char* text)
     return static_cast<int>(std::min<std::ptrdiff_t>(position - text, INT_MAX));
 }
 
-AnsiString ExpandTabs(std::string_view bytes, int tabSize)
+AnsiString ExpandTabs(std::string_view bytes, int tabSize, TCodePage codePage)
 {
     AnsiString expanded;
     expanded.reserve(bytes.size());
+    // Columns of the expanded text; in code page 932 its byte count.
+    std::int64_t columns = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char byte = bytes[i];
         if (byte != kTab) {
+            if (codePage == TCodePage::cpUtf8 && static_cast<unsigned char>(byte) >= 0x80) {
+                const TUtf8Character character = Utf8CharacterAt(bytes, i);
+                expanded.append(bytes.substr(i, character.bytes));
+                columns += Utf8Columns(character.codePoint);
+                i += character.bytes - 1;
+                continue;
+            }
             expanded.push_back(byte);
+            ++columns;
             continue;
         }
         if (tabSize == 0) {
@@ -96,11 +107,12 @@ AnsiString ExpandTabs(std::string_view bytes, int tabSize)
         // A tab that ends the string has no following text to align: one space marks it.
         if (i + 1 == bytes.size()) {
             expanded.push_back(' ');
+            ++columns;
             continue;
         }
-        const std::int64_t column = static_cast<std::int64_t>(expanded.size());
-        const std::int64_t spaces = tabSize - column % tabSize;
-        expanded.append(static_cast<std::size_t>(std::clamp<std::int64_t>(spaces, 0, kMaxTabSpaces)), ' ');
+        const std::int64_t spaces = std::clamp<std::int64_t>(tabSize - columns % tabSize, 0, kMaxTabSpaces);
+        expanded.append(static_cast<std::size_t>(spaces), ' ');
+        columns += spaces;
     }
     return expanded;
 }
@@ -136,8 +148,11 @@ int FitReach(int lineLength, int startGuess, const std::function<bool(int)>& end
         return 1;
     }
     const auto characterEnd = [&](std::int64_t byteCount) {
-        const int count = static_cast<int>(byteCount);
-        return count < lineLength && !endsCharacter(count) ? count + 1 : count;
+        int count = static_cast<int>(byteCount);
+        while (count < lineLength && !endsCharacter(count)) {
+            ++count;
+        }
+        return count;
     };
     const auto fails = [&](std::int64_t byteCount) { return !fits(characterEnd(byteCount)); };
 

@@ -18,9 +18,11 @@ int LineLength(const char* text);
 // that a row of a very long line looks only at the bytes it may take.
 int LineLengthUpTo(const char* text, int limit);
 
-// Tabs replaced by spaces up to the next multiple of `tabSize` bytes from the start of
+// Tabs replaced by spaces up to the next multiple of `tabSize` columns from the start of
 // `bytes`; a tab that is the last byte becomes one space; with `tabSize` 0 tabs are dropped.
-AnsiString ExpandTabs(std::string_view bytes, int tabSize);
+// In code page 932 a byte is a column (a double-byte character takes two); in UTF-8 a
+// character takes Utf8Columns of it, and a byte that begins no sequence one.
+AnsiString ExpandTabs(std::string_view bytes, int tabSize, TCodePage codePage = TCodePage::cp932);
 
 // The fit search: the bisection over the whole line of `lineLength` bytes as the layout
 // states it, for any widths: lineLength when the whole line fits, else lo := 1, hi :=

@@ -6,10 +6,10 @@
 //
 // A host, once its QApplication exists:
 //
-//     InstallFontSubstitutions();                      // platform/Application.h
+//     InstallQtPlatform();                             // platform/qt/QtApplication.h
 //     SetPrinter(MakeEmbeddedPdfPrinter(folder));      // optional: else LPDEST, PRINTER, CUPS
 //     TPreviewBox box(nullptr);                        // reads the selected printer
-//     layout->addWidget(box.NativeWidget());           // the box is a Qt widget to place
+//     layout->addWidget(NativeWidget(box));            // platform/qt/QtControls.h: its widget
 //     box.SetFileName(Utf8ToCp932("notes.txt"));       // header text and tab size
 //     box.SetText(std::move(cp932Text));               // lays out; the grid fills as it goes
 //     box.Print();                                     // every sheet as one job
@@ -71,6 +71,8 @@ inline constexpr TPreviewRange kPartitionRange{1, 256};           // Partition
 inline constexpr TPreviewRange kPartitionGapPixelsRange{0, 1024}; // PartitionGap
 // The declared range of a margin (TPercent), in hundredths of an inch.
 inline constexpr TPreviewRange kMarginHundredthsInchRange{0, 100};
+// CodePage: the values of TCodePage.
+inline constexpr TPreviewRange kCodePageRange{static_cast<int>(TCodePage::cp932), static_cast<int>(TCodePage::cpUtf8)};
 
 // Long work the box reports while it runs: a re-layout measures the text's bytes, a print
 // sends sheets out; psLayoutStep is a step of a re-layout in steps, reported from the host's
@@ -152,6 +154,11 @@ public:
     void SetPartition(int Value);
     int GetPartitionGap() const { return FPartitionGap; }
     void SetPartitionGap(int Value);
+    // How the bytes of Text and FileName form characters: cp932 (the default) or cpUtf8. The
+    // text stays the bytes it is; a value outside kCodePageRange is ignored, and a new one
+    // lays the text out again (with the tab size FileName's extension chooses, where it does).
+    TCodePage GetCodePage() const { return FCodePage; }
+    void SetCodePage(TCodePage Value);
     int GetPartitionWidth() const;
     int GetPartitionHeight() const;
     int GetPaperCount() const;
@@ -323,7 +330,7 @@ private:
     void DrawReadyImages(bool textEnded);
     void StopSteppedLayout();
     // The tab size FileName's extension chooses.
-    static int TabSizeForFileName(const AnsiString& FileName);
+    static int TabSizeForFileName(const AnsiString& FileName, TCodePage CodePage);
 
     // The fields in their designed order. Their initialisers are the component's initial
     // values, written here only; the font object is made by the constructor.
@@ -371,6 +378,7 @@ private:
     TPercent FPIBottomMargin = 92;
     int FPartition = 1;
     int FPartitionGap = 32;
+    TCodePage FCodePage = TCodePage::cp932;
     int FPageSize = 0;
     std::vector<std::int32_t> FPageStarts;
     std::vector<std::int32_t> FPageLines;

@@ -1,5 +1,6 @@
 // Row and page layout of TPreviewBox. All widths and heights are printer pixels of the
-// surface's reference device; all counts are bytes of the code page 932 text. The measuring
+// surface's reference device; all counts are bytes of the text (code page 932 or UTF-8, as
+// the box's CodePage says). The measuring
 // pass (pagination) and the drawing pass (sheet composition) run this same code, so the rows
 // of a printed page break after the same bytes as the rows that were counted for it.
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/ByteText.h"
+#include "platform/Utf8Text.h"
 
 #include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
@@ -42,9 +44,10 @@ class TCandidateWidths {
 public:
     // `expectedBytes`: about how many bytes the row takes, so that one look-up of advances
     // usually covers every probe.
-    TCandidateWidths(TCanvas& canvas, const char* line, int lineLength, int tabSize, std::int64_t roomPixels,
-                     int expectedBytes, TPreviewBox::TRowBuffers& buffers)
+    TCandidateWidths(TCanvas& canvas, TCodePage codePage, const char* line, int lineLength, int tabSize,
+                     std::int64_t roomPixels, int expectedBytes, TPreviewBox::TRowBuffers& buffers)
         : canvas_(canvas),
+          utf8_(codePage == TCodePage::cpUtf8),
           line_(line),
           lineLength_(lineLength),
           tabSize_(tabSize),
@@ -58,6 +61,7 @@ public:
         cutsPair_.clear();
     }
 
+    // In UTF-8 a character of the row is a whole grapheme cluster.
     bool EndsCharacter(int byteCount)
     {
         if (byteCount >= lineLength_) {
@@ -67,8 +71,16 @@ public:
         return byteCount == 0 || !cutsPair_[static_cast<std::size_t>(byteCount)];
     }
 
+    // In UTF-8 a candidate that ends inside a cluster is as wide as the clusters before it, so
+    // that the fit search ends before the first cluster that does not fit whole.
     bool Fits(int byteCount)
     {
+        if (utf8_) {
+            byteCount = ClusterStart(byteCount);
+            if (byteCount == 0) {
+                return true;
+            }
+        }
         Cover(byteCount);
         if (summable_) {
             const std::optional<std::int64_t> width64 = SummedWidth(byteCount);
@@ -83,13 +95,43 @@ public:
             }
         }
         const std::string_view candidate(line_, static_cast<std::size_t>(byteCount));
-        const bool candidateFits = canvas_.TextWidth(ExpandTabs(candidate, tabSize_)) <= roomPixels_;
+        const bool candidateFits =
+            canvas_.TextWidth(ExpandTabs(candidate, tabSize_, utf8_ ? TCodePage::cpUtf8 : TCodePage::cp932)) <=
+            roomPixels_;
         measuredWhole_.emplace_back(byteCount, candidateFits);
         return candidateFits;
     }
 
+    // The row's end for a fit of `byteCount` bytes: in code page 932 a lead byte whose trail
+    // byte follows steps back; in UTF-8 the row ends before the cluster it would split, and
+    // takes its first cluster whole when that one alone does not fit.
+    int RowEnd(int byteCount)
+    {
+        if (!utf8_) {
+            return LeadByteStep(line_, byteCount, lineLength_);
+        }
+        const int start = ClusterStart(byteCount);
+        if (start > 0 || byteCount == 0) {
+            return start;
+        }
+        int end = 1;
+        while (!EndsCharacter(end)) {
+            ++end;
+        }
+        return end;
+    }
+
 private:
     static constexpr int kFirstCover = 16;
+
+    // The fewest bytes at or before `byteCount` that end after a whole cluster.
+    int ClusterStart(int byteCount)
+    {
+        while (byteCount > 0 && !EndsCharacter(byteCount)) {
+            --byteCount;
+        }
+        return byteCount;
+    }
 
     // The sum for a candidate: a cut-off lead byte is the character the device measures it
     // as, and a tab at its end one space.
@@ -118,10 +160,10 @@ private:
         }
         int cover = static_cast<int>(std::min<std::int64_t>(
             lineLength_, std::max<std::int64_t>({byteCount, 2 * std::int64_t{covered_}, firstCover_})));
-        MarkPairs(cover);
-        if (cover < lineLength_ && cutsPair_[static_cast<std::size_t>(cover)]) {
+        Mark(cover);
+        while (cover < lineLength_ && cutsPair_[static_cast<std::size_t>(cover)]) {
             ++cover;
-            MarkPairs(cover);
+            Mark(cover);
         }
         covered_ = cover;
         if (!summable_) {
@@ -139,8 +181,14 @@ private:
         sumBefore_.assign(size + 1, 0);
         std::int64_t sum64 = 0;
         std::int64_t column = 0;
+        // In UTF-8 the bytes of a character after its first take no column.
+        std::size_t characterEnd = 0;
         for (std::size_t offset = 0; offset < size; ++offset) {
             sumBefore_[offset] = sum64;
+            if (utf8_ && offset < characterEnd) {
+                sum64 += advances64_[offset];
+                continue;
+            }
             // A tab after a lead byte is a trail byte to the device but spaces once expanded:
             // such a string's characters are not those of the line.
             if (line_[offset] == kTab && cutsPair_[offset] != 0) {
@@ -151,12 +199,53 @@ private:
                 const std::int64_t spaces = tabSize_ == 0 ? 0 : tabSize_ - column % tabSize_;
                 sum64 += spaces * advances64_[offset];
                 column += spaces;
+            } else if (utf8_) {
+                const TUtf8Character character =
+                    Utf8CharacterAt(std::string_view(line_, static_cast<std::size_t>(lineLength_)), offset);
+                characterEnd = offset + character.bytes;
+                sum64 += advances64_[offset];
+                column += Utf8Columns(character.codePoint);
             } else {
                 sum64 += advances64_[offset];
                 ++column;
             }
         }
         sumBefore_[size] = sum64;
+    }
+
+    // Marks where characters end for at least the line's first `byteCount` bytes.
+    void Mark(int byteCount)
+    {
+        if (utf8_) {
+            MarkClusters(byteCount);
+        } else {
+            MarkPairs(byteCount);
+        }
+    }
+
+    // cutsPair_[j] in UTF-8: the first j bytes end inside a grapheme cluster of the line,
+    // known for j up to `byteCount`. A boundary is known once the character after it is seen;
+    // the line's end is one.
+    void MarkClusters(int byteCount)
+    {
+        const std::string_view line(line_, static_cast<std::size_t>(lineLength_));
+        while (static_cast<int>(cutsPair_.size()) <= byteCount && pairsMarked_ < lineLength_) {
+            const TUtf8Character character = Utf8CharacterAt(line, static_cast<std::size_t>(pairsMarked_));
+            const bool breaks = clusters_.BreakBefore(character.codePoint);
+            if (pairsMarked_ == 0) {
+                cutsPair_.assign(1, 0);
+            } else {
+                cutsPair_.push_back(breaks ? 0 : 1);
+            }
+            cutsPair_.insert(cutsPair_.end(), character.bytes - 1, 1);
+            pairsMarked_ += static_cast<int>(character.bytes);
+            if (pairsMarked_ == lineLength_) {
+                cutsPair_.push_back(0);
+            }
+        }
+        if (lineLength_ == 0 && cutsPair_.empty()) {
+            cutsPair_.push_back(0);
+        }
     }
 
     // cutsPair_[j]: the first j bytes end between the lead and the trail byte of a double-byte
@@ -181,6 +270,8 @@ private:
     }
 
     TCanvas& canvas_;
+    bool utf8_;
+    TGraphemeBreaks clusters_;
     const char* line_;
     int lineLength_;
     int tabSize_;
@@ -200,8 +291,9 @@ private:
 TPreviewBox::TPageMeasures MeasurePage(TCanvas& canvas)
 {
     TPreviewBox::TPageMeasures measures;
-    measures.rowHeightPixels = canvas.TextHeight(kRowHeightSample);
-    measures.fullWidthPixels = canvas.TextWidth(kFullWidthSample);
+    const TCodePage codePage = CodePageOfCharset(canvas.Font().Charset());
+    measures.rowHeightPixels = canvas.TextHeight(RowHeightSample(codePage));
+    measures.fullWidthPixels = canvas.TextWidth(FullWidthSample(codePage));
     measures.emptyFieldPixels = canvas.TextWidth(std::string_view());
     return measures;
 }
@@ -294,9 +386,11 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     }
 
     const int tabSize = FTabSize;
+    // The surface reads the row's bytes in its font's code page; the row is cut in the same.
+    const TCodePage codePage = CodePageOfCharset(Canvas.Font().Charset());
     const int lineLength = lineBytesIn >= 0 ? lineBytesIn : LineLength(Text);
     const int guess = hintIn > 0 ? hintIn : EstimateRowBytes(roomPixels, fullWidthPixels);
-    TCandidateWidths widths(Canvas, Text, lineLength, tabSize, roomPixels, guess, Measures->rowBuffers);
+    TCandidateWidths widths(Canvas, codePage, Text, lineLength, tabSize, roomPixels, guess, Measures->rowBuffers);
     const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
     const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };
     const int reachBytes = FitReach(lineLength, guess, endsCharacter, fits);
@@ -306,14 +400,14 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
         return widths.EndsCharacter(byteCount) || widths.Fits(byteCount);
     };
     int rowBytes = FitSearch(lineLength, reachBytes, fitsBelowReach);
-    rowBytes = LeadByteStep(Text, rowBytes, lineLength);
+    rowBytes = widths.RowEnd(rowBytes);
 
     // An empty line is a row of its own that takes just its CR LF.
     int consumed = rowBytes;
     if (Text[rowBytes] == kCr && Text[rowBytes + 1] == kLf) {
         consumed = rowBytes + 2;
     }
-    // No row is placed here (a double-byte character wider than the room): nothing is drawn.
+    // No row is placed here: nothing is drawn.
     if (consumed == 0) {
         return 0;
     }
@@ -323,7 +417,7 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
 
     if (!MeasureOnly) {
         const AnsiString rowText =
-            prefix + ExpandTabs(std::string_view(Text, static_cast<std::size_t>(rowBytes)), tabSize);
+            prefix + ExpandTabs(std::string_view(Text, static_cast<std::size_t>(rowBytes)), tabSize, codePage);
         Canvas.TextOut(Rect.Left, Narrow32(static_cast<std::int64_t>(Rect.Top) + rowTop), rowText);
     }
     return consumed;

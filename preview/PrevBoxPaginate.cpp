@@ -185,9 +185,13 @@ void TPreviewBox::PaginateInSteps(const std::function<void()>& restorePrevious)
 
         const TBusyCursor busy(*this);
         if (LayOutStep(kFirstStepBudget, true) == TStepResult::srMore) {
-            FLayoutSteps->Start();
-            DoProgress(TProgressStage::psLayoutStep, FSteppedLayout->bytesLaidOut, static_cast<int>(FText.size()));
-            return;
+            if (FLayoutSteps->Start()) {
+                DoProgress(TProgressStage::psLayoutStep, FSteppedLayout->bytesLaidOut, static_cast<int>(FText.size()));
+                return;
+            }
+            // No event loop to run the steps in: the rest is laid out here.
+            while (LayOutStep(kStepBudget) == TStepResult::srMore) {
+            }
         }
     } catch (...) {
         if (indexReset) {

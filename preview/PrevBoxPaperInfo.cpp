@@ -75,7 +75,8 @@ void TPreviewBox::ShowPaperInfo()
     const TRect printing{leftPixels, topPixels, FPaperWidth - rightPixels, FPaperHeight - bottomPixels};
 
     const AnsiString latinSample = "ABCDEFGHIJ";
-    const AnsiString kanjiSample = Utf8ToCp932("漢字の練習");
+    const AnsiString kanjiSample =
+        FCodePage == TCodePage::cpUtf8 ? AnsiString("漢字の練習") : Utf8ToCp932("漢字の練習");
     int latinWidth = 0;
     int latinHeight = 0;
     int kanjiWidth = 0;
@@ -139,5 +140,6 @@ void TPreviewBox::ShowPaperInfo()
     report.Line("  1 point = 1/72 inch");
     report.Line("  1 inch = 25.4 mm");
 
-    SetText(report.Take());
+    // The report is written in code page 932; a UTF-8 box shows it in its own code page.
+    SetText(FCodePage == TCodePage::cpUtf8 ? Cp932ToUtf8(report.Take()) : report.Take());
 }

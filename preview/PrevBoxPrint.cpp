@@ -66,7 +66,7 @@ bool TPreviewBox::PrintSheets(int FirstSheet, int LastSheet, int Copies)
     const int sheetsToPrint = sheetsPerCopy * Copies;
 
     TPrinter& printer = Printer();
-    printer.SetTitle(ExtractFileName(FFileName));
+    printer.SetTitle(ExtractFileName(FFileName, FCodePage), FCodePage);
     printer.BeginDoc();
     bool cancelled = false;
     try {

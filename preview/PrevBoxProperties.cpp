@@ -150,7 +150,7 @@ void TPreviewBox::RebuildForFileName(const std::function<void()>& restorePreviou
         Redisplay(restorePrevious);
         return;
     }
-    const int tabSize = TabSizeForFileName(FFileName);
+    const int tabSize = TabSizeForFileName(FFileName, FCodePage);
     if (tabSize == FTabSize) {
         Redisplay(restorePrevious);
         return;
@@ -235,11 +235,27 @@ void TPreviewBox::SetPartitionGap(int Value)
     StoreAndPaginate(FPartitionGap, Value);
 }
 
-int TPreviewBox::TabSizeForFileName(const AnsiString& FileName)
+void TPreviewBox::SetCodePage(TCodePage Value)
+{
+    if (Value == FCodePage || !kCodePageRange.Holds(static_cast<int>(Value))) {
+        return;
+    }
+    const TCodePage previousCodePage = std::exchange(FCodePage, Value);
+    const int previousTabSize = FTabSize;
+    if (FDefaultExt) {
+        FTabSize = TabSizeForFileName(FFileName, FCodePage);
+    }
+    Paginate([this, previousCodePage, previousTabSize] {
+        FCodePage = previousCodePage;
+        FTabSize = previousTabSize;
+    });
+}
+
+int TPreviewBox::TabSizeForFileName(const AnsiString& FileName, TCodePage CodePage)
 {
     // The extension is that of the file-name part: a "." before the last "/", "\" or ":"
     // belongs to a folder, and a separator value that is a trail byte separates nothing.
-    const AnsiString extension = LowerCaseAscii(ExtractFileExt(FileName));
+    const AnsiString extension = LowerCaseAscii(ExtractFileExt(FileName, CodePage), CodePage);
     if (extension == ".pas") {
         return kPascalTabSize;
     }

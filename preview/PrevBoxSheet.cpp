@@ -65,21 +65,23 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)
     // The header items are centred in the strip above the top margin line; a strip one pixel
     // lower than the text still gives y = 0 by the truncating division.
     if ((FPrintOption & poFileName) != 0) {
-        const int textHeight = canvas.TextHeight(kRowHeightSample);
+        const int textHeight = canvas.TextHeight(RowHeightSample(FCodePage));
         const int y = (TopMarginPixels() - FOffsetTop - textHeight) / 2;
         if (y >= 0) {
-            canvas.TextOut(leftMarginLine, y, ExtractFileName(FFileName));
+            canvas.TextOut(leftMarginLine, y, ExtractFileName(FFileName, FCodePage));
         }
     }
     if ((FPrintOption & poTimeStamp) != 0) {
-        const int textHeight = canvas.TextHeight(kRowHeightSample);
+        const int textHeight = canvas.TextHeight(RowHeightSample(FCodePage));
         const int y = (TopMarginPixels() - FOffsetTop - textHeight) / 2;
         if (y >= 0) {
-            canvas.TextOut(rightMarginLine - canvas.TextWidth(FTimeStamp), y, FTimeStamp);
+            // The time stamp is code page 932 text, as the date and time routine gives it.
+            const AnsiString timeStamp = FCodePage == TCodePage::cpUtf8 ? Cp932ToUtf8(FTimeStamp) : FTimeStamp;
+            canvas.TextOut(rightMarginLine - canvas.TextWidth(timeStamp), y, timeStamp);
         }
     }
     if ((FPrintOption & poPageNumber) != 0) {
-        const int textHeight = canvas.TextHeight(kRowHeightSample);
+        const int textHeight = canvas.TextHeight(RowHeightSample(FCodePage));
         const int yInFooterStrip = (BottomMarginPixels() - FOffsetBottom - textHeight) / 2;
         if (yInFooterStrip >= 0) {
             const int y = yInFooterStrip + bottomMarginLine;

@@ -227,6 +227,12 @@ void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas)
 {
     Canvas.Font().SetPixelsPerInch(Printer().GetDeviceCaps(LOGPIXELSY));
     Canvas.Font().Assign(*FFont);
+    // The surface reads the text's bytes in the code page of its font's character set.
+    if (FCodePage == TCodePage::cpUtf8) {
+        Canvas.Font().SetCharset(UTF8_CHARSET);
+    } else if (Canvas.Font().Charset() == UTF8_CHARSET) {
+        Canvas.Font().SetCharset(DEFAULT_CHARSET);
+    }
 }
 
 const TImage* TPreviewBox::SheetImage(int n) const

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing: `deps.sh run` what building and running the
 # program needs, `deps.sh test` that and what the tests need besides (a CUPS scheduler to print
-# through, poppler's PDF tools and qpdf, the faces the PDF tests print besides the IPA fonts, a
-# virtual X server, locales, Clang with libFuzzer).
+# through, poppler's PDF tools, qpdf, mupdf's tools and Ghostscript, the Unicode Character
+# Database, the faces the PDF tests print besides the IPA fonts, a virtual X server, locales,
+# Clang with libFuzzer).
 set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev
+  qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  cups-client
+  cups-client qt6-translations-l10n
 )
 case "${1:-run}" in
   run) ;;
-  test) packages+=(cups poppler-utils qpdf fonts-dejavu-core fonts-urw-base35 xvfb xauth locales clang
+  test) packages+=(cups poppler-utils qpdf mupdf-tools ghostscript unicode-data fonts-dejavu-core fonts-dejavu-extra
+                   fonts-urw-base35 xvfb xauth locales clang
                    libclang-rt-14-dev) ;;
   *) echo "usage: deps.sh [run|test]" >&2; exit 2 ;;
 esac

@@ -1,7 +1,19 @@
-#include "platform/Application.h"
+#include "platform/qt/QtApplication.h"
 
 #include <QFont>
 #include <QString>
+
+#include "platform/ByteText.h"
+#include "platform/Controls.h"
+#include "platform/IdleWork.h"
+#include "platform/PrinterSelection.h"
+#include "platform/Screen.h"
+#include "platform/qt/QtBridge.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtIdleWork.h"
+#include "platform/qt/QtPrinterSelection.h"
+
+namespace {
 
 void InstallFontSubstitutions()
 {
@@ -20,4 +32,16 @@ void InstallFontSubstitutions()
         QFont::insertSubstitution(QString::fromUtf8(substitution.windowsName),
                                   QString::fromUtf8(substitution.installedFamily));
     }
+}
+
+} // namespace
+
+void InstallQtPlatform()
+{
+    SetScreenDeviceCapsSource(QtScreenDeviceCaps);
+    SetDateTimeTextSource(QtDateTimeNowText);
+    SetControlToolkit(MakeQtControlToolkit());
+    SetIdleWorkSource(MakeQtIdleWork);
+    SetPrinterSource(MakeSelectedPrinter);
+    InstallFontSubstitutions();
 }

@@ -6,10 +6,20 @@
 #include <string>
 
 #include "platform/ByteText.h"
+#include "platform/Utf8Text.h"
 
 QString Cp932ToQString(std::string_view bytes)
 {
     const std::u16string utf16 = Cp932ToUtf16(bytes);
+    return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
+}
+
+QString TextToQString(std::string_view bytes, TCodePage codePage)
+{
+    if (codePage == TCodePage::cp932) {
+        return Cp932ToQString(bytes);
+    }
+    const std::u16string utf16 = Utf8ToUtf16(bytes);
     return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
 }
 

@@ -9,10 +9,18 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/DeviceCaps.h"
 #include "platform/Font.h"
 #include "platform/Types.h"
 
 QString Cp932ToQString(std::string_view bytes);
+// `bytes` read in `codePage`: every byte that forms no character is one U+FFFD.
+QString TextToQString(std::string_view bytes, TCodePage codePage);
+// Text drawn or measured in `font`: read in the code page of its character set.
+inline QString TextToQString(std::string_view bytes, const TFont& font)
+{
+    return TextToQString(bytes, CodePageOfCharset(font.Charset()));
+}
 AnsiString QStringToCp932(const QString& text);
 
 // The Qt font that renders and measures `font` at its pixel height (its em in pixels),
@@ -25,3 +33,9 @@ TFont FromQFont(const QFont& font, int pixelsPerInch);
 std::optional<TMouseButton> MouseButtonOf(Qt::MouseButton button);
 // Keys and buttons held during a Qt mouse event, as a shift state.
 TShiftState ShiftStateOf(const QMouseEvent& event);
+
+// The toolkit's side of the core's seams, installed by InstallQtPlatform: the primary screen's
+// logical dots per inch (96 without a screen), and the date and time of now in the user's
+// locale.
+int QtScreenDeviceCaps(TDeviceCap capability);
+AnsiString QtDateTimeNowText();

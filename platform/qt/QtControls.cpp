@@ -1,4 +1,4 @@
-#include "platform/Controls.h"
+#include "platform/qt/QtControls.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -49,8 +49,6 @@ void FitScrollClientArea(QWidget* widget)
     }
 }
 
-} // namespace
-
 // Turns the Qt mouse events of a control's widget into the control's own dispatch.
 class TControlEventBridge final : public QObject {
 public:
@@ -97,11 +95,11 @@ protected:
             clickPending_ = *button == TMouseButton::mbLeft && !secondPress;
             if (secondPress) {
                 if (*button == TMouseButton::mbLeft) {
-                    control_.DblClick();
+                    TControlInput::DblClick(control_);
                 }
-                control_.MouseDown(*button, shift | ssDouble, x, y);
+                TControlInput::MouseDown(control_, *button, shift | ssDouble, x, y);
             } else {
-                control_.MouseDown(*button, shift, x, y);
+                TControlInput::MouseDown(control_, *button, shift, x, y);
             }
             return true;
         }
@@ -118,15 +116,15 @@ protected:
                 // double click still owes the double-click handling.
                 if (!lastPress_->wasDoubleClick && *button == TMouseButton::mbLeft) {
                     lastPress_->wasDoubleClick = true;
-                    control_.DblClick();
+                    TControlInput::DblClick(control_);
                 }
                 return true;
             }
             // A double click with no press of its own before it (synthesised input).
             if (*button == TMouseButton::mbLeft) {
-                control_.DblClick();
+                TControlInput::DblClick(control_);
             }
-            control_.MouseDown(*button, shift | ssDouble, x, y);
+            TControlInput::MouseDown(control_, *button, shift | ssDouble, x, y);
             lastPress_ = PressRecord{mouse->timestamp(), mouse->button(), mouse->globalPosition().toPoint(), true};
             return true;
         }
@@ -137,15 +135,15 @@ protected:
             }
             const bool click = clickPending_ && *button == TMouseButton::mbLeft;
             clickPending_ = false;
-            control_.MouseUp(*button, shift, x, y);
+            TControlInput::MouseUp(control_, *button, shift, x, y);
             const QWidget* target = coordinateWidget_ != nullptr ? coordinateWidget_.data() : widget;
             if (click && target != nullptr && target->rect().contains(position)) {
-                control_.Click();
+                TControlInput::Click(control_);
             }
             return true;
         }
         default:
-            control_.MouseMove(shift, x, y);
+            TControlInput::MouseMove(control_, shift, x, y);
             return true;
         }
     }
@@ -178,191 +176,6 @@ private:
     bool clickPending_ = false;
     std::optional<PressRecord> lastPress_;
 };
-
-// The widget of a control. Qt may delete it first, with its parent widget: the guarded
-// pointer then goes null and the control neither touches nor deletes it again.
-struct TControl::WidgetHolder {
-    QPointer<QWidget> widget;
-    std::unique_ptr<TControlEventBridge> bridge;
-    QRect bounds;
-    std::string hint;
-
-    ~WidgetHolder()
-    {
-        if (widget) {
-            const QPointer<QWidget> parent = widget->parentWidget();
-            delete widget.data();
-            FitScrollClientArea(parent.data());
-        }
-    }
-};
-
-TControl::TControl(TComponent* owner) : TComponent(owner), widget_(std::make_unique<WidgetHolder>())
-{
-    widget_->bridge = std::make_unique<TControlEventBridge>(*this);
-}
-
-TControl::~TControl() = default;
-
-void TControl::RouteMouseEvents(QWidget& source, QWidget& coordinateWidget)
-{
-    source.installEventFilter(widget_->bridge.get());
-    widget_->bridge->SetCoordinateWidget(&coordinateWidget);
-}
-
-void TControl::AttachWidget(std::unique_ptr<QWidget> widget)
-{
-    delete widget_->widget.data();
-    widget_->widget = widget.release();
-    if (widget_->widget) {
-        widget_->widget->setGeometry(widget_->bounds);
-        widget_->widget->setToolTip(QString::fromStdString(widget_->hint));
-    }
-}
-
-QWidget* TControl::NativeWidget() const
-{
-    return widget_->widget.data();
-}
-
-int TControl::Left() const
-{
-    return widget_->widget ? widget_->widget->x() : widget_->bounds.x();
-}
-
-int TControl::Top() const
-{
-    return widget_->widget ? widget_->widget->y() : widget_->bounds.y();
-}
-
-int TControl::Width() const
-{
-    return widget_->widget ? widget_->widget->width() : widget_->bounds.width();
-}
-
-int TControl::Height() const
-{
-    return widget_->widget ? widget_->widget->height() : widget_->bounds.height();
-}
-
-void TControl::SetLeft(int left)
-{
-    SetBounds(left, Top(), Width(), Height());
-}
-
-void TControl::SetTop(int top)
-{
-    SetBounds(Left(), top, Width(), Height());
-}
-
-void TControl::SetBounds(int left, int top, int width, int height)
-{
-    widget_->bounds = QRect(left, top, width > 0 ? width : 0, height > 0 ? height : 0);
-    if (widget_->widget) {
-        widget_->widget->setGeometry(widget_->bounds);
-        FitScrollClientArea(widget_->widget->parentWidget());
-    }
-}
-
-void TControl::SetHint(const std::string& hint)
-{
-    widget_->hint = hint;
-    if (widget_->widget) {
-        widget_->widget->setToolTip(QString::fromStdString(hint));
-    }
-}
-
-std::string TControl::Hint() const
-{
-    return widget_->hint;
-}
-
-bool TControl::RaiseDragOver(TObject* source, int x, int y, TDragState state)
-{
-    bool accept = true;
-    DragOver(source, x, y, state, accept);
-    return accept;
-}
-
-void TControl::Click()
-{
-    if (onClick_) {
-        onClick_(this);
-    }
-}
-
-void TControl::DblClick()
-{
-    if (onDblClick_) {
-        onDblClick_(this);
-    }
-}
-
-void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
-{
-    if (onMouseDown_) {
-        onMouseDown_(this, button, shift, x, y);
-    }
-}
-
-void TControl::MouseMove(TShiftState shift, int x, int y)
-{
-    if (onMouseMove_) {
-        onMouseMove_(this, shift, x, y);
-    }
-}
-
-void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
-{
-    if (onMouseUp_) {
-        onMouseUp_(this, button, shift, x, y);
-    }
-}
-
-void TControl::DragDrop(TObject* source, int x, int y)
-{
-    if (onDragDrop_) {
-        onDragDrop_(this, source, x, y);
-    }
-}
-
-void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
-{
-    accept = static_cast<bool>(onDragOver_);
-    if (onDragOver_) {
-        onDragOver_(this, source, x, y, state, accept);
-    }
-}
-
-void TControl::DoStartDock(TDragObject*& dragObject)
-{
-    if (onStartDock_) {
-        onStartDock_(this, dragObject);
-    }
-}
-
-void TControl::DoEndDock(TObject* target, int x, int y)
-{
-    if (onEndDock_) {
-        onEndDock_(this, target, x, y);
-    }
-}
-
-void TControl::DoStartDrag(TDragObject*& dragObject)
-{
-    if (onStartDrag_) {
-        onStartDrag_(this, dragObject);
-    }
-}
-
-void TControl::DoEndDrag(TObject* target, int x, int y)
-{
-    if (onEndDrag_) {
-        onEndDrag_(this, target, x, y);
-    }
-}
-
-namespace {
 
 // The image control's widget: paints the picture scaled into its rectangle from a cached
 // rendering, since a sheet picture can hold thousands of records.
@@ -402,145 +215,221 @@ private:
     TQtFontCache fonts_;
 };
 
+// What every Qt peer holds: its widget, which Qt may delete first (with its parent widget):
+// the guarded pointer then goes null and the peer neither touches nor deletes it again.
+class TQtWidgetPeer {
+public:
+    virtual ~TQtWidgetPeer()
+    {
+        if (widget_) {
+            const QPointer<QWidget> parent = widget_->parentWidget();
+            delete widget_.data();
+            FitScrollClientArea(parent.data());
+        }
+    }
+
+    QWidget* Widget() const { return widget_.data(); }
+
+protected:
+    TQtWidgetPeer(TControl& control, std::unique_ptr<QWidget> widget) : bridge_(control), widget_(widget.release()) {}
+
+    // Mouse events arriving at `source` become the control's events, in the coordinates of
+    // `coordinateWidget`.
+    void RouteMouseEvents(QWidget& source, QWidget& coordinateWidget)
+    {
+        source.installEventFilter(&bridge_);
+        bridge_.SetCoordinateWidget(&coordinateWidget);
+    }
+
+    std::optional<TRect> WidgetBounds() const
+    {
+        if (!widget_) {
+            return std::nullopt;
+        }
+        const QRect geometry = widget_->geometry();
+        return TRect{geometry.x(), geometry.y(), geometry.x() + geometry.width(), geometry.y() + geometry.height()};
+    }
+
+    void SetWidgetBounds(const TRect& bounds)
+    {
+        if (widget_) {
+            widget_->setGeometry(
+                QRect(bounds.Left, bounds.Top, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top));
+            FitScrollClientArea(widget_->parentWidget());
+        }
+    }
+
+    void SetWidgetHint(const std::string& hint)
+    {
+        if (widget_) {
+            widget_->setToolTip(QString::fromStdString(hint));
+        }
+    }
+
+private:
+    TControlEventBridge bridge_;
+    QPointer<QWidget> widget_;
+};
+
+class TQtScrollBoxPeer final : public TScrollBoxPeer, public TQtWidgetPeer {
+public:
+    explicit TQtScrollBoxPeer(TControl& control) : TQtWidgetPeer(control, MakeArea())
+    {
+        // Presses on the client area that no child takes reach the viewport; the box's own
+        // events use the viewport's (the visible client area's) coordinates.
+        QWidget* viewport = Area()->viewport();
+        RouteMouseEvents(*viewport, *viewport);
+    }
+
+    std::optional<TRect> Bounds() const override { return WidgetBounds(); }
+    void SetBounds(const TRect& bounds) override { SetWidgetBounds(bounds); }
+    void SetHint(const std::string& hint) override { SetWidgetHint(hint); }
+
+    void SetCursor(TCursor cursor) override
+    {
+        QScrollArea* area = Area();
+        if (area == nullptr) {
+            return;
+        }
+        if (cursor == crHourGlass) {
+            area->setCursor(Qt::WaitCursor);
+        } else {
+            area->unsetCursor();
+        }
+    }
+
+    int VertScrollPosition() const override
+    {
+        const QScrollArea* area = Area();
+        return area != nullptr ? area->verticalScrollBar()->value() : 0;
+    }
+
+    void SetVertScrollPosition(int position) override
+    {
+        if (QScrollArea* area = Area()) {
+            area->verticalScrollBar()->setValue(position);
+        }
+    }
+
+    int HorzScrollPosition() const override
+    {
+        const QScrollArea* area = Area();
+        return area != nullptr ? area->horizontalScrollBar()->value() : 0;
+    }
+
+    void SetHorzScrollPosition(int position) override
+    {
+        if (QScrollArea* area = Area()) {
+            area->horizontalScrollBar()->setValue(position);
+        }
+    }
+
+    void Update() override
+    {
+        QScrollArea* area = Area();
+        if (area == nullptr) {
+            return;
+        }
+        area->viewport()->repaint();
+        if (QWidget* client = area->widget()) {
+            client->repaint();
+        }
+    }
+
+    QWidget* Client() const
+    {
+        const QScrollArea* area = Area();
+        return area != nullptr ? area->widget() : nullptr;
+    }
+
+private:
+    static std::unique_ptr<QWidget> MakeArea()
+    {
+        auto area = std::make_unique<QScrollArea>();
+        area->setWidgetResizable(false);
+        area->setWidget(new QWidget);
+        area->widget()->resize(0, 0);
+        area->viewport()->setMouseTracking(true);
+        return area;
+    }
+
+    QScrollArea* Area() const { return static_cast<QScrollArea*>(Widget()); }
+};
+
+class TQtImagePeer final : public TImagePeer, public TQtWidgetPeer {
+public:
+    explicit TQtImagePeer(TControl& control) : TQtWidgetPeer(control, MakeImageWidget())
+    {
+        RouteMouseEvents(*Widget(), *Widget());
+    }
+
+    std::optional<TRect> Bounds() const override { return WidgetBounds(); }
+    void SetBounds(const TRect& bounds) override { SetWidgetBounds(bounds); }
+    void SetHint(const std::string& hint) override { SetWidgetHint(hint); }
+
+    void SetParent(TScrollBoxPeer* parent) override
+    {
+        QWidget* widget = Widget();
+        if (widget == nullptr) {
+            return;
+        }
+        const auto* parentPeer = dynamic_cast<const TQtScrollBoxPeer*>(parent);
+        QWidget* client = parentPeer != nullptr ? parentPeer->Client() : nullptr;
+        const QPointer<QWidget> previousParent = widget->parentWidget();
+        if (previousParent == client) {
+            return;
+        }
+        widget->setParent(client);
+        if (client != nullptr) {
+            widget->show();
+        }
+        FitScrollClientArea(previousParent.data());
+        FitScrollClientArea(client);
+    }
+
+    void SetPicture(const TMetafile* picture) override
+    {
+        if (auto* widget = static_cast<TImageWidget*>(Widget())) {
+            widget->SetPicture(picture);
+        }
+    }
+
+private:
+    static std::unique_ptr<QWidget> MakeImageWidget()
+    {
+        auto widget = std::make_unique<TImageWidget>();
+        widget->setMouseTracking(true);
+        return widget;
+    }
+};
+
+class TQtControlToolkit final : public TControlToolkit {
+public:
+    std::unique_ptr<TScrollBoxPeer> MakeScrollBox(TControl& control) override
+    {
+        return std::make_unique<TQtScrollBoxPeer>(control);
+    }
+    std::unique_ptr<TImagePeer> MakeImage(TControl& control) override
+    {
+        return std::make_unique<TQtImagePeer>(control);
+    }
+};
+
 } // namespace
 
-TScrollBox::TScrollBox(TComponent* owner) : TControl(owner)
+QWidget* NativeWidget(const TControl& control)
 {
-    auto area = std::make_unique<QScrollArea>();
-    area->setWidgetResizable(false);
-    area->setWidget(new QWidget);
-    area->widget()->resize(0, 0);
-    area->viewport()->setMouseTracking(true);
-    QWidget* viewport = area->viewport();
-    AttachWidget(std::move(area));
-    // Presses on the client area that no child takes reach the viewport; the box's own
-    // events use the viewport's (the visible client area's) coordinates.
-    RouteMouseEvents(*viewport, *viewport);
+    const auto* peer = dynamic_cast<const TQtWidgetPeer*>(control.Peer());
+    return peer != nullptr ? peer->Widget() : nullptr;
 }
 
-TScrollBox::~TScrollBox() = default;
-
-namespace {
-
-QScrollArea* ScrollAreaOf(const TControl& control)
+QWidget* ClientWidget(const TScrollBox& box)
 {
-    return static_cast<QScrollArea*>(control.NativeWidget());
+    const auto* peer = dynamic_cast<const TQtScrollBoxPeer*>(box.ScrollBoxPeer());
+    return peer != nullptr ? peer->Client() : nullptr;
 }
 
-} // namespace
-
-void TScrollBox::SetCursor(TCursor cursor)
+std::unique_ptr<TControlToolkit> MakeQtControlToolkit()
 {
-    cursor_ = cursor;
-    QScrollArea* area = ScrollAreaOf(*this);
-    if (area == nullptr) {
-        return;
-    }
-    if (cursor == crHourGlass) {
-        area->setCursor(Qt::WaitCursor);
-    } else {
-        area->unsetCursor();
-    }
-}
-
-int TScrollBox::VertScrollPosition() const
-{
-    const QScrollArea* area = ScrollAreaOf(*this);
-    return area != nullptr ? area->verticalScrollBar()->value() : 0;
-}
-
-void TScrollBox::SetVertScrollPosition(int position)
-{
-    if (QScrollArea* area = ScrollAreaOf(*this)) {
-        area->verticalScrollBar()->setValue(position);
-    }
-}
-
-int TScrollBox::HorzScrollPosition() const
-{
-    const QScrollArea* area = ScrollAreaOf(*this);
-    return area != nullptr ? area->horizontalScrollBar()->value() : 0;
-}
-
-void TScrollBox::SetHorzScrollPosition(int position)
-{
-    if (QScrollArea* area = ScrollAreaOf(*this)) {
-        area->horizontalScrollBar()->setValue(position);
-    }
-}
-
-void TScrollBox::Update()
-{
-    QScrollArea* area = ScrollAreaOf(*this);
-    if (area == nullptr) {
-        return;
-    }
-    area->viewport()->repaint();
-    if (QWidget* client = area->widget()) {
-        client->repaint();
-    }
-}
-
-QWidget* TScrollBox::ClientWidget() const
-{
-    const QScrollArea* area = ScrollAreaOf(*this);
-    return area != nullptr ? area->widget() : nullptr;
-}
-
-TImage::TImage(TComponent* owner) : TControl(owner)
-{
-    auto widget = std::make_unique<TImageWidget>();
-    widget->setMouseTracking(true);
-    TImageWidget& imageWidget = *widget;
-    AttachWidget(std::move(widget));
-    RouteMouseEvents(imageWidget, imageWidget);
-}
-
-TImage::~TImage() = default;
-
-void TImage::SetParent(TScrollBox* parent)
-{
-    parent_ = parent;
-    QWidget* widget = NativeWidget();
-    if (widget == nullptr) {
-        return;
-    }
-    QWidget* client = parent != nullptr ? parent->ClientWidget() : nullptr;
-    const QPointer<QWidget> previousParent = widget->parentWidget();
-    if (previousParent == client) {
-        return;
-    }
-    widget->setParent(client);
-    if (client != nullptr) {
-        widget->show();
-    }
-    FitScrollClientArea(previousParent.data());
-    FitScrollClientArea(client);
-}
-
-void TImage::SetAutoSize(bool autoSize)
-{
-    autoSize_ = autoSize;
-    if (autoSize_ && picture_) {
-        SetBounds(Left(), Top(), picture_->Width(), picture_->Height());
-    }
-}
-
-void TImage::SetPicture(const TMetafile& picture)
-{
-    picture_ = std::make_unique<TMetafile>(picture);
-    if (autoSize_) {
-        SetBounds(Left(), Top(), picture_->Width(), picture_->Height());
-    }
-    if (auto* widget = static_cast<TImageWidget*>(NativeWidget())) {
-        widget->SetPicture(picture_.get());
-    }
-}
-
-void TImage::ClearPicture()
-{
-    if (auto* widget = static_cast<TImageWidget*>(NativeWidget())) {
-        widget->SetPicture(nullptr);
-    }
-    picture_.reset();
+    return std::make_unique<TQtControlToolkit>();
 }

@@ -11,14 +11,15 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/PrinterSelection.h"
 #include "platform/qt/QtPdfPrinter.h"
+#include "platform/qt/QtPrinterSelection.h"
 
 namespace {
 
@@ -84,6 +85,19 @@ public:
             names.push_back(size.key().toStdString());
         }
         return names;
+    }
+
+    std::optional<TPaperMillimetres> PaperSizeMillimetres(const std::string& size) const override
+    {
+        for (const QPageSize& offered :
+             QPrinterInfo::printerInfo(QString::fromStdString(queueName_)).supportedPageSizes()) {
+            if (offered.key().toStdString() == size) {
+                const QSizeF millimetres = offered.size(QPageSize::Millimeter);
+                return TPaperMillimetres{static_cast<int>(std::lround(millimetres.width())),
+                                         static_cast<int>(std::lround(millimetres.height()))};
+            }
+        }
+        return std::nullopt;
     }
 
     TPaperSetting Paper() const override

@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include "platform/ByteText.h"
+#include "platform/qt/QtBridge.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ QString LongTimeFormatWithoutZone(const QString& format)
 
 } // namespace
 
-AnsiString DateTimeNowText()
+AnsiString QtDateTimeNowText()
 {
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();

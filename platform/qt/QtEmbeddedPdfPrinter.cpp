@@ -19,14 +19,14 @@
 
 #include <unistd.h>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "platform/qt/QtPdfPrinter.h"
 
 namespace {
 
 // A job's file name from its UTF-8 job name: no folder separators, no control characters,
-// not hidden; "print" when nothing is left.
+// not hidden, without the text's extension; "print" when nothing is left.
 std::string SanitisedFileStem(const std::string& jobName)
 {
     std::string stem;
@@ -44,7 +44,7 @@ std::string SanitisedFileStem(const std::string& jobName)
     while (!stem.empty() && stem.back() == ' ') {
         stem.pop_back();
     }
-    return stem.empty() ? std::string("print") : stem;
+    return stem.empty() ? std::string("print") : PdfFileStem(stem);
 }
 
 constexpr int PrintableMillimetres(int printablePixels)
@@ -142,6 +142,17 @@ public:
             names.emplace_back(paper.name);
         }
         return names;
+    }
+
+    std::optional<TPaperMillimetres> PaperSizeMillimetres(const std::string& size) const override
+    {
+        const TPaperPixels* const found = FindPaper(size);
+        if (found == nullptr) {
+            return std::nullopt;
+        }
+        const QSizeF millimetres = QPageSize(found->pageSize).size(QPageSize::Millimeter);
+        return TPaperMillimetres{static_cast<int>(std::lround(millimetres.width())),
+                                 static_cast<int>(std::lround(millimetres.height()))};
     }
 
     TPaperSetting Paper() const override { return paper_; }

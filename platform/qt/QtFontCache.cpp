@@ -8,7 +8,8 @@
 #include <string>
 
 #include "platform/ByteText.h"
-#include "platform/TrueTypeSubset.h"
+#include "platform/FontFace.h"
+#include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 
 namespace {
@@ -83,7 +84,11 @@ std::size_t CodeOf(std::string_view character)
 
 } // namespace
 
-TQtFont::TQtFont(const TFont& font) : qfont_(ToQFont(font)), metrics_(qfont_), face_(QRawFont::fromFont(qfont_))
+TQtFont::TQtFont(const TFont& font)
+    : utf8_(CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8),
+      qfont_(ToQFont(font)),
+      metrics_(qfont_),
+      face_(QRawFont::fromFont(qfont_))
 {
     advancesAddUp_ = face_.isValid() && face_.fontTable("GPOS").isEmpty() && face_.fontTable("kern").isEmpty() &&
                      SubstitutionsKeepAdvances(face_.fontTable("GSUB"));
@@ -101,7 +106,12 @@ TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
     if (decoded.size() != 1) {
         return notSummable;
     }
-    const char16_t unit = decoded[0];
+    return LookUpUnit(decoded[0]);
+}
+
+TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
+{
+    const TCharacter notSummable{kNotSummable, 0, 0};
     // Line and page ends measure nothing and other controls the missing glyph, whole or not;
     // U+FFFD stands for bytes that are no character.
     if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0) || unit == 0xFFFD || (unit >= 0xD800 && unit <= 0xDFFF)) {
@@ -129,10 +139,61 @@ const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
     return entry;
 }
 
+const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
+{
+    static const TCharacter notSummable{kNotSummable, 0, 0};
+    // Characters outside the basic plane are measured and drawn whole: a placed glyph stands
+    // for one UTF-16 unit.
+    if (codePoint >= 0x10000 || !StandsAlone(codePoint)) {
+        return notSummable;
+    }
+    TCharacter& entry = characters_[codePoint];
+    if (entry.advance64 == kNotLookedUp) {
+        entry = LookUpUnit(static_cast<char16_t>(codePoint));
+    }
+    return entry;
+}
+
+bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
+{
+    bool summable = true;
+    ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
+        const TCharacter& character = Utf8Character(codePoint);
+        if (character.advance64 == kNotSummable) {
+            summable = false;
+            return false;
+        }
+        advances64[offset] = character.advance64;
+        std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
+        return true;
+    });
+    return summable;
+}
+
+bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+{
+    bool placed = true;
+    ForEachUtf8Character(bytes, [&](std::size_t, std::size_t, char32_t codePoint) {
+        const TCharacter& character = Utf8Character(codePoint);
+        if (character.advance64 == kNotSummable) {
+            placed = false;
+            return false;
+        }
+        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
+                                      character.advance64, character.character});
+        width64 += character.advance64;
+        return true;
+    });
+    return placed;
+}
+
 bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64)
 {
     if (!advancesAddUp_) {
         return false;
+    }
+    if (utf8_) {
+        return Utf8Advances(bytes, advances64);
     }
     bool summable = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
@@ -160,6 +221,9 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
     if (!advancesAddUp_ || qfont_.bold() || qfont_.italic()) {
         return false;
     }
+    if (utf8_) {
+        return PlaceUtf8Glyphs(bytes, glyphs, width64);
+    }
     bool placed = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
         // A lone lead byte draws from a fallback face: not a glyph of this one.
@@ -182,7 +246,7 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
 
 TQtFont& TQtFontCache::For(const TFont& font)
 {
-    const TKey key{font.Name(), font.EmPixels(), font.Style(), font.Pitch()};
+    const TKey key{font.Name(), font.EmPixels(), font.Style(), font.Pitch(), CodePageOfCharset(font.Charset())};
     for (std::size_t index = 0; index < entries_.size(); ++index) {
         if (entries_[index] && entries_[index]->key == key) {
             if (index != 0) {

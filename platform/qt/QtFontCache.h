@@ -52,14 +52,23 @@ private:
 
     const TCharacter& Character(std::string_view bytes);
     TCharacter LookUp(std::string_view bytes) const;
+    TCharacter LookUpUnit(char16_t unit) const;
+    // The character of a UTF-8 text at its code point (a character that stands alone in the
+    // basic plane); kNotSummable for any other.
+    const TCharacter& Utf8Character(char32_t codePoint);
+    bool Utf8Advances(std::string_view bytes, std::int32_t* advances64);
+    bool PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
 
+    // Text in this font is UTF-8 (its character set is UTF8_CHARSET), else code page 932.
+    bool utf8_ = false;
     QFont qfont_;
     QFontMetricsF metrics_;
     QRawFont face_;
     bool advancesAddUp_ = false;
     // A lead byte without its trail byte draws the replacement character from a fallback face.
     std::int32_t loneLeadByteAdvance64_ = kNotSummable;
-    // By code: a single byte at its value, a double-byte character at lead × 256 + trail.
+    // By code: a single byte at its value, a double-byte character at lead × 256 + trail; in
+    // UTF-8 by code point.
     std::vector<TCharacter> characters_;
 };
 
@@ -74,6 +83,7 @@ private:
         int emPixels = 0;
         TFontStyles style = 0;
         TFontPitch pitch = TFontPitch::fpDefault;
+        TCodePage codePage = TCodePage::cp932;
         friend bool operator==(const TKey&, const TKey&) = default;
     };
     struct TEntry {

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::uint32_t TagNumber(const char* tag)
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(tag[3]));
-}
-
 // Up to `length` bytes of the file from `offset`.
 std::string ReadAt(int fileDescriptor, std::uint64_t offset, std::size_t length)
 {
@@ -45,121 +37,128 @@ struct TPatternDeleter {
 struct TObjectSetDeleter {
     void operator()(FcObjectSet* objects) const { FcObjectSetDestroy(objects); }
 };
-
-} // namespace
-
-TQtFontTables::TQtFontTables(QRawFont face) : face_(std::move(face))
-{
-    const std::unique_ptr<FcPattern, TPatternDeleter> pattern(FcPatternCreate());
-    const QByteArray family = face_.familyName().toUtf8();
-    if (!pattern || family.isEmpty() ||
-        !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()))) {
-        return;
+struct TFileDeleter {
+    void operator()(const int* file) const
+    {
+        ::close(*file);
+        delete file;
     }
-    const std::unique_ptr<FcObjectSet, TObjectSetDeleter> objects(FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr));
+};
+
+struct TListedFace {
+    std::string path;
+    unsigned index = 0;
+    std::string format;
+};
+
+// The faces fontconfig lists for the family (and style, where given), with their files.
+std::vector<TListedFace> ListFaces(const QString& family, const QString& style)
+{
+    std::vector<TListedFace> listed;
+    const std::unique_ptr<FcPattern, TPatternDeleter> pattern(FcPatternCreate());
+    const QByteArray familyBytes = family.toUtf8();
+    const QByteArray styleBytes = style.toUtf8();
+    if (!pattern || familyBytes.isEmpty() ||
+        !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(familyBytes.constData())) ||
+        (!styleBytes.isEmpty() &&
+         !FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(styleBytes.constData())))) {
+        return listed;
+    }
+    const std::unique_ptr<FcObjectSet, TObjectSetDeleter> objects(
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr));
     const std::unique_ptr<FcFontSet, TFontSetDeleter> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
     if (!fonts) {
-        return;
+        return listed;
     }
-    for (int index = 0; index < fonts->nfont && fileDescriptor_ < 0; ++index) {
+    for (int index = 0; index < fonts->nfont; ++index) {
         FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
         int faceIndex = 0;
         if (FcPatternGetString(fonts->fonts[index], FC_FILE, 0, &file) != FcResultMatch) {
             continue;
         }
         FcPatternGetInteger(fonts->fonts[index], FC_INDEX, 0, &faceIndex);
-        OpenMatchingFile(reinterpret_cast<const char*>(file), faceIndex & 0xFFFF);
+        FcPatternGetString(fonts->fonts[index], FC_FONTFORMAT, 0, &format);
+        listed.push_back(TListedFace{reinterpret_cast<const char*>(file), static_cast<unsigned>(faceIndex & 0xFFFF),
+                                     format == nullptr ? std::string() : reinterpret_cast<const char*>(format)});
+    }
+    return listed;
+}
+
+} // namespace
+
+TQtFontTables::TQtFontTables(QRawFont face) : face_(std::move(face))
+{
+    if (face_.fontTable("head").isEmpty()) {
+        FindTwin();
+    } else {
+        FindFile();
     }
 }
 
-TQtFontTables::~TQtFontTables()
+bool TQtFontTables::HoldsFace(const std::string& path, unsigned faceIndex) const
 {
-    if (fileDescriptor_ >= 0) {
-        ::close(fileDescriptor_);
-    }
-}
-
-bool TQtFontTables::OpenMatchingFile(const std::string& path, int faceIndex)
-{
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0) {
         return false;
     }
+    const std::unique_ptr<const int, TFileDeleter> file(new int(opened));
     // A collection (ttcf) lists where each of its faces' table directories starts.
     std::uint64_t directoryOffset = 0;
-    const std::string header = ReadAt(file, 0, 12);
+    const std::string header = ReadAt(opened, 0, 12);
     if (header.size() == 12 && header.compare(0, 4, "ttcf") == 0) {
-        const std::uint32_t faces = ReadFontNumber(header, 8, 4);
-        const std::string offset = ReadAt(file, 12 + 4 * static_cast<std::uint64_t>(faceIndex), 4);
-        if (static_cast<std::uint32_t>(faceIndex) >= faces || offset.size() != 4) {
-            ::close(file);
+        const std::string offset = ReadAt(opened, 12 + 4 * static_cast<std::uint64_t>(faceIndex), 4);
+        if (faceIndex >= ReadFontNumber(header, 8, 4) || offset.size() != 4) {
             return false;
         }
         directoryOffset = ReadFontNumber(offset, 0, 4);
     }
-    const std::string tableCount = ReadAt(file, directoryOffset, 12);
-    std::map<std::uint32_t, TEntry> directory;
-    if (tableCount.size() == 12) {
-        const std::size_t count = ReadFontNumber(tableCount, 4, 2);
-        const std::string entries = ReadAt(file, directoryOffset + 12, count * 16);
-        for (std::size_t entry = 0; entry + 16 <= entries.size(); entry += 16) {
-            directory[ReadFontNumber(entries, entry, 4)] =
-                TEntry{ReadFontNumber(entries, entry + 8, 4), ReadFontNumber(entries, entry + 12, 4)};
-        }
-    }
-    // The file holds this face when its header table, with the face's revision, dates and
-    // checksum, is the one Qt reads.
-    const auto head = directory.find(TagNumber("head"));
-    const QByteArray faceHead = face_.fontTable("head");
-    if (head == directory.end() || faceHead.isEmpty() ||
-        ReadAt(file, head->second.offset, head->second.length) != faceHead.toStdString()) {
-        ::close(file);
+    const std::string tableCount = ReadAt(opened, directoryOffset, 12);
+    if (tableCount.size() != 12) {
         return false;
     }
-    fileDescriptor_ = file;
-    directory_ = std::move(directory);
-    return true;
+    const std::size_t count = ReadFontNumber(tableCount, 4, 2);
+    const std::string entries = ReadAt(opened, directoryOffset + 12, count * 16);
+    // The file holds this face when its header table, with the face's revision, dates and
+    // checksum, is the one Qt reads.
+    const QByteArray faceHead = face_.fontTable("head");
+    for (std::size_t entry = 0; entry + 16 <= entries.size(); entry += 16) {
+        if (entries.compare(entry, 4, "head") == 0) {
+            return ReadAt(opened, ReadFontNumber(entries, entry + 8, 4), ReadFontNumber(entries, entry + 12, 4)) ==
+                   faceHead.toStdString();
+        }
+    }
+    return false;
 }
 
-const TQtFontTables::TEntry* TQtFontTables::Find(const char* tag) const
+void TQtFontTables::FindFile()
 {
-    const auto found = directory_.find(TagNumber(tag));
-    return found == directory_.end() ? nullptr : &found->second;
+    for (const TListedFace& listed : ListFaces(face_.familyName(), QString())) {
+        if (HoldsFace(listed.path, listed.index)) {
+            path_ = listed.path;
+            faceIndex_ = listed.index;
+            return;
+        }
+    }
+}
+
+void TQtFontTables::FindTwin()
+{
+    for (const TListedFace& listed : ListFaces(face_.familyName(), face_.styleName())) {
+        if (listed.format == "CFF" || listed.format == "TrueType") {
+            path_ = listed.path;
+            faceIndex_ = listed.index;
+            byCharacter_ = true;
+            return;
+        }
+    }
 }
 
 TFontTable TQtFontTables::Table(const char* tag) const
 {
-    if (ReadsFile()) {
-        const TEntry* entry = Find(tag);
-        auto bytes = std::make_shared<const std::string>(
-            entry == nullptr ? std::string() : ReadAt(fileDescriptor_, entry->offset, entry->length));
-        const std::string_view view(*bytes);
-        return TFontTable(std::move(bytes), view);
-    }
     auto table = std::make_shared<const QByteArray>(face_.fontTable(tag));
     const std::string_view bytes(table->constData(), static_cast<std::size_t>(table->size()));
     return TFontTable(std::move(table), bytes);
-}
-
-std::size_t TQtFontTables::TableLength(const char* tag) const
-{
-    if (ReadsFile()) {
-        const TEntry* entry = Find(tag);
-        return entry == nullptr ? 0 : entry->length;
-    }
-    return TFontTables::TableLength(tag);
-}
-
-std::string TQtFontTables::TableBytes(const char* tag, std::size_t offset, std::size_t length) const
-{
-    if (ReadsFile()) {
-        const TEntry* entry = Find(tag);
-        if (entry == nullptr || offset >= entry->length) {
-            return std::string();
-        }
-        return ReadAt(fileDescriptor_, entry->offset + offset, std::min<std::uint64_t>(length, entry->length - offset));
-    }
-    return TFontTables::TableBytes(tag, offset, length);
 }
 
 std::string TQtFontTables::Name() const

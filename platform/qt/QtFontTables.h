@@ -1,13 +1,12 @@
-// A Qt face's tables for embedding in a PDF file. They are read from the face's own file, which
-// fontconfig names and whose header table must equal the face's, a range at a time, so that a
-// job reads the few glyphs it uses of a glyph table of megabytes. Where no file is found (a face
-// a program loaded from memory), Qt's copy of each whole table serves.
+// A Qt face as the PDF writer embeds it: the face's own font file, which fontconfig names and
+// whose header table must equal the face's, mapped by the writer; where no file is found (a
+// face a program loaded from memory), Qt's copy of each table serves. A face Qt reads from a
+// Type 1 font has no tables: the OpenType or TrueType file of the same family and style serves
+// instead, with its own glyph ids, which the glyphs' characters give.
 #pragma once
 
 #include <QRawFont>
 
-#include <cstdint>
-#include <map>
 #include <string>
 
 #include "platform/PdfDocument.h"
@@ -15,29 +14,23 @@
 class TQtFontTables final : public TPdfFace {
 public:
     explicit TQtFontTables(QRawFont face);
-    TQtFontTables(const TQtFontTables&) = delete;
-    TQtFontTables& operator=(const TQtFontTables&) = delete;
-    ~TQtFontTables() override;
 
+    std::string FilePath() const override { return path_; }
+    unsigned FaceIndex() const override { return faceIndex_; }
     TFontTable Table(const char* tag) const override;
-    std::size_t TableLength(const char* tag) const override;
-    std::string TableBytes(const char* tag, std::size_t offset, std::size_t length) const override;
     std::string Name() const override;
 
-    // Whether the tables come from the face's file.
-    bool ReadsFile() const { return fileDescriptor_ >= 0; }
+    // Whether the file is another font file of the face's family and style, whose glyphs are
+    // found by character rather than by Qt's glyph ids.
+    bool ByCharacter() const { return byCharacter_; }
 
 private:
-    struct TEntry {
-        std::uint64_t offset = 0;
-        std::uint64_t length = 0;
-    };
-
-    bool OpenMatchingFile(const std::string& path, int faceIndex);
-    const TEntry* Find(const char* tag) const;
+    bool HoldsFace(const std::string& path, unsigned faceIndex) const;
+    void FindFile();
+    void FindTwin();
 
     QRawFont face_;
-    int fileDescriptor_ = -1;
-    // By tag, as big-endian 32-bit numbers: where each table lies in the file.
-    std::map<std::uint32_t, TEntry> directory_;
+    std::string path_;
+    unsigned faceIndex_ = 0;
+    bool byCharacter_ = false;
 };

@@ -1,36 +1,32 @@
 // Steps between events over a zero-interval Qt timer: Qt delivers it once the events that were
 // waiting are handled, so input and paints go first.
+#include "platform/qt/QtIdleWork.h"
+
 #include <QTimer>
 
 #include <utility>
 
-#include "platform/IdleWork.h"
+namespace {
 
-struct TIdleWork::TState {
-    QTimer timer;
-    std::function<void()> step;
+class TQtIdleWork final : public TIdleWorkPeer {
+public:
+    explicit TQtIdleWork(std::function<void()> step) : step_(std::move(step))
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { step_(); });
+    }
+    void Start() override { timer_.start(); }
+    void Stop() override { timer_.stop(); }
+    bool Running() const override { return timer_.isActive(); }
+
+private:
+    std::function<void()> step_;
+    QTimer timer_;
 };
 
-TIdleWork::TIdleWork(std::function<void()> step) : state_(std::make_unique<TState>())
-{
-    state_->step = std::move(step);
-    state_->timer.setInterval(0);
-    QObject::connect(&state_->timer, &QTimer::timeout, [state = state_.get()] { state->step(); });
-}
+} // namespace
 
-TIdleWork::~TIdleWork() = default;
-
-void TIdleWork::Start()
+std::unique_ptr<TIdleWorkPeer> MakeQtIdleWork(std::function<void()> step)
 {
-    state_->timer.start();
-}
-
-void TIdleWork::Stop()
-{
-    state_->timer.stop();
-}
-
-bool TIdleWork::Running() const
-{
-    return state_->timer.isActive();
+    return std::make_unique<TQtIdleWork>(std::move(step));
 }

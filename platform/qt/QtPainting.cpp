@@ -69,7 +69,7 @@ void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, con
     if (PaintGlyphRun(painter, qtFont, font, baselineOrigin, text, fillCell)) {
         return;
     }
-    const QString decoded = Cp932ToQString(text);
+    const QString decoded = TextToQString(text, font);
     fillCell(metrics.horizontalAdvance(decoded));
     painter.setFont(qtFont.Font());
     painter.setPen(ToQColor(font.Color()));

@@ -11,7 +11,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/TrueTypeSubset.h"
+#include "platform/Errors.h"
+#include "platform/FontFace.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtFontTables.h"
 
@@ -20,16 +21,6 @@ namespace {
 unsigned ReadUnsigned16(const QByteArray& table, std::size_t offset)
 {
     return ReadFontNumber(std::string_view(table.constData(), static_cast<std::size_t>(table.size())), offset, 2);
-}
-
-// What tells faces apart in a file: the family and style Qt names and the face's header, which
-// holds its revision, dates and checksum.
-std::string FaceKey(const QRawFont& face)
-{
-    std::string key = (face.familyName() + "\n" + face.styleName()).toStdString();
-    key += '\n';
-    key += face.fontTable("head").toStdString();
-    return key;
 }
 
 std::int32_t ToSixtyFourths(qreal pixels)
@@ -48,58 +39,53 @@ const TQtPdfCanvas::TFaceEntry& TQtPdfCanvas::FaceEntry(const QRawFont& face)
     }
     TFaceEntry entry;
     entry.face = face;
-    entry.documentFace = document_.Face(FaceKey(face), [&face] { return std::make_unique<TQtFontTables>(face); });
+    auto tables = std::make_unique<TQtFontTables>(face);
+    entry.byCharacter = tables->ByCharacter();
+    entry.documentFace = document_.Face(std::move(tables));
+    if (!document_.Embeddable(entry.documentFace)) {
+        throw EPrinterError("Cannot embed the font \"" + (face.familyName() + " " + face.styleName()).toStdString() +
+                            "\" in the PDF file: no TrueType or OpenType file of it was found");
+    }
     // A face is bold from its weight class (semibold and heavier) and italic from its selection
-    // flags (italic or oblique) or, in older fonts, its header's style bits.
+    // flags (italic or oblique) or, in older fonts, its header's style bits; a face without
+    // tables from its style.
     const QByteArray os2 = face.fontTable("OS/2");
     const QByteArray head = face.fontTable("head");
-    entry.bold = ReadUnsigned16(os2, 4) >= 600 || (ReadUnsigned16(head, 44) & 1u) != 0;
-    entry.italic = (ReadUnsigned16(os2, 62) & 0x201u) != 0 || (ReadUnsigned16(head, 44) & 2u) != 0;
+    if (head.isEmpty()) {
+        entry.bold = face.weight() >= QFont::DemiBold;
+        entry.italic = face.style() != QFont::StyleNormal;
+    } else {
+        entry.bold = ReadUnsigned16(os2, 4) >= 600 || (ReadUnsigned16(head, 44) & 1u) != 0;
+        entry.italic = (ReadUnsigned16(os2, 62) & 0x201u) != 0 || (ReadUnsigned16(head, 44) & 2u) != 0;
+    }
     faces_.push_back(std::move(entry));
     return faces_.back();
 }
 
-bool TQtPdfCanvas::ShowGlyphs(const QRawFont& face, const std::vector<TPlacedGlyph>& glyphs, const QFont& requested,
-                              TColor color, double x, double baselineY)
+void TQtPdfCanvas::ShowGlyphs(const QRawFont& face, std::vector<TPlacedGlyph>& glyphs,
+                              const std::vector<std::u16string>* texts, const QFont& requested, TColor color, double x,
+                              double baselineY)
 {
     if (glyphs.empty()) {
-        return true;
+        return;
     }
     const TFaceEntry& entry = FaceEntry(face);
-    TPdfPageContent& content = document_.Content();
-    if (document_.Embeddable(entry.documentFace)) {
-        const int font = document_.Font(entry.documentFace, static_cast<int>(std::lround(face.pixelSize())));
-        const bool syntheticBold = requested.weight() >= QFont::DemiBold && !entry.bold;
-        const bool syntheticItalic = requested.style() != QFont::StyleNormal && !entry.italic;
-        content.ShowGlyphs(font, color, x, baselineY, glyphs, syntheticBold, syntheticItalic);
-        return true;
-    }
-    for (const TPlacedGlyph& glyph : glyphs) {
-        const QPainterPath outline = face.pathForGlyph(glyph.glyph);
-        const double originX = x + glyph.x64 / 64.0;
-        for (int index = 0; index < outline.elementCount(); ++index) {
-            const QPainterPath::Element element = outline.elementAt(index);
-            if (element.isMoveTo()) {
-                content.MoveTo(originX + element.x, baselineY + element.y);
-            } else if (element.isLineTo()) {
-                content.LineTo(originX + element.x, baselineY + element.y);
-            } else if (element.isCurveTo() && index + 2 < outline.elementCount()) {
-                const QPainterPath::Element second = outline.elementAt(index + 1);
-                const QPainterPath::Element third = outline.elementAt(index + 2);
-                content.CurveTo(originX + element.x, baselineY + element.y, originX + second.x, baselineY + second.y,
-                                originX + third.x, baselineY + third.y);
-                index += 2;
-            }
-        }
-        if (outline.elementCount() > 0) {
-            content.FillPath(color);
+    if (entry.byCharacter) {
+        for (std::size_t index = 0; index < glyphs.size(); ++index) {
+            const std::u16string_view text = texts != nullptr ? std::u16string_view((*texts)[index])
+                                                              : std::u16string_view(&glyphs[index].character, 1);
+            const QString decoded = QString::fromStdU16String(std::u16string(text));
+            glyphs[index].glyph =
+                decoded.isEmpty() ? 0 : document_.GlyphOf(entry.documentFace, decoded.toUcs4().value(0));
         }
     }
-    return false;
+    const int font = document_.Font(entry.documentFace, static_cast<int>(std::lround(face.pixelSize())));
+    const bool syntheticBold = requested.weight() >= QFont::DemiBold && !entry.bold;
+    const bool syntheticItalic = requested.style() != QFont::StyleNormal && !entry.italic;
+    document_.Content().ShowGlyphs(font, color, x, baselineY, glyphs, texts, syntheticBold, syntheticItalic);
 }
 
-void TQtPdfCanvas::ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY,
-                                  double width)
+void TQtPdfCanvas::ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY)
 {
     QTextLayout layout(text, qfont);
     QTextOption option;
@@ -114,48 +100,100 @@ void TQtPdfCanvas::ShowShapedText(const QFont& qfont, const QString& text, TColo
     if (!line.isValid()) {
         return;
     }
-    TPdfPageContent& content = document_.Content();
-    content.BeginActualText(text.toStdU16String());
-    // Where glyphs go as outlines, the mark of the text's place comes before the first glyphs
-    // a reader extracts, or after all of them: the span runs from the first glyph's start to
-    // the last one's end.
-    bool outlinesShown = false;
-    bool glyphsShown = false;
-    bool placeMarked = false;
-    const auto markPlace = [&] {
-        content.MarkTextPlace(x, baselineY, width, qfont.pixelSize());
-        placeMarked = true;
-    };
+    // The text's characters (code points): where each starts and how many UTF-16 units it takes.
+    std::vector<std::pair<qsizetype, qsizetype>> characters;
+    for (qsizetype offset = 0; offset < text.size();) {
+        const qsizetype length = text[offset].isHighSurrogate() && offset + 1 < text.size() ? 2 : 1;
+        characters.emplace_back(offset, length);
+        offset += length;
+    }
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QRawFont face = run.rawFont();
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         const QList<QPointF> advances = face.advancesForGlyphIndexes(indexes);
+        const std::vector<std::u16string> texts = GlyphTexts(line, text, characters, face, indexes, positions);
         // One run of glyphs per baseline: positions are from the layout's top, its baseline
         // at the line's ascent.
         qsizetype start = 0;
         while (start < indexes.size()) {
             const qreal y = positions[start].y();
             shaped_.clear();
+            shapedTexts_.clear();
             qsizetype end = start;
             for (; end < indexes.size() && positions[end].y() == y; ++end) {
                 shaped_.push_back(TPlacedGlyph{static_cast<std::uint16_t>(indexes[end]),
                                                ToSixtyFourths(positions[end].x()),
                                                end < advances.size() ? ToSixtyFourths(advances[end].x()) : 0, 0});
+                shapedTexts_.push_back(texts[static_cast<std::size_t>(end)]);
             }
-            const bool extractable = ShowGlyphs(face, shaped_, qfont, color, x, baselineY + y - line.ascent());
-            if (!extractable && !glyphsShown && !placeMarked) {
-                markPlace();
-            }
-            outlinesShown = outlinesShown || !extractable;
-            glyphsShown = glyphsShown || extractable;
+            ShowGlyphs(face, shaped_, &shapedTexts_, qfont, color, x, baselineY + y - line.ascent());
             start = end;
         }
     }
-    if (outlinesShown && !placeMarked) {
-        markPlace();
+}
+
+std::vector<std::u16string> TQtPdfCanvas::GlyphTexts(const QTextLine& line, const QString& text,
+                                                     const std::vector<std::pair<qsizetype, qsizetype>>& characters,
+                                                     const QRawFont& face, const QList<quint32>& indexes,
+                                                     const QList<QPointF>& positions)
+{
+    // A glyph that the face's character map gives a character stands for that character: a run
+    // holds one face's glyphs in the text's order, so each is matched to the next character that
+    // maps to it. A glyph that no character maps to (a ligature, a contextual form) stands for the
+    // characters whose cluster holds it, as the layout reports glyphs by character range.
+    std::vector<std::u16string> texts(static_cast<std::size_t>(indexes.size()));
+    std::vector<quint32> nominal(characters.size(), 0);
+    for (std::size_t index = 0; index < characters.size(); ++index) {
+        quint32 glyph = 0;
+        int count = 1;
+        if (face.glyphIndexesForChars(text.constData() + characters[index].first,
+                                      static_cast<int>(characters[index].second), &glyph, &count) &&
+            count == 1) {
+            nominal[index] = glyph;
+        }
     }
-    content.EndActualText();
+    std::size_t next = 0;
+    bool unmatched = false;
+    for (qsizetype glyph = 0; glyph < indexes.size(); ++glyph) {
+        std::size_t found = next;
+        while (found < nominal.size() && nominal[found] != indexes[glyph]) {
+            ++found;
+        }
+        if (found == nominal.size()) {
+            unmatched = true;
+            continue;
+        }
+        texts[static_cast<std::size_t>(glyph)] =
+            text.mid(characters[found].first, characters[found].second).toStdU16String();
+        next = found + 1;
+    }
+    if (!unmatched) {
+        return texts;
+    }
+    std::vector<bool> byCluster(texts.size());
+    for (std::size_t glyph = 0; glyph < texts.size(); ++glyph) {
+        byCluster[glyph] = texts[glyph].empty();
+    }
+    for (const auto& [offset, length] : characters) {
+        for (const QGlyphRun& part : line.glyphRuns(static_cast<int>(offset), static_cast<int>(length))) {
+            if (part.rawFont() != face) {
+                continue;
+            }
+            const QList<quint32> partIndexes = part.glyphIndexes();
+            const QList<QPointF> partPositions = part.positions();
+            for (qsizetype partGlyph = 0; partGlyph < partIndexes.size(); ++partGlyph) {
+                for (qsizetype glyph = 0; glyph < indexes.size(); ++glyph) {
+                    if (byCluster[static_cast<std::size_t>(glyph)] && indexes[glyph] == partIndexes[partGlyph] &&
+                        positions[glyph] == partPositions[partGlyph]) {
+                        texts[static_cast<std::size_t>(glyph)] += text.mid(offset, length).toStdU16String();
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return texts;
 }
 
 void TQtPdfCanvas::Decorate(const QFont& qfont, const QFontMetricsF& metrics, TColor color, double x, double baselineY,
@@ -184,23 +222,14 @@ void TQtPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont&
     if (qtFont.PlaceGlyphs(text, placed_, width64)) {
         const double width = static_cast<double>(width64) / 64.0;
         fillCell(width);
-        // Glyphs of a face that is not embedded go as outlines, with the text's place marked.
-        const bool outlined = !placed_.empty() && !document_.Embeddable(FaceEntry(qtFont.Face()).documentFace);
-        if (outlined) {
-            document_.Content().BeginActualText(Cp932ToQString(text).toStdU16String());
-        }
-        ShowGlyphs(qtFont.Face(), placed_, qtFont.Font(), font.Color(), x, baselineY);
-        if (outlined) {
-            document_.Content().MarkTextPlace(x, baselineY, width, qtFont.Font().pixelSize());
-            document_.Content().EndActualText();
-        }
+        ShowGlyphs(qtFont.Face(), placed_, nullptr, qtFont.Font(), font.Color(), x, baselineY);
         Decorate(qtFont.Font(), metrics, font.Color(), x, baselineY, width);
         return;
     }
-    const QString decoded = Cp932ToQString(text);
+    const QString decoded = TextToQString(text, font);
     const double width = metrics.horizontalAdvance(decoded);
     fillCell(width);
-    ShowShapedText(qtFont.Font(), decoded, font.Color(), x, baselineY, width);
+    ShowShapedText(qtFont.Font(), decoded, font.Color(), x, baselineY);
     Decorate(qtFont.Font(), metrics, font.Color(), x, baselineY, width);
 }
 

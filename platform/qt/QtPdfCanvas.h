@@ -1,8 +1,8 @@
 // The printed page's surface over our own PDF writer. Text goes in as the glyphs of the font's
 // own face at the summed advances it was measured with, one run per text, so that print places
 // every glyph where the preview does; text that is measured whole (kerning, fallback faces,
-// synthesised styles) is shaped by Qt once and its glyphs placed where Qt puts them. Faces that
-// cannot be embedded are drawn as outlines. Fills and frames follow the painting of pictures on
+// synthesised styles) is shaped by Qt once and its glyphs placed where Qt puts them. Every glyph
+// goes with the characters it stands for. Fills and frames follow the painting of pictures on
 // screen.
 #pragma once
 
@@ -16,8 +16,15 @@
 #include "platform/PdfDocument.h"
 #include "platform/qt/QtTextDevice.h"
 
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <string>
+
 class QFont;
 class QFontMetricsF;
+class QTextLine;
 
 class TQtPdfCanvas final : public TCanvas, private TPicturePlayer {
 public:
@@ -45,6 +52,8 @@ private:
         int documentFace = 0;
         bool bold = false;
         bool italic = false;
+        // Glyphs are found in the embedded face by their characters, not Qt's ids.
+        bool byCharacter = false;
     };
 
     void PlayTextOut(int x, int y, std::string_view text, const TFont& font, const TBrush& brush) override;
@@ -53,13 +62,16 @@ private:
     void BeginPicture(int x, int y) override;
     void EndPicture() override;
 
-    // `glyphs` of `face` from (x, baselineY), in the text's colour. False where they went as
-    // outlines, which leave no text to extract.
-    bool ShowGlyphs(const QRawFont& face, const std::vector<TPlacedGlyph>& glyphs, const QFont& requested, TColor color,
-                    double x, double baselineY);
-    // `width`: the text's advance, in pixels.
-    void ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY,
-                        double width);
+    // `glyphs` of `face` from (x, baselineY), in the text's colour, each standing for its
+    // `texts` entry (or its character where `texts` is null).
+    void ShowGlyphs(const QRawFont& face, std::vector<TPlacedGlyph>& glyphs, const std::vector<std::u16string>* texts,
+                    const QFont& requested, TColor color, double x, double baselineY);
+    void ShowShapedText(const QFont& qfont, const QString& text, TColor color, double x, double baselineY);
+    // What each glyph of one face's run in the shaped `line` of `text` stands for.
+    static std::vector<std::u16string> GlyphTexts(const QTextLine& line, const QString& text,
+                                                  const std::vector<std::pair<qsizetype, qsizetype>>& characters,
+                                                  const QRawFont& face, const QList<quint32>& indexes,
+                                                  const QList<QPointF>& positions);
     void Decorate(const QFont& qfont, const QFontMetricsF& metrics, TColor color, double x, double baselineY,
                   double width);
     const TFaceEntry& FaceEntry(const QRawFont& face);
@@ -71,4 +83,5 @@ private:
     // or as Qt shaped them.
     std::vector<TPlacedGlyph> placed_;
     std::vector<TPlacedGlyph> shaped_;
+    std::vector<std::u16string> shapedTexts_;
 };

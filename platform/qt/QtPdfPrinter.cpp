@@ -9,7 +9,7 @@ void TQtPdfPrinter::BeginDoc()
     if (Printing()) {
         throw EPrinterError("Cannot begin a job on " + Described() + ": it is already printing a job");
     }
-    jobName_ = JobName(Title());
+    jobName_ = JobName(Title(), TitleCodePage());
     const TJobSetup setup = PrepareJob(jobName_);
     if (!job_.CreateFile(setup.fileTemplate)) {
         throw EPrinterError("Cannot start a job on " + Described() + ": no file for the job (" + job_.FailureReason() +

@@ -1,64 +1,21 @@
 // Which printer is selected, as lp chooses a destination.
+#include "platform/qt/QtPrinterSelection.h"
+
 #include <QPrinterInfo>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 
-namespace {
-
-// The one selected printer: the only global mutable state of the program.
-std::unique_ptr<TPrinter>& SelectedPrinter()
-{
-    static std::unique_ptr<TPrinter> selected;
-    return selected;
-}
-
-std::string NonEmptyEnvironment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-std::unique_ptr<TPrinter> SelectPrinter()
+std::unique_ptr<TPrinter> MakeSelectedPrinter()
 {
     if (const std::optional<TNamedQueue> named = QueueNamedByEnvironment()) {
         return MakeCupsPrinter(named->queue);
     }
     return MakeDefaultPrinter();
-}
-
-} // namespace
-
-TPrinter& Printer()
-{
-    std::unique_ptr<TPrinter>& selected = SelectedPrinter();
-    if (!selected) {
-        selected = SelectPrinter();
-    }
-    return *selected;
-}
-
-std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer)
-{
-    std::unique_ptr<TPrinter> previous = std::move(SelectedPrinter());
-    SelectedPrinter() = std::move(printer);
-    return previous;
-}
-
-std::optional<TNamedQueue> QueueNamedByEnvironment()
-{
-    if (std::string queue = NonEmptyEnvironment("LPDEST"); !queue.empty()) {
-        return TNamedQueue{std::move(queue), "LPDEST"};
-    }
-    if (std::string queue = NonEmptyEnvironment("PRINTER"); !queue.empty() && queue != "lp") {
-        return TNamedQueue{std::move(queue), "PRINTER"};
-    }
-    return std::nullopt;
 }
 
 bool QueueIsAvailable(const std::string& queueName)

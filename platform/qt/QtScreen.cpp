@@ -1,11 +1,12 @@
-#include "platform/Font.h"
-#include "platform/Screen.h"
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <cmath>
 
-int ScreenDeviceCaps(TDeviceCap capability)
+#include "platform/Font.h"
+#include "platform/qt/QtBridge.h"
+
+int QtScreenDeviceCaps(TDeviceCap capability)
 {
     // A plain QCoreApplication (or none) has no screens.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {

@@ -19,7 +19,7 @@ TSize TQtTextDevice::TextExtent(const TFont& font, std::string_view bytes) const
         const std::int64_t sum64 = std::accumulate(advances64.begin(), advances64.end(), std::int64_t{0});
         return TSize{RoundedAdvancePixels(sum64), heightPixels};
     }
-    return TSize{static_cast<int>(std::lround(metrics.horizontalAdvance(Cp932ToQString(bytes)))), heightPixels};
+    return TSize{static_cast<int>(std::lround(metrics.horizontalAdvance(TextToQString(bytes, font)))), heightPixels};
 }
 
 bool TQtTextDevice::CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const

@@ -3,6 +3,8 @@
 // advances it was measured with.
 #pragma once
 
+#include <memory>
+
 #include "platform/TextDevice.h"
 #include "platform/qt/QtFontCache.h"
 
@@ -17,3 +19,7 @@ public:
 private:
     mutable TQtFontCache fonts_;
 };
+
+// The real font engine (Qt), with shaping, at the font's pixel size; advances from per-font
+// tables of Qt's own character advances for the fonts whose widths add up.
+std::unique_ptr<TTextDevice> MakeQtTextDevice();

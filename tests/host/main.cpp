@@ -10,11 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/Application.h"
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "preview/PrevBox.h"
 
 int main(int argc, char** argv)
@@ -24,13 +25,13 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication application(argc, argv);
-    InstallFontSubstitutions();
+    InstallQtPlatform();
     SetPrinter(MakeEmbeddedPdfPrinter(argv[1]));
     try {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         TPreviewBox box(nullptr);
-        layout->addWidget(box.NativeWidget());
+        layout->addWidget(NativeWidget(box));
         box.SetFileName(Utf8ToCp932("host.txt"));
         std::string text;
         for (int line = 1; line <= 120; ++line) {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "demo/TextInput.h"
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/IconvHandle.h"
 #include "platform/PrinterSelection.h"
+#include "platform/TextInput.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/Probe.h"
 

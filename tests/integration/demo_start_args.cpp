@@ -20,9 +20,9 @@
 #include "demo/Frame.h"
 #include "demo/StartUp.h"
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace {

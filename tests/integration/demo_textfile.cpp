@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "demo/TextFile.h"
 #include "platform/Errors.h"
+#include "platform/TextFile.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "platform/Printer.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtControls.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/DemoWindowFixture.h"
 
@@ -72,7 +73,7 @@ TEST_F(DemoWindow, StartsWithThePaperInformationReportInAFourByTwoGridAtTwentyPe
     EXPECT_LE(std::abs(form->frameGeometry().center().y() - screenCentre.y()), 1);
     // The preview fills the client area between the 54-pixel tool panel and the strip.
     EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, form->width(), 54));
-    EXPECT_EQ(box.NativeWidget()->geometry(), QRect(0, 54, form->width(), form->height() - 54 - TStatusStrip::kHeight));
+    EXPECT_EQ(NativeWidget(box)->geometry(), QRect(0, 54, form->width(), form->height() - 54 - TStatusStrip::kHeight));
     EXPECT_EQ(form->StatusStrip1->geometry(),
               QRect(0, form->height() - TStatusStrip::kHeight, form->width(), TStatusStrip::kHeight));
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
@@ -153,7 +154,10 @@ TEST_F(DemoWindow, ControlsHaveTheirPlacesCaptionsHintsFontsAndTabOrder)
         EXPECT_EQ(spin.upDown->Position(), spin.position);
     }
 
-    EXPECT_EQ(form->OpenDialog1->Filters(), QStringList({U("ﾃｷｽﾄ文書 (*.txt)"), U("すべてのﾌｧｲﾙ (*)")}));
+    // Text documents first, "*.txt" among other text files' names, then all files.
+    ASSERT_EQ(form->OpenDialog1->Filters().size(), 2);
+    EXPECT_TRUE(form->OpenDialog1->Filters()[0].startsWith(U("ﾃｷｽﾄ文書 (*.txt ")));
+    EXPECT_EQ(form->OpenDialog1->Filters()[1], U("すべてのﾌｧｲﾙ (*)"));
     EXPECT_EQ(form->FontDialog1->Font(), *form->PreviewBox1->GetFont());
 
     // Focus moves through the buttons, then the edit fields, in the order of the table.
@@ -348,12 +352,12 @@ TEST_F(DemoWindow, PressesOnThePreviewZoomInTenPercentStepsWithinTenToOneHundred
     TPreviewBox& box = *form->PreviewBox1;
     // Real presses through the window: on the box's own area beside the sheets, then on
     // sheet image 1, whose presses reach the box's event.
-    QWidget* const boxWidget = box.NativeWidget();
+    QWidget* const boxWidget = NativeWidget(box);
     const QPoint besideSheets = boxWidget->mapTo(form.get(), QPoint(boxWidget->width() - 30, boxWidget->height() - 30));
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier, besideSheets);
     EXPECT_EQ(box.GetRatio(), 30);
     ASSERT_NE(box.SheetImage(1), nullptr);
-    QWidget* const image = box.SheetImage(1)->NativeWidget();
+    QWidget* const image = NativeWidget(*box.SheetImage(1));
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, Qt::NoModifier,
                       image->mapTo(form.get(), image->rect().center()));
     EXPECT_EQ(box.GetRatio(), 40);
@@ -377,19 +381,23 @@ TEST_F(DemoWindow, SpinControlsStepTheComponentAndRaiseNothingAtTheirEnds)
     ShowAndWaitForReport();
     TPreviewBox& box = *form->PreviewBox1;
 
-    // UpDown1 steps the component's value, not its own position.
+    // UpDown1 steps the component's value, not its own position; the field then shows the
+    // component's value.
     form->UpDown1->SetPosition(7);
     QTest::mouseClick(form->UpDown1->UpArrow(), Qt::LeftButton);
-    EXPECT_EQ(form->UpDown1->Position(), 8);
     EXPECT_EQ(box.GetLineNumber(), 1);
+    EXPECT_EQ(form->UpDown1->Position(), 1);
+    EXPECT_EQ(form->Edit1->text(), "1");
 
+    box.SetLineNumber(8);
+    form->ShowBoxValuesInFields();
     rebuilds = 0;
     QTest::mouseClick(form->UpDown1->UpArrow(), Qt::LeftButton);
     form->Edit1->setFocus();
     QTest::keyClick(form->Edit1.get(), Qt::Key_Up);
     EXPECT_EQ(form->UpDown1->Position(), 8);
     EXPECT_EQ(form->Edit1->text(), "8");
-    EXPECT_EQ(box.GetLineNumber(), 1);
+    EXPECT_EQ(box.GetLineNumber(), 8);
     EXPECT_EQ(rebuilds, 0);
 
     QTest::mouseClick(form->UpDown2->DownArrow(), Qt::LeftButton);
@@ -405,7 +413,7 @@ TEST_F(DemoWindow, SpinControlsStepTheComponentAndRaiseNothingAtTheirEnds)
     EXPECT_EQ(form->Caption(), U("紙情報"));
 }
 
-TEST_F(DemoWindow, AMarginBelowThePrintersSmallestIsRaisedWhileTheEditShowsTheNumber)
+TEST_F(DemoWindow, AMarginBelowThePrintersSmallestIsRaisedAndTheFieldShowsTheMarginUsed)
 {
     ShowAndWaitForReport();
     const struct {
@@ -425,8 +433,9 @@ TEST_F(DemoWindow, AMarginBelowThePrintersSmallestIsRaisedWhileTheEditShowsTheNu
         // The embedded printer's strips of 50 pixels at 600 pixels per inch: smallest margin 9.
         m.upDown->SetPosition(6);
         QTest::mouseClick(m.upDown->DownArrow(), Qt::LeftButton);
-        EXPECT_EQ(m.edit->text(), "5");
         EXPECT_EQ((form->PreviewBox1.get()->*m.margin)(), 9);
+        EXPECT_EQ(m.edit->text(), "9") << "the field shows the margin used";
+        EXPECT_EQ(m.upDown->Position(), 9);
     }
 }
 

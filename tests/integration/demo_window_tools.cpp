@@ -24,11 +24,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo/Frame.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/support/DemoWindowFixture.h"
 #include "tests/support/PdfTools.h"
 
@@ -89,7 +93,8 @@ protected:
     // Chooses in a strip's combo box as a person does: the item becomes current, then activated.
     static void Choose(QComboBox& combo, const QString& item)
     {
-        const int index = combo.findText(item);
+        // Paper sizes are found by the printer's name for them, their text also telling the size.
+        const int index = combo.findText(item) >= 0 ? combo.findText(item) : combo.findData(item);
         ASSERT_GE(index, 0) << item.toStdString() << " is not offered";
         combo.setCurrentIndex(index);
         emit combo.activated(index);
@@ -162,7 +167,9 @@ TEST_F(DemoWindowTools, TheStripShowsTheSheetsShownThePrinterAndThePaper)
     ShowAndWaitForReport();
     EXPECT_EQ(SheetsText(), U("シート 1 / 1")) << "the report's one sheet";
     EXPECT_EQ(form->StatusStrip1->PrinterChoice()->currentText(), U("PDF ファイル"));
-    EXPECT_EQ(form->StatusStrip1->PaperChoice()->currentText(), U("A4"));
+    EXPECT_EQ(form->StatusStrip1->PaperChoice()->currentText(), U("A4 (210 × 297 mm)"));
+    EXPECT_GE(form->StatusStrip1->PaperChoice()->findText(U("B4 (257 × 364 mm)")), 0) << "the Japanese B4";
+    EXPECT_GE(form->StatusStrip1->PaperChoice()->findText(U("Letter (216 × 279 mm)")), 0);
     EXPECT_EQ(form->StatusStrip1->OrientationChoice()->currentText(), U("縦"));
     EXPECT_FALSE(form->StatusStrip1->Progress()->isVisible());
     EXPECT_FALSE(form->StatusStrip1->CancelButton()->isVisible());
@@ -195,6 +202,50 @@ TEST_F(DemoWindowTools, TheStripShowsTheSheetsShownThePrinterAndThePaper)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(DemoWindowTools, TheStripShowsTheZoomAndTheEncodingReadAndTheKeysAreOneKeyAway)
+{
+    ShowActive();
+    QLabel& zoomAndEncoding = *form->StatusStrip1->ZoomAndEncoding();
+    EXPECT_EQ(zoomAndEncoding.text(), U("20%")) << "the report is read from no file";
+    Open(Write("utf8.txt", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"));
+    EXPECT_EQ(zoomAndEncoding.text(), U("20%  UTF-8"));
+    QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(zoomAndEncoding.text(), U("30%  UTF-8"));
+    Open(Write("sjis.txt", Utf8ToCp932("日本語") + "\r\n"));
+    EXPECT_EQ(zoomAndEncoding.text(), U("30%  CP932"));
+    form->Button3Click(form->Button3.get());
+    EXPECT_EQ(zoomAndEncoding.text(), U("30%"));
+
+    for (const Qt::Key key : {Qt::Key_Q, Qt::Key_W}) {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), key, Qt::ControlModifier);
+        EXPECT_FALSE(form->isVisible()) << "Ctrl+" << char(key);
+    }
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    for (const char* key : {"PgDn", "Ctrl+O", "Ctrl+P", "Esc", "Ctrl+Q", "F1"}) {
+        EXPECT_TRUE(form->Notice().contains(QString::fromUtf8(key))) << key;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, TheOpenDialogOffersTextFilesOfManyKindsAndAllFiles)
+{
+    const QStringList& filters = form->OpenDialog1->Filters();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(U("ﾃｷｽﾄ文書 (")));
+    for (const char* glob : {"*.txt", "*.c", "*.log", "*.h", "*.cpp", "*.md"}) {
+        EXPECT_TRUE(filters[0].contains(QString::fromUtf8(glob) + ' ') ||
+                    filters[0].contains(QString::fromUtf8(glob) + ')'))
+            << glob;
+    }
+    EXPECT_EQ(filters[1], U("すべてのﾌｧｲﾙ (*)"));
+}
+
 TEST_F(DemoWindowTools, NavigationKeysMoveTheFirstShownSheetWithinTheSheets)
 {
     ShowActive();
@@ -217,7 +268,7 @@ TEST_F(DemoWindowTools, NavigationKeysMoveTheFirstShownSheetWithinTheSheets)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
-        QTest::keyClick(form->PreviewBox1->NativeWidget(), step.key);
+        QTest::keyClick(NativeWidget(*form->PreviewBox1), step.key);
         EXPECT_EQ(box.GetStartPage(), step.startPage);
         EXPECT_EQ(SheetsText(), U(step.sheets));
     }
@@ -233,7 +284,7 @@ TEST_F(DemoWindowTools, CtrlPlusMinusAndCtrlWheelZoomWithinTenToOneHundred)
 {
     ShowActive();
     TPreviewBox& box = *form->PreviewBox1;
-    QWidget* const target = box.NativeWidget();
+    QWidget* const target = NativeWidget(box);
     QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(box.GetRatio(), 30);
     QTest::keyClick(target, Qt::Key_Minus, Qt::ControlModifier);
@@ -260,7 +311,7 @@ TEST_F(DemoWindowTools, CtrlPlusMinusAndCtrlWheelZoomWithinTenToOneHundred)
 
     // Over a sheet image the wheel reaches the box's visible area too.
     ASSERT_NE(box.SheetImage(1), nullptr);
-    QWidget* const sheet = box.SheetImage(1)->NativeWidget();
+    QWidget* const sheet = NativeWidget(*box.SheetImage(1));
     const QPointF onSheet(10, 10);
     QWheelEvent overSheet(onSheet, sheet->mapToGlobal(onSheet), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::ControlModifier, Qt::NoScrollPhase, false);
@@ -415,6 +466,12 @@ TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrI
         EXPECT_EQ(start.firstSheet, 1);
         EXPECT_EQ(start.lastSheet, 6);
         EXPECT_EQ(start.copies, 1);
+        // The proposed PDF is named after the text without its extension, and is no file yet.
+        const QFileInfo proposed(QFile::decodeName(start.proposedPdfFilePath.c_str()));
+        EXPECT_TRUE(proposed.fileName().startsWith("choices") && proposed.fileName().endsWith(".pdf") &&
+                    !proposed.fileName().contains(".txt"))
+            << start.proposedPdfFilePath;
+        EXPECT_FALSE(proposed.exists());
         return given;
     });
 
@@ -425,7 +482,7 @@ TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrI
     EXPECT_TRUE(FilesInPdfFolder().empty());
 
     // Sheets 2 to 3, three copies, on the scripted printer.
-    given = TPrintRequest{1, "", 2, 3, 3};
+    given = TPrintRequest{1, "", 2, 3, 3, ""};
     QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
     auto* const scripted = dynamic_cast<TScriptedPrinter*>(&Printer());
     ASSERT_NE(scripted, nullptr);
@@ -438,7 +495,7 @@ TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrI
     const std::string pdf = QFile::encodeName(sampleFolder.filePath("選んだ.pdf")).toStdString();
     Choose(*form->StatusStrip1->PrinterChoice(), U("PDF ファイル"));
     ASSERT_EQ(box.GetPaperCount(), 6);
-    given = TPrintRequest{0, pdf, 4, 6, 2};
+    given = TPrintRequest{0, pdf, 4, 6, 2, ""};
     QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(pdf.c_str())));
     EXPECT_EQ(pdf_tools::PdfInfoField(pdf, "Pages").toInt(), 6);
@@ -466,6 +523,9 @@ TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
                                EXPECT_EQ(printers->count(), 3) << "two printers and a PDF file";
                                EXPECT_EQ(printers->itemText(2), U("PDF ファイルへ出力"));
                                printers->setCurrentIndex(2);
+                               auto* const file = dialog.findChild<QLineEdit*>();
+                               EXPECT_TRUE(file->text().endsWith(".pdf")) << "a file name is proposed";
+                               file->clear();
                                okWithoutFile = ok->isEnabled();
                                printers->setCurrentIndex(1);
                                ASSERT_EQ(fields.size(), 3);
@@ -549,7 +609,7 @@ TEST_F(DemoWindowTools, EscapeCancelsAPrintAndNothingIsLeft)
 
     // The cancel button stops a print with choices the same way.
     form->SetPrintChoice([](QWidget*, const QStringList&, const TPrintRequest&, int) {
-        return std::optional<TPrintRequest>(TPrintRequest{0, "", 1, 12, 2});
+        return std::optional<TPrintRequest>(TPrintRequest{0, "", 1, 12, 2, ""});
     });
     QTimer::singleShot(0, [&] { strip.CancelButton()->click(); });
     form->PrintWithChoices();
@@ -568,7 +628,7 @@ TEST_F(DemoWindowTools, ALongTextIsLaidOutBetweenTheWindowsEventsAndEveryControl
     EXPECT_GT(box.GetImageCount(), 0) << "the first sheets are on show";
     EXPECT_FALSE(form->Busy());
     EXPECT_TRUE(form->Panel1->isEnabled());
-    EXPECT_TRUE(box.NativeWidget()->isEnabled());
+    EXPECT_TRUE(NativeWidget(box)->isEnabled());
     EXPECT_TRUE(SheetsText().endsWith(U("+（レイアウト中）"))) << SheetsText().toStdString();
 
     // End shows the last sheet laid out so far; zoom and Home work on what is there.
@@ -664,35 +724,96 @@ TEST_F(DemoWindowTools, PrintingWaitsForTheLayoutsEndAndClosingStopsIt)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(DemoWindowTools, ANumberTypedIntoASpinFieldMovesItsUpDownWithoutAnEvent)
+// Every spin field against the box after each typed number and each arrow press.
+TEST_F(DemoWindowTools, ATypedNumberGoesToTheBoxAndEveryFieldShowsTheValueTheBoxUses)
 {
     ShowAndWaitForReport();
-    struct Case {
-        const char* typed;
-        bool enter;
-        int position;
+    TPreviewBox& box = *form->PreviewBox1;
+    const auto boxValues = [&box] {
+        return std::vector<int>{box.GetLineNumber(),     box.GetPartition(),    box.GetPITopMargin(),
+                                box.GetPIBottomMargin(), box.GetPILeftMargin(), box.GetPIRightMargin()};
     };
-    const Case cases[] = {{"50", true, 50}, {"120", true, 100}, {"abc", true, 100}, {"30", false, 30}};
-    int clicks = 0;
-    form->UpDown3->SetOnClick([&](TObject*, TUDBtnType) { ++clicks; });
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        form->Edit3->setFocus();
-        form->Edit3->selectAll();
-        QTest::keyClicks(form->Edit3.get(), c.typed);
-        if (c.enter) {
-            QTest::keyClick(form->Edit3.get(), Qt::Key_Return);
-        } else {
-            form->Edit4->setFocus();
-            QApplication::processEvents();
+    const std::vector<std::pair<QLineEdit*, TUpDown*>> fields = {
+        {form->Edit1.get(), form->UpDown1.get()}, {form->Edit2.get(), form->UpDown2.get()},
+        {form->Edit3.get(), form->UpDown3.get()}, {form->Edit4.get(), form->UpDown4.get()},
+        {form->Edit5.get(), form->UpDown5.get()}, {form->Edit6.get(), form->UpDown6.get()}};
+    const auto expectFieldsShowTheBox = [&] {
+        const std::vector<int> values = boxValues();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_EQ(fields[i].first->text(), QString::number(values[i])) << "field " << i + 1;
+            EXPECT_EQ(fields[i].second->Position(), values[i]) << "field " << i + 1;
         }
-        EXPECT_EQ(form->UpDown3->Position(), c.position);
-        EXPECT_EQ(form->Edit3->text(), QString::number(c.position));
+    };
+    enum class TFinish { Enter, LeaveField, ArrowUp, ArrowDown };
+    struct Case {
+        int field; // 0 for Edit1
+        const char* typed;
+        TFinish finish;
+        int boxValue;
+    };
+    // The embedded printer's strips of 50 pixels at 600 pixels per inch: smallest margin 9.
+    const Case cases[] = {
+        {0, "4", TFinish::Enter, 4},        {0, "", TFinish::ArrowUp, 5},    {0, "20", TFinish::Enter, 8},
+        {0, "-3", TFinish::LeaveField, -3}, {0, "abc", TFinish::Enter, -3},  {1, "3", TFinish::Enter, 3},
+        {1, "", TFinish::ArrowDown, 2},     {1, "0", TFinish::Enter, 1},     {2, "50", TFinish::Enter, 50},
+        {2, "3", TFinish::Enter, 9},        {2, "", TFinish::ArrowDown, 9},  {2, "", TFinish::ArrowUp, 10},
+        {3, "40", TFinish::LeaveField, 40}, {3, "120", TFinish::Enter, 100}, {4, "5", TFinish::Enter, 9},
+        {4, "60", TFinish::Enter, 60},      {5, "33", TFinish::Enter, 33},   {5, "", TFinish::ArrowUp, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.field + 1) + " typed \"" + c.typed + "\"");
+        QLineEdit* const edit = fields[c.field].first;
+        TUpDown* const upDown = fields[c.field].second;
+        edit->setFocus();
+        if (c.finish == TFinish::ArrowUp || c.finish == TFinish::ArrowDown) {
+            QTest::mouseClick(c.finish == TFinish::ArrowUp ? upDown->UpArrow() : upDown->DownArrow(), Qt::LeftButton);
+        } else {
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            if (c.finish == TFinish::Enter) {
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                fields[(c.field + 1) % fields.size()].first->setFocus();
+                QApplication::processEvents();
+            }
+        }
+        EXPECT_EQ(boxValues()[c.field], c.boxValue);
+        expectFieldsShowTheBox();
     }
-    EXPECT_EQ(clicks, 0) << "typing raises no change event";
-    form->UpDown3->Step(TUDBtnType::btNext);
-    EXPECT_EQ(form->UpDown3->Position(), 31) << "the next arrow starts from the typed number";
-    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(errors.empty());
+
+    // What the fields show is what prints: line numbers 4 wide, left margin 0.60 inch, top 0.50.
+    std::string text;
+    for (int line = 1; line <= 120; ++line) {
+        text += "row " + std::to_string(line) + "\r\n";
+    }
+    Open(Write("fields.txt", text));
+    const std::pair<QLineEdit*, const char*> typed[] = {
+        {form->Edit1.get(), "4"}, {form->Edit3.get(), "50"}, {form->Edit5.get(), "60"}};
+    for (const auto& [edit, number] : typed) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, number);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    expectFieldsShowTheBox();
+    form->Button1Click(form->Button1.get());
+    const std::vector<QString> written = FilesInPdfFolder();
+    ASSERT_EQ(written.size(), 1u);
+    const std::string pdf = QFile::encodeName(QDir(pdfFolder.path()).filePath(written.front())).toStdString();
+    std::map<QString, pdf_tools::PdfWord> fieldWords;
+    for (const pdf_tools::PdfWord& word : pdf_tools::PdfWords(pdf, 1)) {
+        if (word.text == "1:" || word.text == "10:") {
+            fieldWords.emplace(word.text, word);
+        }
+    }
+    ASSERT_EQ(fieldWords.size(), 2u) << pdf_tools::PdfPageText(pdf, 1).toStdString();
+    // Digits and spaces are one pitch wide: "   1: " and "  10: " begin at the left margin.
+    const double pitch = fieldWords["1:"].xMinPoints - fieldWords["10:"].xMinPoints;
+    EXPECT_GT(pitch, 3);
+    EXPECT_NEAR(fieldWords["10:"].xMinPoints - 2 * pitch, 0.60 * 72, 0.3);
+    EXPECT_GE(fieldWords["1:"].yMinPoints, 0.50 * 72 - 0.3);
+    EXPECT_LT(fieldWords["1:"].yMinPoints, 0.50 * 72 + 6);
 }
 
 TEST_F(DemoWindowTools, TheSmallestWindowKeepsTheWholeToolPanel)
@@ -705,7 +826,7 @@ TEST_F(DemoWindowTools, TheSmallestWindowKeepsTheWholeToolPanel)
     EXPECT_GT(form->width(), panelRight);
     EXPECT_GE(form->height(), 54 + TStatusStrip::kHeight);
     EXPECT_EQ(form->StatusStrip1->geometry().bottom(), form->height() - 1);
-    EXPECT_EQ(form->PreviewBox1->NativeWidget()->geometry().bottom(), form->StatusStrip1->y() - 1);
+    EXPECT_EQ(NativeWidget(*form->PreviewBox1)->geometry().bottom(), form->StatusStrip1->y() - 1);
 }
 
 } // namespace

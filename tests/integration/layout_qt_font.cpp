@@ -16,6 +16,7 @@
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtTextDevice.h"
 #include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
 #include "tests/support/DesignRows.h"

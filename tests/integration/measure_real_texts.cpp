@@ -20,6 +20,7 @@
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtTextDevice.h"
 #include "preview/LayoutRules.h"
 #include "preview/PrevBox.h"
 #include "tests/support/DesignRows.h"

@@ -19,6 +19,7 @@
 #include "platform/Controls.h"
 #include "platform/Metafile.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtControls.h"
 
 namespace {
 
@@ -106,16 +107,16 @@ class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        box_.NativeWidget()->resize(400, 300);
-        box_.NativeWidget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box_.NativeWidget()));
+        NativeWidget(box_)->resize(400, 300);
+        NativeWidget(box_)->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(NativeWidget(box_)));
         image_ = std::make_unique<TImage>(nullptr);
         image_->SetParent(&box_);
         image_->SetBounds(30, 40, 120, 80);
         log_.Attach(*image_);
     }
 
-    QWidget& ImageWidget() { return *image_->NativeWidget(); }
+    QWidget& ImageWidget() { return *NativeWidget(*image_); }
 
     TScrollBox box_{nullptr};
     std::unique_ptr<TImage> image_;
@@ -217,7 +218,7 @@ TEST_F(ControlsTest, PressesBesideTheImagesAreTheBoxsOwn)
 {
     EventLog boxLog;
     boxLog.Attach(box_);
-    QWidget* viewport = static_cast<QScrollArea*>(box_.NativeWidget())->viewport();
+    QWidget* viewport = static_cast<QScrollArea*>(NativeWidget(box_))->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(250, 200));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(250, 200));
     QTest::mousePress(&ImageWidget(), Qt::LeftButton, {}, QPoint(1, 1));
@@ -314,17 +315,17 @@ TEST_F(ControlsTest, ScrollRangeTakesInEveryChildAndPositionsAreTheScrollBars)
     TImage far(nullptr);
     far.SetParent(&box_);
     far.SetBounds(900, 1200, 100, 100);
-    EXPECT_EQ(box_.ClientWidget()->size(), QSize(1000, 1300));
+    EXPECT_EQ(ClientWidget(box_)->size(), QSize(1000, 1300));
 
     box_.SetVertScrollPosition(500);
     box_.SetHorzScrollPosition(300);
-    auto* area = static_cast<QScrollArea*>(box_.NativeWidget());
+    auto* area = static_cast<QScrollArea*>(NativeWidget(box_));
     EXPECT_EQ(area->verticalScrollBar()->value(), 500);
     EXPECT_EQ(box_.VertScrollPosition(), 500);
     EXPECT_EQ(box_.HorzScrollPosition(), 300);
 
     far.SetParent(nullptr);
-    EXPECT_EQ(box_.ClientWidget()->size(), QSize(150, 120));
+    EXPECT_EQ(ClientWidget(box_)->size(), QSize(150, 120));
 }
 
 TEST_F(ControlsTest, ShrinksWhenAChildGoesAway)
@@ -333,19 +334,19 @@ TEST_F(ControlsTest, ShrinksWhenAChildGoesAway)
         TImage far(nullptr);
         far.SetParent(&box_);
         far.SetBounds(500, 600, 10, 10);
-        EXPECT_EQ(box_.ClientWidget()->size(), QSize(510, 610));
+        EXPECT_EQ(ClientWidget(box_)->size(), QSize(510, 610));
     }
-    EXPECT_EQ(box_.ClientWidget()->size(), QSize(150, 120));
+    EXPECT_EQ(ClientWidget(box_)->size(), QSize(150, 120));
 }
 
 TEST_F(ControlsTest, CursorAndHint)
 {
     box_.SetCursor(crHourGlass);
     EXPECT_EQ(box_.Cursor(), crHourGlass);
-    EXPECT_EQ(box_.NativeWidget()->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(NativeWidget(box_)->cursor().shape(), Qt::WaitCursor);
     box_.SetCursor(crDefault);
     EXPECT_EQ(box_.Cursor(), crDefault);
-    EXPECT_EQ(box_.NativeWidget()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(NativeWidget(box_)->cursor().shape(), Qt::ArrowCursor);
 
     image_->SetHint("ページ 1 – 2");
     EXPECT_EQ(image_->Hint(), "ページ 1 – 2");
@@ -388,7 +389,7 @@ TEST(ControlsLifetime, AnImageOutlivingItsBoxLosesOnlyItsWidget)
     image.SetParent(box.get());
     image.SetBounds(1, 2, 30, 40);
     box.reset();
-    EXPECT_EQ(image.NativeWidget(), nullptr);
+    EXPECT_EQ(NativeWidget(image), nullptr);
     image.SetPicture(FilledPicture(clWhite, 10, 10));
     image.SetBounds(5, 6, 7, 8);
     EXPECT_EQ(image.Left(), 5);

@@ -11,10 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
 #include "platform/TextDevice.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "platform/qt/QtTextDevice.h"
 #include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;

@@ -19,6 +19,7 @@
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtPainting.h"
 #include "platform/qt/QtPdfCanvas.h"
+#include "platform/qt/QtTextDevice.h"
 #include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;

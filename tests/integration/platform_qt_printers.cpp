@@ -18,10 +18,11 @@
 #include <string>
 
 #include "platform/DeviceCaps.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
 #include "platform/Printer.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "platform/qt/QtPrinterSelection.h"
 #include "tests/integration/platform_qt_support.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -76,10 +77,10 @@ TEST(EmbeddedPdfPrinter, ATwoPageJobBecomesATwoPageA4PdfWithItsText)
     const std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfPrinter(folder.toStdString());
     PrintPages(*printer, Sjis("メモ.txt"), {"First page 漢字", "Second page かな"});
 
-    const std::string expectedPath = QDir(folder).filePath(QString::fromUtf8("メモ.txt.pdf")).toStdString();
+    const std::string expectedPath = QDir(folder).filePath(QString::fromUtf8("メモ.pdf")).toStdString();
     EXPECT_EQ(printer->LastOutputPath(), expectedPath);
     EXPECT_FALSE(printer->Printing());
-    EXPECT_EQ(FilesIn(folder), QStringList{QString::fromUtf8("メモ.txt.pdf")});
+    EXPECT_EQ(FilesIn(folder), QStringList{QString::fromUtf8("メモ.pdf")});
     EXPECT_EQ(PdfInfoField(expectedPath, "Pages"), "2");
     EXPECT_TRUE(PdfInfoField(expectedPath, "Page size").contains("(A4)"))
         << PdfInfoField(expectedPath, "Page size").toStdString();
@@ -106,13 +107,25 @@ TEST(EmbeddedPdfPrinter, NeverOverwritesAFileThatExists)
     const std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfPrinter(folder.path().toStdString());
     PrintPages(*printer, "report", {"one"});
     EXPECT_EQ(printer->LastOutputPath(), folder.filePath("report (2).pdf").toStdString());
-    PrintPages(*printer, "report", {"two"});
+    PrintPages(*printer, "report.txt", {"two"});
     EXPECT_EQ(printer->LastOutputPath(), folder.filePath("report (3).pdf").toStdString());
 
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("not ours"));
     EXPECT_EQ(PdfPageText(folder.filePath("report (2).pdf").toStdString(), 1), "one");
     EXPECT_EQ(PdfPageText(folder.filePath("report (3).pdf").toStdString(), 1), "two");
+}
+
+TEST(EmbeddedPdfPrinter, APdfIsNamedAfterTheTextWithoutItsExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.txt", "a"},           {"notes.tar.gz", "notes.tar"},          {"README", "README"},
+        {".profile", ".profile"}, {"v1.2 draft", "v1.2 draft"},           {"trailing.", "trailing."},
+        {"main.c", "main"},       {"long.extension9", "long.extension9"},
+    };
+    for (const auto& [jobName, stem] : cases) {
+        EXPECT_EQ(PdfFileStem(jobName), stem) << jobName;
+    }
 }
 
 TEST(EmbeddedPdfPrinter, AFilePrinterWritesExactlyItsFileAndReplacesOneOnlyWhenAllowed)

@@ -23,6 +23,7 @@
 
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtPrinterSelection.h"
 #include "preview/PrevBox.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/Probe.h"

@@ -26,6 +26,7 @@
 #include "platform/Errors.h"
 
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtPrinterSelection.h"
 #include "tests/integration/print_checks.h"
 
 namespace {

@@ -165,7 +165,8 @@ TEST_F(CupsWindow, ThePaperOfTheQueueCanBeChosenAndTheTextIsLaidOutForIt)
     const int a4Width = Printer().GetDeviceCaps(PHYSICALWIDTH);
     const int a4ImageWidth = form->PreviewBox1->GetImageWidth();
     QComboBox& paper = *form->StatusStrip1->PaperChoice();
-    const int letter = paper.findText("Letter");
+    const int letter = paper.findData("Letter");
+    EXPECT_EQ(paper.itemText(letter), QString::fromUtf8("Letter (216 × 279 mm)"));
     ASSERT_GE(letter, 0);
     paper.setCurrentIndex(letter);
     emit paper.activated(letter);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/integration/print_checks.h"
 
 namespace {
@@ -52,7 +52,7 @@ TEST_F(PdfPrinting, EverySheetComesOutAsThePreviewShowsIt)
         const std::string pdf = Printer().LastOutputPath();
         ASSERT_TRUE(QFileInfo(QString::fromStdString(pdf)).isFile()) << pdf;
         EXPECT_EQ(QFileInfo(QString::fromStdString(pdf)).fileName().toStdString(),
-                  "印刷テスト" + std::to_string(partition) + ".txt.pdf");
+                  "印刷テスト" + std::to_string(partition) + ".pdf");
         ExpectJobMatchesPreview(*box_, pdf);
     }
 }

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/integration/print_checks.h"
 
 namespace {
@@ -69,8 +69,8 @@ TEST(PdfFolder, AFullFolderGivesTheSystemsReasonAndLeavesNoFile)
     };
     const Case cases[] = {
         {4096, 6000, "Cannot start a new page on the PDF file printer"},
-        {32768, 4000, "Cannot start a new page on the PDF file printer"},
-        {16384, 400, "Cannot write the PDF file of the job on the PDF file printer"},
+        {32768, 12000, "Cannot start a new page on the PDF file printer"},
+        {8192, 400, "Cannot write the PDF file of the job on the PDF file printer"},
     };
     for (const auto& [folderBytes, lines, failure] : cases) {
         SCOPED_TRACE(std::to_string(folderBytes) + " bytes, " + std::to_string(lines) + " lines");

@@ -1,9 +1,9 @@
 // Printing text that does not go as one run at its summed advances, on the embedded PDF printer
 // next to text that does (IPAGothic): a kerning face (DejaVu Sans), its bold and oblique faces,
 // bold and italic synthesised from IPAGothic, underline and strikeout, characters from a
-// fallback face, and faces that are not TrueType (Nimbus Sans, a Type 1 font; URW Gothic, CFF
-// with kerning), drawn as outlines. Read back with poppler: the same text, at Qt's layout, in
-// embedded subsets, in a valid file, drawn as Qt paints it.
+// fallback face, and faces that are not TrueType (Nimbus Sans, a Type 1 font embedded from its
+// OpenType twin; URW Gothic, CFF with kerning), embedded as CFF. Read back with poppler: the
+// same text, at Qt's layout, in embedded subsets, in a valid file, drawn as Qt paints it.
 //
 // Canvas and rendered pixels are printer pixels (600 per inch); the canvas origin is the
 // printable area's corner, kStrip pixels from the paper's; word boxes are in points.
@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/integration/platform_qt_support.h"
 
 using namespace platform_qt_test;
@@ -258,29 +258,22 @@ TEST_F(ShapedTextPrinting, FontsAreEmbeddedSubsetsInAValidFile)
     pdf_tools::RunTool("qpdf", {"--check", QString::fromStdString(pdf_)});
 
     std::set<std::string> faces;
-    int markFonts = 0;
     for (const pdf_tools::PdfFont& font : pdf_tools::PdfFonts(pdf_)) {
         SCOPED_TRACE(font.name.toStdString());
         EXPECT_TRUE(font.embedded);
-        if (font.type == "Type 3") {
-            // The invisible mark that places the text drawn as outlines.
-            ++markFonts;
-            continue;
-        }
-        EXPECT_EQ(font.type, "CID TrueType");
         EXPECT_TRUE(font.subset);
+        // Every glyph maps back to the characters it was drawn for, shaped or not.
+        EXPECT_TRUE(font.toUnicode);
         const QRegularExpressionMatch name = QRegularExpression(R"(^[A-Z]{6}\+(.+)$)").match(font.name);
         ASSERT_TRUE(name.hasMatch());
         faces.insert(name.captured(1).toStdString());
-        // Text at summed advances maps its glyphs back to characters; shaped text is extracted
-        // as a whole, from its ActualText.
-        if (name.captured(1) == "IPAGothic") {
-            EXPECT_TRUE(font.toUnicode);
-        }
+        const bool cff = name.captured(1) == "NimbusSans-Regular" || name.captured(1) == "URWGothic-Book";
+        EXPECT_EQ(font.type, cff ? "CID Type 0C" : "CID TrueType");
     }
-    EXPECT_EQ(markFonts, 1);
-    // The styles from the faces that have them; IPAGothic's synthesised from its one face.
-    EXPECT_EQ(faces, (std::set<std::string>{"IPAGothic", "DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique"}));
+    // The styles from the faces that have them; IPAGothic's synthesised from its one face. The
+    // Type 1 face goes as its OpenType twin, with CFF outlines like URW Gothic's.
+    EXPECT_EQ(faces, (std::set<std::string>{"IPAGothic", "DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique",
+                                            "NimbusSans-Regular", "URWGothic-Book"}));
 }
 
 // Poppler's rendering of each text against Qt's own painting of it: the same ink column by

@@ -14,10 +14,11 @@
 #include <string>
 
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
 #include "platform/PrinterSelection.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtControls.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "platform/qt/QtPainting.h"
 #include "tests/support/Probe.h"
 
@@ -131,7 +132,7 @@ TEST(SheetImageRender, JapaneseTextLiesInsideThePrintableAreaAndNothingOutsideTh
 
     // The sheet image widget paints its picture scaled to its own size (163 × 229 pixels at
     // 20 percent, where text is a light grey blur).
-    QWidget* widget = image->NativeWidget();
+    QWidget* widget = NativeWidget(*image);
     ASSERT_NE(widget, nullptr);
     const QImage shown = widget->grab().toImage();
     ASSERT_EQ(shown.width(), image->Width());

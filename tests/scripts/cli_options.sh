@@ -130,11 +130,11 @@ printf 'second\n' >"$work/second.txt"
 status=0
 run --print first.txt missing.txt second.txt 2>"$work/err" || status=$?
 [ "$status" -eq 1 ] || fail "with one missing file the status was $status"
-[ "$(sed -n 1p "$work/err")" = "printpreview: first.txt: written to $work/pdf/first.txt.pdf" ] &&
+[ "$(sed -n 1p "$work/err")" = "printpreview: first.txt: written to $work/pdf/first.pdf" ] &&
     [[ "$(sed -n 2p "$work/err")" == "printpreview: missing.txt: "*missing.txt* ]] &&
-    [ "$(sed -n 3p "$work/err")" = "printpreview: second.txt: written to $work/pdf/second.txt.pdf" ] &&
+    [ "$(sed -n 3p "$work/err")" = "printpreview: second.txt: written to $work/pdf/second.pdf" ] &&
     [ "$(wc -l <"$work/err")" -eq 3 ] || fail "several files said: $(cat "$work/err")"
-pdftotext "$work/pdf/second.txt.pdf" - | grep -qx 'second' || fail "the second file's PDF lacks its text"
+pdftotext "$work/pdf/second.pdf" - | grep -qx 'second' || fail "the second file's PDF lacks its text"
 
 if [ "$failures" -ne 0 ]; then
     echo "cli_options: $failures failures"

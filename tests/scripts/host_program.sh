@@ -21,9 +21,12 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || fail "i
 [ -f "$work/prefix/include/printpreview/preview/PrevBox.h" ] || fail "the component's header was not installed"
 [ -f "$work/prefix/lib/cmake/PrintPreview/PrintPreviewConfig.cmake" ] ||
     [ -f "$work/prefix/lib64/cmake/PrintPreview/PrintPreviewConfig.cmake" ] || fail "no CMake package was installed"
-if find "$work/prefix/include" -path '*/qt/*' | grep -q .; then
-    fail "the Qt adapters' headers were installed: $(find "$work/prefix/include" -path '*/qt/*')"
-fi
+# Of the Qt adapters only the headers a host starts them, places the box and makes printers
+# with are installed; their internals (font cache, painting, PDF canvas) stay the library's.
+internal=$(find "$work/prefix/include" -path '*/qt/*' -name '*.h' |
+    grep -v -E '/qt/(QtApplication|QtControls|QtEmbeddedPdfPrinter|QtPrinterSelection)\.h$' || true)
+[ -z "$internal" ] || fail "the Qt adapters' own headers were installed: $internal"
+[ -f "$work/prefix/include/printpreview/platform/qt/QtApplication.h" ] || fail "the Qt adapters' start-up header was not installed"
 
 run_host() {
     local name="$1"

@@ -18,9 +18,9 @@
 
 #include "demo/Frame.h"
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
 #include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
 
 inline const std::string kPaperInfoCp932 = "\x8E\x86\x8F\xEE\x95\xF1";
 

@@ -59,7 +59,10 @@ struct TPreviewBoxProbe {
     static int TopMarginPixels(const TPreviewBox& box) { return box.TopMarginPixels(); }
     static int RightMarginPixels(const TPreviewBox& box) { return box.RightMarginPixels(); }
     static int BottomMarginPixels(const TPreviewBox& box) { return box.BottomMarginPixels(); }
-    static int TabSizeForFileName(const AnsiString& name) { return TPreviewBox::TabSizeForFileName(name); }
+    static int TabSizeForFileName(const AnsiString& name, TCodePage codePage = TCodePage::cp932)
+    {
+        return TPreviewBox::TabSizeForFileName(name, codePage);
+    }
     static void PrepareSurfaceFont(TPreviewBox& box, TCanvas& canvas) { box.PrepareSurfaceFont(canvas); }
     static void DoPreview(TPreviewBox& box) { box.DoPreview(); }
     static void DoPreviewed(TPreviewBox& box) { box.DoPreviewed(); }

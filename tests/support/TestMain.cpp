@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "platform/Application.h"
+#include "platform/qt/QtApplication.h"
 
 int main(int argc, char** argv)
 {
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
     }
     QApplication application(argc, argv);
-    InstallFontSubstitutions();
+    InstallQtPlatform();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,7 @@
 
 #include "platform/DeviceCaps.h"
 #include "platform/Screen.h"
+#include "platform/qt/QtControls.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 #include "tests/support/SyntheticPages.h"
@@ -276,7 +277,7 @@ TEST_F(Forwarders, MouseEventsReachTheBoxInBoxCoordinatesWithTheBoxAsSender)
         EXPECT_EQ(sender, boxSender);
         seen.push_back("move " + std::to_string(x) + "," + std::to_string(y));
     });
-    QWidget* widget = image->NativeWidget();
+    QWidget* widget = NativeWidget(*image);
     ASSERT_NE(widget, nullptr);
     QTest::mousePress(widget, Qt::RightButton, Qt::NoModifier, QPoint(10, 20));
     QTest::mouseRelease(widget, Qt::RightButton, Qt::NoModifier, QPoint(12, 22));
@@ -293,8 +294,8 @@ TEST_F(Forwarders, ClicksReachTheBox)
     TObject* const boxSender = &box;
     box.SetOnClick([&](TObject* sender) { seen.push_back(sender == boxSender ? "click" : "click from another"); });
     box.SetOnDblClick([&](TObject* sender) { seen.push_back(sender == boxSender ? "double" : "double from another"); });
-    QTest::mouseClick(image->NativeWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QTest::mouseDClick(image->NativeWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseClick(NativeWidget(*image), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseDClick(NativeWidget(*image), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), "click");
     EXPECT_EQ(seen.back(), "double");
@@ -384,7 +385,7 @@ TEST(ForwarderOverride, DescendantReceivesTheImageAsSender)
     ASSERT_NE(image, nullptr);
     bool boxHandlerRan = false;
     box.SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, int, int) { boxHandlerRan = true; });
-    QTest::mousePress(image->NativeWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mousePress(NativeWidget(*image), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
     EXPECT_EQ(box.mouseDownSenders, (std::vector<const TObject*>{image}));
     EXPECT_FALSE(boxHandlerRan);
 }

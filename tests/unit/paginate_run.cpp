@@ -18,6 +18,7 @@
 
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtControls.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 
@@ -324,7 +325,7 @@ TEST_F(Paginate, ImagesOfAnEarlierRunAreRemovedLastFirstAndTheRestReused)
     P::FRow(box) = 2;
     // A shown box smaller than its grid, so that it has room to scroll.
     box.SetBounds(0, 0, 100, 100);
-    box.NativeWidget()->show();
+    NativeWidget(box)->show();
     Run(ShortLines(480));
     ASSERT_EQ(box.GetImageCount(), 4);
     QCoreApplication::processEvents();
@@ -334,7 +335,7 @@ TEST_F(Paginate, ImagesOfAnEarlierRunAreRemovedLastFirstAndTheRestReused)
     const QObject connections; // ends the connections with the test, before the box goes
     for (int n : {3, 4}) {
         ASSERT_NE(box.SheetImage(n), nullptr) << n;
-        QObject::connect(box.SheetImage(n)->NativeWidget(), &QObject::destroyed, &connections,
+        QObject::connect(NativeWidget(*box.SheetImage(n)), &QObject::destroyed, &connections,
                          [&destroyed, n] { destroyed.push_back(n); });
     }
     P::FStartPage(box) = 3;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ScriptedPrinter.h"
+#include "platform/qt/QtControls.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
@@ -165,7 +166,7 @@ TEST(Destruction, ReleasesTheSheetImagesLastFirstAndFiresNothing)
     std::vector<int> destroyed;
     for (int n = 1; n <= 3; ++n) {
         ASSERT_NE(box->SheetImage(n), nullptr);
-        QObject::connect(box->SheetImage(n)->NativeWidget(), &QObject::destroyed,
+        QObject::connect(NativeWidget(*box->SheetImage(n)), &QObject::destroyed,
                          [&destroyed, n] { destroyed.push_back(n); });
     }
     int events = 0;

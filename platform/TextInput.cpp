@@ -1,11 +1,11 @@
-#include "demo/TextInput.h"
+#include "platform/TextInput.h"
 
 #include <unistd.h>
 
 #include <cstdint>
 
-#include "demo/TextFile.h"
 #include "platform/Errors.h"
+#include "platform/TextFile.h"
 
 namespace {
 

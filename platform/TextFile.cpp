@@ -1,4 +1,4 @@
-#include "demo/TextFile.h"
+#include "platform/TextFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,88 @@
+// A font face as a PDF file embeds it: read by HarfBuzz from the face's file, mapped rather
+// than copied, and cut down by HarfBuzz's subsetter to the glyphs a document uses. Glyph ids
+// stay as they are (the glyphs left out become empty), so that text written with the face's
+// own glyph ids draws the same with the subset.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The big-endian unsigned number of `bytes` bytes (1 to 4) at `offset` of font data, as every
+// number in a font's tables is written; 0 where it would run past the data's end.
+std::uint32_t ReadFontNumber(std::string_view data, std::size_t offset, int bytes);
+
+// A font table's bytes and what keeps them alive, so that a table is not copied.
+class TFontTable {
+public:
+    TFontTable() = default;
+    TFontTable(std::shared_ptr<const void> owner, std::string_view bytes) : owner_(std::move(owner)), bytes_(bytes) {}
+
+    std::string_view Bytes() const { return bytes_; }
+
+private:
+    std::shared_ptr<const void> owner_;
+    std::string_view bytes_;
+};
+
+// A font's table by its four-letter tag ("head"); empty where the font has none.
+using TFontTableSource = std::function<TFontTable(const char* tag)>;
+
+// A glyph's ink box in font units, y growing upwards.
+struct TGlyphBox {
+    int xMin = 0;
+    int yMin = 0;
+    int xMax = 0;
+    int yMax = 0;
+};
+
+class TFontFace {
+public:
+    // What a subset of the face is, as a PDF file embeds it.
+    enum class TOutlines {
+        kNone,
+        // A whole TrueType font (FontFile2 of a CIDFontType2 font).
+        kTrueType,
+        // The bare CFF table of an OpenType or CFF face (FontFile3 /CIDFontType0C of a
+        // CIDFontType0 font).
+        kCff,
+    };
+
+    // The face `faceIndex` of a collection (0 for a font file of one face) in the file at `path`,
+    // mapped; null where the file cannot be read.
+    static std::unique_ptr<TFontFace> FromFile(const std::string& path, unsigned faceIndex);
+    // A face made of the tables `tables` gives (a face with no file), copied.
+    static std::unique_ptr<TFontFace> FromTables(TFontTableSource tables);
+    // A face from the bytes of a font file, which are copied.
+    static std::unique_ptr<TFontFace> FromBytes(std::string_view bytes, unsigned faceIndex);
+
+    TFontFace(const TFontFace&) = delete;
+    TFontFace& operator=(const TFontFace&) = delete;
+    ~TFontFace();
+
+    TOutlines Outlines() const { return outlines_; }
+    unsigned GlyphCount() const;
+    unsigned UnitsPerEm() const;
+    TFontTable Table(const char* tag) const;
+    // The glyph the face's character map gives `character`, 0 where it has none.
+    std::uint16_t GlyphOf(char32_t character) const;
+    // False for a glyph that draws nothing or that the face lacks.
+    bool GlyphBox(std::uint16_t glyph, TGlyphBox& box) const;
+
+    // The face with `glyphs`, glyph 0 and what they are built from, holding only the tables a
+    // PDF reader draws from, as Outlines() says; nullopt where the face has no outlines
+    // HarfBuzz can subset or its tables are broken.
+    std::optional<std::string> Subset(const std::vector<std::uint16_t>& glyphs) const;
+
+private:
+    struct THarfBuzz;
+    explicit TFontFace(std::unique_ptr<THarfBuzz> harfBuzz);
+
+    std::unique_ptr<THarfBuzz> harfBuzz_;
+    TOutlines outlines_ = TOutlines::kNone;
+};

@@ -1,0 +1,92 @@
+// Routines over UTF-8 byte text: its characters, their grapheme clusters (Unicode's UAX #29,
+// extended clusters), the columns they take, decoding at the edges and names shown to people.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/Types.h"
+
+inline constexpr char32_t kReplacementCodePoint = 0xFFFD;
+
+// One character of a UTF-8 text: a well-formed sequence (no overlong form, no surrogate,
+// nothing above U+10FFFF) and its code point, or a single byte that begins none, which stands
+// for U+FFFD.
+struct TUtf8Character {
+    char32_t codePoint = kReplacementCodePoint;
+    std::size_t bytes = 1;
+    bool wellFormed = false;
+};
+
+// The character that begins at `offset` (< text.size()).
+TUtf8Character Utf8CharacterAt(std::string_view text, std::size_t offset);
+
+// The one walk over the characters of a UTF-8 text. Calls `visit(offset, characterBytes,
+// codePoint)` for each character in order; a visit that returns false stops the walk.
+template <typename Visit>
+void ForEachUtf8Character(std::string_view text, Visit visit)
+{
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[offset]);
+        TUtf8Character character{lead, 1, true};
+        if (lead >= 0x80) {
+            character = Utf8CharacterAt(text, offset);
+        }
+        if constexpr (std::is_same_v<decltype(visit(offset, character.bytes, character.codePoint)), bool>) {
+            if (!visit(offset, character.bytes, character.codePoint)) {
+                return;
+            }
+        } else {
+            visit(offset, character.bytes, character.codePoint);
+        }
+        offset += character.bytes;
+    }
+}
+
+bool IsWellFormedUtf8(std::string_view text);
+
+// The characters of `text` in UTF-16, each byte that begins no sequence as one U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+// Appends the UTF-8 form of `codePoint` (a scalar value).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Columns a character takes where a double-byte character of code page 932 takes two: two for
+// East Asian Width W and F, none for combining marks, format characters and the vowels and
+// finals of conjoining Hangul, one for any other.
+int Utf8Columns(char32_t codePoint);
+
+// Whether the character's glyph and advance never depend on its neighbours: no combining mark,
+// joiner, selector, emoji, conjoining jamo, control, or letter of a script that is shaped
+// (right-to-left and complex scripts). Only such characters may be measured one at a time.
+bool StandsAlone(char32_t codePoint);
+
+// The boundaries of extended grapheme clusters, fed one character after the other from the
+// start of a text (or of a line: a line end always ends a cluster).
+class TGraphemeBreaks {
+public:
+    // Whether a cluster boundary lies before `codePoint`, the character after the ones fed so
+    // far; feeds it. True for the first character.
+    bool BreakBefore(char32_t codePoint);
+
+private:
+    bool started_ = false;
+    std::uint8_t previous_ = 0;
+    // Regional indicators directly before, counted.
+    int regionalIndicators_ = 0;
+    // The characters before end with an Extended_Pictographic and Extend characters after it.
+    bool afterPictographic_ = false;
+    // The character before is a ZWJ that follows such a sequence.
+    bool joinerAfterPictographic_ = false;
+};
+
+// A name (of a file, a job) for people: valid UTF-8 as it is; every byte that begins no
+// sequence, every control character and the backslash escaped as "\xHH" ("\\" for the
+// backslash), so that a name is one line of text and says which bytes it holds.
+std::string EscapedName(std::string_view bytes);
+
+// The longest prefix of `text` of at most `maxBytes` bytes that ends after a whole character.
+std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxBytes);

@@ -1,0 +1,18 @@
+// The built-in PDF printer (its figures in platform/EmbeddedPdfPrinter.h), over Qt's fonts.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/EmbeddedPdfPrinter.h"
+#include "platform/Printer.h"
+
+// The built-in PDF printer writing each job to a new PDF file in `outputFolder`.
+std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder);
+// The same printer writing each job to exactly `outputPath`, whose folder must exist. A file
+// that exists there is kept and the job fails with EPrinterError naming it, unless
+// `replaceExisting`: then the finished job takes its place in one step.
+std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting);
+// The folder the embedded PDF printer writes to: PRINTPREVIEW_PDF_DIR when set, else the
+// user's documents folder, else the home folder.
+std::string DefaultPdfOutputFolder();

@@ -1,0 +1,192 @@
+// UTF-8 byte text: characters and ill-formed bytes, grapheme clusters against the Unicode
+// Character Database's own test file, columns, names shown to people, job names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Printer.h"
+#include "platform/Utf8Text.h"
+
+namespace {
+
+std::string Utf8Of(char32_t codePoint)
+{
+    std::string out;
+    AppendUtf8(out, codePoint);
+    return out;
+}
+
+TEST(Utf8Characters, WellFormedSequencesAreOneCharacterAndEveryOtherByteIsOne)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<char32_t> codePoints; // U+FFFD for each byte that begins no sequence
+    };
+    const Case cases[] = {
+        {"ascii", "Ab", {'A', 'b'}},
+        {"two bytes", "\xC3\xA9", {0xE9}},
+        {"three bytes", "\xE6\xBC\xA2", {0x6F22}},
+        {"four bytes", "\xF0\xA0\xAE\x9F", {0x20B9F}},
+        {"highest scalar value", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
+        {"overlong two bytes", "\xC0\xAF", {0xFFFD, 0xFFFD}},
+        {"overlong three bytes", "\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         {'a', 0xFFFD, 'b'}},
+        {"cut sequence then ASCII",
+         "\xE6\xBC"
+         "x",
+         {0xFFFD, 0xFFFD, 'x'}},
+        {"cut sequence at the end", "\xF0\x9F\x98", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"bytes that begin nothing", "\xF5\xFF\xFE", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"NUL is a character", std::string("a\0b", 3), {'a', 0, 'b'}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char32_t> walked;
+        std::size_t bytes = 0;
+        ForEachUtf8Character(c.bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
+            EXPECT_EQ(offset, bytes) << c.name;
+            bytes += characterBytes;
+            walked.push_back(codePoint);
+        });
+        EXPECT_EQ(bytes, c.bytes.size()) << c.name;
+        EXPECT_EQ(walked, c.codePoints) << c.name;
+        const bool wellFormed = std::find(c.codePoints.begin(), c.codePoints.end(), 0xFFFD) == c.codePoints.end();
+        EXPECT_EQ(IsWellFormedUtf8(c.bytes), wellFormed) << c.name;
+        EXPECT_EQ(Utf8ToUtf16(c.bytes).size(),
+                  c.codePoints.size() + std::count_if(c.codePoints.begin(), c.codePoints.end(),
+                                                      [](char32_t codePoint) { return codePoint >= 0x10000; }))
+            << c.name;
+    }
+    EXPECT_EQ(Utf8ToUtf16("\xF0\xA0\xAE\x9F\xFF"), std::u16string(u"\U00020B9F\uFFFD"));
+}
+
+// Every line of the Unicode Character Database's GraphemeBreakTest.txt: "÷" marks a boundary
+// and "×" none between the code points listed.
+TEST(GraphemeClusters, BreakWhereTheUnicodeTestFileSays)
+{
+    const std::string path = "/usr/share/unicode/auxiliary/GraphemeBreakTest.txt";
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path << " (Debian's unicode-data) is missing";
+    std::string line;
+    int tested = 0;
+    while (std::getline(file, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        std::vector<char32_t> codePoints;
+        std::vector<bool> breaks; // before each code point after the first
+        std::string text;
+        bool breakBefore = true;
+        while (words >> word) {
+            if (word == "÷" || word == "×") {
+                breakBefore = word == "÷";
+                continue;
+            }
+            if (!codePoints.empty()) {
+                breaks.push_back(breakBefore);
+            }
+            codePoints.push_back(static_cast<char32_t>(std::stoul(word, nullptr, 16)));
+            text += " " + word;
+        }
+        if (codePoints.empty()) {
+            continue;
+        }
+        TGraphemeBreaks clusters;
+        EXPECT_TRUE(clusters.BreakBefore(codePoints[0]));
+        for (std::size_t index = 1; index < codePoints.size(); ++index) {
+            EXPECT_EQ(clusters.BreakBefore(codePoints[index]), breaks[index - 1])
+                << "before code point " << index << " of" << text;
+        }
+        ++tested;
+    }
+    EXPECT_GT(tested, 500);
+}
+
+TEST(Utf8Columns, WideTwoCombiningNoneOthersOne)
+{
+    struct Case {
+        char32_t codePoint;
+        int columns;
+    };
+    const Case cases[] = {
+        {'a', 1},    {0xE9, 1},   {0x3B1, 1},   {0x416, 1},   {0x6F22, 2}, {0x3042, 2}, {0xFF21, 2},
+        {0xFF71, 1}, {0xAC00, 2}, {0x20B9F, 2}, {0x1F600, 2}, {0x301, 0},  {0x200D, 0}, {0xFE0F, 0},
+        {0x1160, 0}, {0x11A8, 0}, {0x1100, 2},  {0x1F1EF, 1}, {0x627, 1},  {0xFFFD, 1}, {'\t', 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8Columns(c.codePoint), c.columns) << std::hex << static_cast<unsigned>(c.codePoint);
+    }
+}
+
+TEST(Utf8Characters, OnlyCharactersWithoutNeighboursInTheirShapeStandAlone)
+{
+    for (const char32_t alone : {U'a', U'é', U'Ж', U'α', U'漢', U'가', U'€', U'–'}) {
+        EXPECT_TRUE(StandsAlone(alone)) << std::hex << static_cast<unsigned>(alone);
+    }
+    for (const char32_t shaped : {U'\u0301', U'\u200D', U'\uFE0F', U'\u0627', U'\u05D0', U'\u0915', U'\u0E01',
+                                  U'\U0001F600', U'\U0001F1EF', U'\u1100', U'\uFFFD', U'\u0085', U'\t'}) {
+        EXPECT_FALSE(StandsAlone(shaped)) << std::hex << static_cast<unsigned>(shaped);
+    }
+}
+
+TEST(EscapedName, ValidUtf8StaysAndEveryOtherByteSaysWhatItIs)
+{
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"notes.txt", "notes.txt"},
+        {"café 日本語.txt", "café 日本語.txt"},
+        {"a\xFF"
+         "b.txt",
+         "a\\xFFb.txt"},
+        {"\x93\xFA\x96\x7B.txt", "\\x93\\xFA\\x96{.txt"}, // code page 932 bytes
+        {"two\nlines", "two\\x0Alines"},
+        {"tab\tand\x1B", "tab\\x09and\\x1B"},
+        {"back\\slash", "back\\\\slash"},
+        {"c1\xC2\x85", "c1\\xC2\\x85"},
+        {"cut\xE6\xBC", "cut\\xE6\\xBC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapedName(c.name), c.shown) << c.shown;
+        EXPECT_TRUE(IsWellFormedUtf8(EscapedName(c.name)));
+    }
+}
+
+TEST(JobName, Utf8TitlesKeepWholeCharactersAndEscapes)
+{
+    struct Case {
+        std::string title;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"café.txt", "café.txt"},
+        // 10 × "日" is 30 bytes: the eleventh does not fit whole.
+        {"日日日日日日日日日日日", "日日日日日日日日日日"},
+        {std::string(30, 'a') + "é", std::string(30, 'a')},
+        {std::string(28, 'a') + "\xFF", std::string(28, 'a')},
+        {std::string(27, 'a') + "\xFF", std::string(27, 'a') + "\\xFF"},
+        {"a\nb\tc\\d", "a b c\\d"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = JobName(c.title, TCodePage::cpUtf8);
+        EXPECT_EQ(name, c.expected) << c.expected;
+        EXPECT_LE(name.size(), 31u);
+        EXPECT_TRUE(IsWellFormedUtf8(name));
+    }
+    EXPECT_EQ(Utf8PrefixBytes("日本", 5), 3u);
+    EXPECT_EQ(Utf8PrefixBytes("日本", 6), 6u);
+    EXPECT_EQ(Utf8Of(0x20B9F), "\xF0\xA0\xAE\x9F");
+}
+
+} // namespace
