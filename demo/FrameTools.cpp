@@ -22,6 +22,7 @@
 #include "demo/WindowMetrics.h"
 #include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/qt/QtControls.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
 #include "platform/Utf8Text.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/qt/QtPdfPrinter.h"
+#include "platform/print/PdfPrinter.h"
 #include "platform/qt/QtPrinterSelection.h"
 
 namespace {

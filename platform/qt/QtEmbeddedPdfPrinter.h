@@ -1,11 +1,11 @@
-// The built-in PDF printer (its figures in platform/EmbeddedPdfPrinter.h), over Qt's fonts.
+// The built-in PDF printer (its figures in platform/print/EmbeddedPdfPrinter.h), over Qt's fonts.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 
 // The built-in PDF printer writing each job to a new PDF file in `outputFolder`.
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder);

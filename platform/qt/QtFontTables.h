@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/PdfDocument.h"
+#include "platform/print/PdfDocument.h"
 
 class TQtFontTables final : public TPdfFace {
 public:

@@ -23,10 +23,10 @@
 
 #include "demo/Frame.h"
 #include "platform/ByteText.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/Printer.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/qt/QtControls.h"
 #include "preview/Cp932Texts.h"
 #include "tests/support/DemoWindowFixture.h"

@@ -16,9 +16,9 @@
 #include "platform/Metafile.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/TextDevice.h"
+#include "platform/print/PdfCanvas.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtPainting.h"
-#include "platform/qt/QtPdfCanvas.h"
 #include "platform/qt/QtTextDevice.h"
 #include "tests/integration/platform_qt_support.h"
 

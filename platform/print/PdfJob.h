@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/Canvas.h"
-#include "platform/PdfDocument.h"
-#include "platform/qt/QtPdfCanvas.h"
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PdfDocument.h"
 #include "platform/qt/QtTextDevice.h"
 
 class TQtPdfJob {

@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "platform/Errors.h"
+#include "platform/print/PdfPrinter.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
-#include "platform/qt/QtPdfPrinter.h"
 
 namespace {
 

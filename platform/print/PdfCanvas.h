@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
-#include "platform/PdfDocument.h"
+#include "platform/print/PdfDocument.h"
 #include "platform/qt/QtTextDevice.h"
 
 #include <QList>

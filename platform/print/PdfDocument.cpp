@@ -1,4 +1,4 @@
-#include "platform/PdfDocument.h"
+#include "platform/print/PdfDocument.h"
 
 #include <libdeflate.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/QtPdfPrinter.h"
+#include "platform/print/PdfPrinter.h"
 
 #include "platform/Errors.h"
 

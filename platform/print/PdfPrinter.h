@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/Printer.h"
-#include "platform/qt/QtPdfJob.h"
+#include "platform/print/PdfJob.h"
 #include "platform/qt/QtTextDevice.h"
 
 class TQtPdfPrinter : public TPrinter {

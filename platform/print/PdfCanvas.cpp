@@ -1,4 +1,4 @@
-#include "platform/qt/QtPdfCanvas.h"
+#include "platform/print/PdfCanvas.h"
 
 #include <QByteArray>
 #include <QFont>

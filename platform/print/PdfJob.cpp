@@ -1,4 +1,4 @@
-#include "platform/qt/QtPdfJob.h"
+#include "platform/print/PdfJob.h"
 
 #include <QRectF>
 
