@@ -20,7 +20,6 @@
 
 #include "demo/Frame.h"
 #include "demo/WindowMetrics.h"
-#include "platform/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 #include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/qt/QtControls.h"
