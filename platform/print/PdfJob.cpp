@@ -27,9 +27,12 @@ void TQtPdfJob::Start(const QString& title, int pixelsPerInch, const QPageLayout
 
 void TQtPdfJob::BeginPage()
 {
-    const QRectF page = layout_.fullRect(QPageLayout::Point);
-    document_->BeginPage(page.width(), page.height(), pointsPerPixel_, canvasOriginPoints_.x(),
-                         canvasOriginPoints_.y());
+    // Qt gives the paper in whole points; its millimetres are the paper's own measure (A4 is
+    // 210 × 297 mm, 595.28 × 841.89 points).
+    const QRectF page = layout_.fullRect(QPageLayout::Millimeter);
+    constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+    document_->BeginPage(page.width() * kPointsPerMillimetre, page.height() * kPointsPerMillimetre, pointsPerPixel_,
+                         canvasOriginPoints_.x(), canvasOriginPoints_.y());
 }
 
 bool TQtPdfJob::Fail()
