@@ -166,6 +166,10 @@ job_cases=(
     '--sheets=3- --copies=2|4|595 x 842 pts (A4)|-3-'
     '-a 4-99|1|595 x 842 pts (A4)|-4-'
 )
+# pdfinfo's page size with the points rounded: "595.276 x 841.89 pts (A4)" is "595 x 842 pts (A4)".
+page_size() {
+    pdfinfo "$@" | sed -n 's/^Page size: *//p' | awk '{ $1 = sprintf("%.0f", $1); $3 = sprintf("%.0f", $3); print }'
+}
 for entry in "${job_cases[@]}"; do
     IFS='|' read -r arguments pages size footer <<<"$entry"
     rm -f "$work/job.pdf"
@@ -175,8 +179,7 @@ for entry in "${job_cases[@]}"; do
     [ "$status" -eq 0 ] || { fail "[$arguments] exited with $status: $(cat "$work/err")"; continue; }
     [ "$(pdfinfo "$work/job.pdf" | sed -n 's/^Pages: *//p')" = "$pages" ] ||
         fail "[$arguments] gave $(pdfinfo "$work/job.pdf" | sed -n 's/^Pages: *//p') pages, not $pages"
-    [ "$(pdfinfo "$work/job.pdf" | sed -n 's/^Page size: *//p')" = "$size" ] ||
-        fail "[$arguments] gave pages of $(pdfinfo "$work/job.pdf" | sed -n 's/^Page size: *//p'), not $size"
+    [ "$(page_size "$work/job.pdf")" = "$size" ] || fail "[$arguments] gave pages of $(page_size "$work/job.pdf"), not $size"
     pdftotext -f 1 -l 1 "$work/job.pdf" - | grep -qx -- "$footer" || fail "[$arguments] begins with another sheet than $footer"
 done
 status=0
@@ -197,7 +200,8 @@ status=0
 run --print -r -n 2 -o - - <"$work/sheets.txt" 2>"$work/err" | pdfinfo - >"$work/info" || status=$?
 [ "$status" -eq 0 ] && [ "$(cat "$work/err")" = "printpreview: stdin: written to standard output" ] ||
     fail "-o - said: $(cat "$work/err")"
-grep -qx 'Pages: *12' "$work/info" && grep -qx 'Page size: *842 x 595 pts (A4)' "$work/info" ||
+grep -qx 'Pages: *12' "$work/info" &&
+    [ "$(sed -n 's/^Page size: *//p' "$work/info" | awk '{ $1 = sprintf("%.0f", $1); $3 = sprintf("%.0f", $3); print }')" = "842 x 595 pts (A4)" ] ||
     fail "-o - piped into pdfinfo -: $(cat "$work/info")"
 [ ! -e "$work/-" ] || fail "-o - wrote a file named -"
 
