@@ -3,6 +3,7 @@
 // drops the spooler's answer, so the job is written as PDF to a temporary file with the
 // queue's page layout and handed to the spooler with `lp` when it is complete.
 #include <QDir>
+#include <QFile>
 #include <QPageLayout>
 #include <QPoint>
 #include <QPrinter>
@@ -19,13 +20,17 @@
 
 #include "platform/Errors.h"
 #include "platform/print/PdfPrinter.h"
+#include "platform/qt/QtPrintFonts.h"
 #include "platform/qt/QtPrinterSelection.h"
 
 namespace {
 
-class TCupsPrinter final : public TQtPdfPrinter {
+class TCupsPrinter final : public TPdfPrinter {
 public:
-    explicit TCupsPrinter(std::string queueName) : queueName_(std::move(queueName)), printer_(QPrinter::HighResolution)
+    explicit TCupsPrinter(std::string queueName)
+        : TPdfPrinter(MakeQtPrintFonts()),
+          queueName_(std::move(queueName)),
+          printer_(QPrinter::HighResolution)
     {
         printer_.setPrinterName(QString::fromStdString(queueName_));
         printer_.setResolution(kPixelsPerInch);
@@ -133,14 +138,20 @@ protected:
         EnsureAvailable();
         // Qt puts the painter's origin at the corner of the layout's margins, the queue's
         // unprintable strips: already the canvas origin.
-        return TJobSetup{QDir(QDir::tempPath()).filePath("print-job-XXXXXX.pdf"), printer_.pageLayout(), QPoint(0, 0),
-                         kPixelsPerInch};
+        const QPageLayout layout = printer_.pageLayout();
+        const QRectF page = layout.fullRect(QPageLayout::Point);
+        const QPointF origin = layout.paintRect(QPageLayout::Point).topLeft();
+        jobPageSizeKey_ = layout.pageSize().key();
+        const std::string fileTemplate =
+            QFile::encodeName(QDir(QDir::tempPath()).filePath("print-job-XXXXXX.pdf")).toStdString();
+        return TJobSetup{fileTemplate,
+                         TPdfPageSetup{page.width(), page.height(), origin.x(), origin.y(), kPixelsPerInch}};
     }
 
     // lp sends the file's content to the spooler.
-    void Deliver(const QString& path, const QPageLayout& layout) override
+    void Deliver(const std::string& path) override
     {
-        lastRequestId_ = Submit(path, layout.pageSize().key());
+        lastRequestId_ = Submit(QFile::decodeName(path.c_str()), jobPageSizeKey_);
         lastJobHeld_ = QueueStopped();
     }
 
@@ -244,6 +255,8 @@ private:
 
     std::string queueName_;
     QPrinter printer_;
+    // The paper of the job being printed, by Qt's key, for lp.
+    QString jobPageSizeKey_;
     // Set once a job went to the spooler.
     std::optional<std::string> lastRequestId_;
     bool lastJobHeld_ = false;
