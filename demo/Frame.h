@@ -226,7 +226,7 @@ private:
     void StepOrStepBack(TUpDown& upDown, TUDBtnType Button, const std::function<int()>& boxValue,
                         const std::function<void()>& change);
     // The file's name and text into the box, both or neither, and the caption naming it.
-    void ShowFile(const std::string& path, AnsiString&& text);
+    void ShowFile(const std::string& path, TCodePage codePage, AnsiString&& text);
     void ShowFileCaption(const std::string& path);
     // Puts the name of the text on show back after `failure`; if that fails too, throws
     // with both messages.

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
 #include "platform/TextInput.h"
+#include "platform/Utf8Text.h"
 #include "preview/PrevBox.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string OneLine(std::string message)
 std::string WhereTheJobWent(const TJobDestination& destination)
 {
     if (!destination.filePath.empty()) {
-        return "written to " + destination.filePath;
+        return "written to " + EscapedName(destination.filePath);
     }
     return "sent to print queue \"" + destination.queue + "\", request id " +
            (destination.requestId.empty() ? std::string("(none given by lp)") : destination.requestId);
@@ -65,7 +66,8 @@ public:
     }
 
 private:
-    void Say(const std::string& line) { messages_ << programName_ << ": " << line << '\n' << std::flush; }
+    // One line on standard error, whatever bytes a name or a reason brings along.
+    void Say(const std::string& line) { messages_ << programName_ << ": " << EscapedLine(line) << '\n' << std::flush; }
 
     // Before anything is laid out; the printer refuses again when the file appears meanwhile.
     void RefuseExistingOutput() const
@@ -80,16 +82,20 @@ private:
     bool PrintFile(TPreviewBox& box, const std::string& file)
     {
         const bool standardInput = file == "-";
-        const std::string shownName = standardInput ? std::string(kStandardInputName) : file;
+        const std::string shownName = EscapedName(standardInput ? std::string(kStandardInputName) : file);
         try {
             const TTextEncoding encoding = commandLine_.settings.encoding;
-            TCp932Text loaded =
-                standardInput ? ReadEncodedStandardInput(encoding) : LoadEncodedTextFile(file, encoding);
-            if (loaded.Replaced() > 0) {
-                Say(shownName + ": warning: " + ReplacementWarning(loaded));
+            TBoxText loaded = standardInput ? ReadEncodedStandardInput(encoding) : LoadEncodedTextFile(file, encoding);
+            if (loaded.invalidBytes > 0) {
+                Say(shownName + ": warning: " + InvalidBytesWarning(loaded));
             }
             const bool empty = loaded.text.empty();
-            box.SetFileName(Utf8ToCp932(shownName));
+            if (box.GetCodePage() != loaded.codePage) {
+                // The text before is not laid out again in the new code page.
+                box.Clear();
+                box.SetCodePage(loaded.codePage);
+            }
+            box.SetFileName(loaded.codePage == TCodePage::cpUtf8 ? shownName : Utf8ToCp932(shownName));
             box.SetText(std::move(loaded.text));
             if (box.GetPageCount() == 0) {
                 // An empty text is no failure, as printing it in the window is none.

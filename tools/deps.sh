@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing: `deps.sh run` what building and running the
 # program needs, `deps.sh test` that and what the tests need besides (a CUPS scheduler to print
-# through, poppler's PDF tools, qpdf, mupdf's tools and Ghostscript, the Unicode Character
-# Database, the faces the PDF tests print besides the IPA fonts, a virtual X server, locales,
-# Clang with libFuzzer).
+# through, poppler's PDF tools, qpdf, mupdf's tools, Ghostscript, node and npm, the Unicode
+# Character Database, the faces the PDF tests print besides the IPA fonts, a virtual X server,
+# locales, Clang with libFuzzer).
 set -euo pipefail
 
 packages=(
@@ -16,7 +16,11 @@ case "${1:-run}" in
   run) ;;
   test) packages+=(cups poppler-utils qpdf mupdf-tools ghostscript unicode-data fonts-dejavu-core fonts-dejavu-extra
                    fonts-urw-base35 xvfb xauth locales clang
-                   libclang-rt-14-dev) ;;
+                   libclang-rt-14-dev)
+        # pdf.js, the text reader the tests run under node, comes from npm into the build
+        # folder; node and npm from Debian where the machine has none of its own.
+        command -v node >/dev/null || packages+=(nodejs)
+        command -v npm >/dev/null || packages+=(npm) ;;
   *) echo "usage: deps.sh [run|test]" >&2; exit 2 ;;
 esac
 

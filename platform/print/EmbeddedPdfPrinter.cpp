@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -49,26 +50,25 @@ constexpr int PrintableMillimetres(int printablePixels)
 
 // The paper sizes offered, portrait, in pixels at 600 per inch: the millimetres rounded to the
 // nearest pixel, A4 as its metrics have always been. B4 and B5 are the Japanese sizes.
-// The PDF page is the paper in whole points, as PostScript names the standard sizes; the
-// millimetres are rounded for people.
+// The PDF page is the paper as its own measure gives it, in millimetres (A4 is 210 × 297 mm,
+// 595.28 × 841.89 points; Letter 8.5 × 11 inches).
 struct TPaperPixels {
     const char* name;
     int width;
     int height;
-    int widthPoints;
-    int heightPoints;
-    int widthMillimetres;
-    int heightMillimetres;
+    double widthMillimetres;
+    double heightMillimetres;
 };
 constexpr TPaperPixels kPapers[] = {
-    {"A4", TEmbeddedPdfMetrics::kPaperWidth, TEmbeddedPdfMetrics::kPaperHeight, 595, 842, 210, 297},
-    {"A3", 7016, 9921, 842, 1191, 297, 420},
-    {"A5", 3496, 4961, 420, 595, 148, 210},
-    {"B4", 6071, 8598, 729, 1032, 257, 364},
-    {"B5", 4299, 6071, 516, 729, 182, 257},
-    {"Letter", 5100, 6600, 612, 792, 216, 279},
-    {"Legal", 5100, 8400, 612, 1008, 216, 356},
+    {"A4", TEmbeddedPdfMetrics::kPaperWidth, TEmbeddedPdfMetrics::kPaperHeight, 210, 297},
+    {"A3", 7016, 9921, 297, 420},
+    {"A5", 3496, 4961, 148, 210},
+    {"B4", 6071, 8598, 257, 364},
+    {"B5", 4299, 6071, 182, 257},
+    {"Letter", 5100, 6600, 215.9, 279.4},
+    {"Legal", 5100, 8400, 215.9, 355.6},
 };
+constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
 const TPaperPixels* FindPaper(const std::string& name)
 {
@@ -165,7 +165,8 @@ public:
         if (found == nullptr) {
             return std::nullopt;
         }
-        return TPaperMillimetres{found->widthMillimetres, found->heightMillimetres};
+        return TPaperMillimetres{static_cast<int>(std::lround(found->widthMillimetres)),
+                                 static_cast<int>(std::lround(found->heightMillimetres))};
     }
 
     TPaperSetting Paper() const override { return paper_; }
@@ -201,8 +202,10 @@ protected:
         const bool landscape = paper_.orientation == TPaperOrientation::Landscape;
         constexpr double kPointsPerPixel = 72.0 / TEmbeddedPdfMetrics::kPixelsPerInch;
         TPdfPageSetup pages;
-        pages.widthPoints = landscape ? paperPixels_->heightPoints : paperPixels_->widthPoints;
-        pages.heightPoints = landscape ? paperPixels_->widthPoints : paperPixels_->heightPoints;
+        pages.widthPoints =
+            (landscape ? paperPixels_->heightMillimetres : paperPixels_->widthMillimetres) * kPointsPerMillimetre;
+        pages.heightPoints =
+            (landscape ? paperPixels_->widthMillimetres : paperPixels_->heightMillimetres) * kPointsPerMillimetre;
         pages.originXPoints = TEmbeddedPdfMetrics::kStrip * kPointsPerPixel;
         pages.originYPoints = TEmbeddedPdfMetrics::kStrip * kPointsPerPixel;
         pages.pixelsPerInch = TEmbeddedPdfMetrics::kPixelsPerInch;

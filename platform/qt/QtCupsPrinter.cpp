@@ -139,13 +139,17 @@ protected:
         // Qt puts the painter's origin at the corner of the layout's margins, the queue's
         // unprintable strips: already the canvas origin.
         const QPageLayout layout = printer_.pageLayout();
-        const QRectF page = layout.fullRect(QPageLayout::Point);
+        // Qt gives the paper in whole points; its millimetres are the paper's own measure (A4 is
+        // 210 × 297 mm, 595.28 × 841.89 points).
+        constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+        const QRectF page = layout.fullRect(QPageLayout::Millimeter);
         const QPointF origin = layout.paintRect(QPageLayout::Point).topLeft();
         jobPageSizeKey_ = layout.pageSize().key();
         const std::string fileTemplate =
             QFile::encodeName(QDir(QDir::tempPath()).filePath("print-job-XXXXXX.pdf")).toStdString();
         return TJobSetup{fileTemplate,
-                         TPdfPageSetup{page.width(), page.height(), origin.x(), origin.y(), kPixelsPerInch}};
+                         TPdfPageSetup{page.width() * kPointsPerMillimetre, page.height() * kPointsPerMillimetre,
+                                       origin.x(), origin.y(), kPixelsPerInch}};
     }
 
     // lp sends the file's content to the spooler.

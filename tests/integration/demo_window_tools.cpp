@@ -388,11 +388,11 @@ TEST_F(DemoWindowTools, ChoosingAPrinterOrPaperLaysTheTextOutForIt)
     EXPECT_LT(box.GetPageCount(), a4Pages) << "wider paper, fewer rows per line";
     EXPECT_EQ(strip.OrientationChoice()->currentText(), U("横"));
 
-    // The PDF's pages are A3 landscape, 1191 × 842 points as pdfinfo rounds them.
+    // The PDF's pages are A3 landscape, 420 × 297 mm: 1190.55 × 841.89 points.
     form->Button1Click(form->Button1.get());
     const std::string output = Printer().LastOutputPath();
     ASSERT_FALSE(output.empty());
-    EXPECT_TRUE(pdf_tools::PdfInfoField(output, "Page size").startsWith("1191 x 842"))
+    EXPECT_TRUE(pdf_tools::PdfInfoField(output, "Page size").startsWith("1190.55 x 841.89"))
         << pdf_tools::PdfInfoField(output, "Page size").toStdString() << " in " << output;
     EXPECT_EQ(pdf_tools::PdfInfoField(output, "Pages").toInt(), box.GetPaperCount());
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program from the command line, without a display: a table of command-line cases
 # (exit status and the first line on standard error), --output with and without --force, PDFs
-# read back with pdftotext, the same Japanese text in four encodings printing the same text,
-# standard input named "stdin", characters without a CP932 form warned about and printed as
-# "〓", and one failing file among several.
+# read back with pdftotext, the same Japanese text in six encodings printing the same text,
+# standard input named "stdin", characters that code page 932 lacks printed as they are, bytes
+# that are no character warned about, names escaped on one line, and one failing file among
+# several.
 # Usage: cli_options.sh BUILD_DIR
 set -u
 
@@ -95,7 +96,9 @@ done >"$work/sample-utf8.txt"
 iconv -f UTF-8 -t CP932 "$work/sample-utf8.txt" >"$work/sample-cp932.txt"
 iconv -f UTF-8 -t EUC-JP "$work/sample-utf8.txt" >"$work/sample-eucjp.txt"
 { printf '\xEF\xBB\xBF'; cat "$work/sample-utf8.txt"; } >"$work/sample-bom.txt"
-for form in cp932 utf8 bom eucjp; do
+{ printf '\xFF\xFE'; iconv -f UTF-8 -t UTF-16LE "$work/sample-utf8.txt"; } >"$work/sample-utf16.txt"
+{ printf '\x00\x00\xFE\xFF'; iconv -f UTF-8 -t UTF-32BE "$work/sample-utf8.txt"; } >"$work/sample-utf32.txt"
+for form in cp932 utf8 bom eucjp utf16 utf32; do
     status=0
     run --print --no-file-name --no-time-stamp --output "$work/sample-$form.pdf" "$work/sample-$form.txt" \
         2>"$work/err-$form" || status=$?
@@ -106,22 +109,33 @@ for form in cp932 utf8 bom eucjp; do
 done
 grep -q '第150行：吾輩は猫である。' "$work/sample-cp932.pdf.txt" || fail "the CP932 sample's PDF lacks its last line"
 [ "$(grep -c . "$work/sample-cp932.pdf.txt")" -gt 150 ] || fail "the CP932 sample's PDF has too few lines"
-for form in utf8 bom eucjp; do
+for form in utf8 bom eucjp utf16 utf32; do
     cmp -s "$work/sample-cp932.pdf.txt" "$work/sample-$form.pdf.txt" ||
         fail "the $form sample printed other text than the CP932 one: $(diff "$work/sample-cp932.pdf.txt" "$work/sample-$form.pdf.txt" | head -5)"
 done
 
-# Standard input is named "stdin" in the header; characters without a CP932 form are warned
-# about and print as "〓".
+# Standard input is named "stdin" in the header; characters that code page 932 lacks print as
+# they are; bytes that are no UTF-8 are warned about and print as U+FFFD.
 status=0
-printf '顔文字😀と한국어\n' | run --print --output "$work/stdin.pdf" - 2>"$work/err" || status=$?
+printf '顔文字€と–、𠮟る\xFF\n' | run --print --encoding utf-8 --output "$work/stdin.pdf" - 2>"$work/err" || status=$?
 [ "$status" -eq 0 ] || fail "standard input exited with $status: $(cat "$work/err")"
-expected="printpreview: stdin: warning: 4 characters without a CP932 form replaced by \"〓\"
+expected="printpreview: stdin: warning: 1 byte not valid in utf-8 shown as \"�\"
 printpreview: stdin: written to $work/stdin.pdf"
 [ "$(cat "$work/err")" = "$expected" ] || fail "standard input said: $(cat "$work/err")"
 pdftotext "$work/stdin.pdf" "$work/stdin.txt"
 head -n 1 "$work/stdin.txt" | grep -qx 'stdin' || fail "the header does not name stdin: $(head -n 1 "$work/stdin.txt")"
-grep -q '顔文字〓と〓〓〓' "$work/stdin.txt" || fail "the replaced characters do not print as 〓: $(cat "$work/stdin.txt")"
+grep -q '顔文字€と–、𠮟る�' "$work/stdin.txt" || fail "the characters do not print as they are: $(cat "$work/stdin.txt")"
+! grep -q '〓' "$work/stdin.txt" || fail "a character printed as 〓: $(cat "$work/stdin.txt")"
+
+# A name with a line end and a byte that is no UTF-8 is one line on standard error, its bytes
+# escaped, and so is the PDF's job name.
+odd="$work/odd"$'\n'"name "$'\xFF'".txt"
+printf 'odd name\n' >"$odd"
+status=0
+run --print --output "$work/odd.pdf" "$odd" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "the odd name exited with $status: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "printpreview: $work/odd\x0Aname \xFF.txt: written to $work/odd.pdf" ] ||
+    fail "the odd name said: $(cat "$work/err")"
 
 # Several files, one missing: the others go out, the failure has its line, the status is 1.
 # Without --printer and --output, with no queue, the built-in PDF printer takes the jobs.
@@ -140,4 +154,4 @@ if [ "$failures" -ne 0 ]; then
     echo "cli_options: $failures failures"
     exit 1
 fi
-echo "cli_options: PASS (${#cases[@]} command-line cases, --output and --force, four encodings alike, stdin, 〓, several files)"
+echo "cli_options: PASS (${#cases[@]} command-line cases, --output and --force, six encodings alike, stdin, every character, escaped names, several files)"

@@ -1,9 +1,12 @@
 // Poppler's command-line tools on a written PDF: pdfinfo's fields, pdftotext's text of a page
-// and its word boxes. Word boxes are in points (1/72 inch) from the paper's top left corner.
+// and its word boxes; the text as mupdf, Ghostscript and pdf.js read it. Word boxes are in
+// points (1/72 inch) from the paper's top left corner.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -121,6 +124,33 @@ inline QImage RenderPdfRegion(const std::string& pdf, int page, int pixelsPerInc
         return {};
     }
     return QImage::fromData(image, "PNG");
+}
+
+// The text of every page as mupdf gives it (`mutool draw -F txt`).
+inline QString MupdfText(const std::string& pdf)
+{
+    return RunTool("mutool", {"draw", "-q", "-F", "txt", "-o", "-", QString::fromStdString(pdf)});
+}
+
+// The text of every page as Ghostscript's text device gives it.
+inline QString GhostscriptText(const std::string& pdf)
+{
+    return RunTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite", "-sOutputFile=-",
+                          QString::fromStdString(pdf)});
+}
+
+// The text of every page as pdf.js's text layer gives it (the viewer in Firefox), run with node
+// from npm's pdfjs-dist, installed into the build folder on first use.
+inline QString PdfJsText(const std::string& pdf)
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("PP_BINARY_DIR")) + "/pdfjs";
+    const QString sourceDir = QString::fromLocal8Bit(qgetenv("PP_SOURCE_DIR"));
+    if (!QFileInfo::exists(folder + "/node_modules/pdfjs-dist/legacy/build/pdf.js")) {
+        QDir().mkpath(folder);
+        // Version 3 is the last whose legacy build node loads as a CommonJS module.
+        RunTool("npm", {"install", "--prefix", folder, "--no-audit", "--no-fund", "--no-save", "pdfjs-dist@3.11.174"});
+    }
+    return RunTool("node", {sourceDir + "/tests/support/pdfjs_text.js", folder, QString::fromStdString(pdf)});
 }
 
 } // namespace pdf_tools
