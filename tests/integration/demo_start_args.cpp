@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "demo/CommandLine.h"
@@ -115,6 +116,47 @@ TEST_F(WindowStart, AFileOnTheCommandLineIsShownInsteadOfTheReport)
     form.Button3Click(form.Button3.get());
     EXPECT_EQ(form.Caption(), U("紙情報"));
     EXPECT_EQ(box.GetCodePage(), TCodePage::cp932);
+}
+
+TEST_F(WindowStart, ThePaperSheetsCopiesAndFormFeedsOfTheCommandLineReachTheWindow)
+{
+    const std::string path = Write("job.txt", "one\n\ftwo\n\fthree\n\ffour\n");
+    TForm1& form = MakeForm();
+    std::optional<TPrintRequest> offered;
+    form.SetPrintChoice([&offered](QWidget*, const QStringList&, const TPrintRequest& start, int) {
+        offered = start;
+        return std::optional<TPrintRequest>();
+    });
+    PrepareWindow(form, ParseCommandLine({"-M", "b5", "-r", "-n", "3", "-a", "2-3", "--form-feed", path}));
+    ShowAndSettle();
+    EXPECT_EQ(Printer().Paper(), (TPaperSetting{"B5", TPaperOrientation::Landscape}));
+    EXPECT_EQ(form.StatusStrip1->PaperChoice()->currentData().toString(), "B5");
+    EXPECT_EQ(form.StatusStrip1->OrientationChoice()->currentIndex(), 1) << "landscape";
+    TPreviewBox& box = *form.PreviewBox1;
+    EXPECT_TRUE(box.GetFormFeed());
+    EXPECT_TRUE(form.StatusStrip1->FormFeedChoice()->isChecked());
+    ASSERT_EQ(box.GetPageCount(), 4);
+    EXPECT_GT(box.GetImageWidth(), box.GetImageHeight()) << "sheets drawn turned";
+    form.PrintWithChoices();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->firstSheet, 2);
+    EXPECT_EQ(offered->lastSheet, 3);
+    EXPECT_EQ(offered->copies, 3);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(WindowStart, APaperThePrinterLacksIsToldAndTheFileOpensAllTheSame)
+{
+    const std::string path = Write("still.txt", "still opens\n");
+    TForm1& form = MakeForm();
+    try {
+        PrepareWindow(form, ParseCommandLine({"-M", "A0", path}));
+        ADD_FAILURE() << "an unknown paper was taken";
+    } catch (const ECommandLineError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("--paper A0: printer ")) << error.what();
+    }
+    EXPECT_EQ(form.PreviewBox1->GetFileName(), Utf8ToCp932(path));
+    EXPECT_EQ(Printer().Paper().size, "A4");
 }
 
 TEST_F(WindowStart, WithoutAFileTheOptionsApplyAndTheReportComesFirst)
