@@ -26,6 +26,7 @@
 #include "platform/PrinterSelection.h"
 #include "platform/TextFile.h"
 #include "platform/TextInput.h"
+#include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtControls.h"
 #include "preview/Cp932Texts.h"
@@ -463,6 +464,11 @@ void TForm1::Button3Click(TObject*)
     Guarded([this] {
         SetCaption(PaperInfoCaption());
         shownEncoding_.clear();
+        if (PreviewBox1->GetCodePage() != TCodePage::cp932) {
+            // The text before is not laid out again in code page 932.
+            PreviewBox1->Clear();
+            PreviewBox1->SetCodePage(TCodePage::cp932);
+        }
         PreviewBox1->SetFileName(kPaperInfoCp932);
         PreviewBox1->ShowPaperInfo();
     });
@@ -481,13 +487,13 @@ void TForm1::Button2Click(TObject*)
 void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
 {
     // The file is read whole first: a file that cannot be read changes nothing.
-    TCp932Text loaded = LoadEncodedTextFile(path, encoding);
+    TBoxText loaded = LoadEncodedTextFile(path, encoding);
     const TTextEncoding readAs = loaded.readAs;
-    ShowFile(path, std::move(loaded.text));
+    ShowFile(path, loaded.codePage, std::move(loaded.text));
     shownEncoding_ = QString::fromUtf8(std::string(TextEncodingName(readAs)).c_str()).toUpper();
-    if (loaded.Replaced() > 0) {
-        ShowNotice(QString::fromUtf8("%1: %2").arg(QFile::decodeName(FileNamePart(path).c_str()),
-                                                   QString::fromStdString(ReplacementNotice(loaded))));
+    if (loaded.invalidBytes > 0) {
+        ShowNotice(QString::fromUtf8("%1: %2").arg(QString::fromStdString(EscapedName(FileNamePart(path))),
+                                                   QString::fromStdString(InvalidBytesNotice(loaded))));
     }
 }
 
@@ -514,12 +520,15 @@ void TForm1::ShowNotice(const QString& message)
         noticeBox_.get(), [box = noticeBox_.get()] { box->show(); }, Qt::QueuedConnection);
 }
 
-void TForm1::ShowFile(const std::string& path, AnsiString&& text)
+void TForm1::ShowFile(const std::string& path, TCodePage codePage, AnsiString&& text)
 {
+    PreviewBox1->SetCodePage(codePage);
     // A rebuild that fails while the previous pages are on show leaves the box with its
     // previous value; the name and the text must then both stay the previous ones, so that no
     // sheet header names a file whose text is not the one on show.
-    const AnsiString name = Utf8ToCp932(path);
+    // A UTF-8 box shows the name as it is where it is UTF-8; a code page 932 box as far as code
+    // page 932 has its characters.
+    const AnsiString name = codePage == TCodePage::cpUtf8 ? EscapedName(path) : Utf8ToCp932(path);
     const AnsiString previousName = PreviewBox1->GetFileName();
     std::exception_ptr nameFailure;
     try {
@@ -738,7 +747,7 @@ void TForm1::UpdateCaption()
     if (ShowingPaperInfo()) {
         return;
     }
-    const QString fileName = QFile::decodeName(FileNamePart(shownFilePath_).c_str());
+    const QString fileName = QString::fromStdString(EscapedName(FileNamePart(shownFilePath_)));
     SetCaption(QString::fromUtf8("%1 - %2 Pages  ( %3 枚 )")
                    .arg(fileName, QString::number(PreviewBox1->GetPageCount()),
                         QString::number(PreviewBox1->GetPaperCount())));

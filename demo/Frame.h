@@ -150,6 +150,8 @@ public:
     void UpdateCaption();
     // Each spin control shows the value the box uses; every handler ends with it.
     void ShowBoxValuesInFields();
+    // The strip shows the sheets, the zoom, the encoding and the form-feed choice of the box.
+    void UpdateStatusStrip();
 
     // Opens `path` in `encoding` as Button2Click does after the dialog; throws what reading
     // it throws, with the text, file name and caption unchanged. A text with replaced
@@ -188,6 +190,14 @@ public:
     void ChoosePaper(const TPaperSetting& paper);
     // Ctrl+P: the print dialog, then the chosen sheets and copies on the chosen printer.
     void PrintWithChoices();
+    // What the print dialog starts from: sheets `firstSheet` to `lastSheet` (none: the last
+    // there is), `copies` copies.
+    void SetPrintStart(int firstSheet, std::optional<int> lastSheet, int copies)
+    {
+        printStartFirstSheet_ = firstSheet;
+        printStartLastSheet_ = lastSheet;
+        printStartCopies_ = copies;
+    }
     // The sheet shown first moves by `sheets` (the grid for PgUp and PgDn, one for ← and →),
     // or to the first or last sheet; the shown first sheet stays within the sheets there are.
     void MoveBySheets(int sheets);
@@ -197,6 +207,8 @@ public:
     void ZoomBy(int steps);
     // Opens `path` as the open button does with a chosen file (a dropped file).
     void OpenDroppedFile(const std::string& path);
+    // Whether a form feed ends the page (the strip's choice).
+    void ChooseFormFeed(bool on);
     // F1: the keys of the window, in a notice.
     void ShowKeys();
     // Asks the print in progress to stop (Esc, the strip's cancel button).
@@ -226,7 +238,7 @@ private:
     void StepOrStepBack(TUpDown& upDown, TUDBtnType Button, const std::function<int()>& boxValue,
                         const std::function<void()>& change);
     // The file's name and text into the box, both or neither, and the caption naming it.
-    void ShowFile(const std::string& path, AnsiString&& text);
+    void ShowFile(const std::string& path, TCodePage codePage, AnsiString&& text);
     void ShowFileCaption(const std::string& path);
     // Puts the name of the text on show back after `failure`; if that fails too, throws
     // with both messages.
@@ -237,7 +249,6 @@ private:
     // After every handler: the strip shows the sheets, the printer and the paper, and input
     // that long work turned off comes back.
     void FinishHandler();
-    void UpdateStatusStrip();
     // The component's progress: the strip shows it and the window is painted meanwhile.
     bool PreviewBox1Progress(TProgressStage stage, int done, int total);
     void BeginWork();
@@ -267,6 +278,9 @@ private:
     TPrinterCatalogue printerCatalogue_;
     TPrintChoice printChoice_;
     std::vector<TPrinterEntry> printerEntries_;
+    int printStartFirstSheet_ = 1;
+    std::optional<int> printStartLastSheet_;
+    int printStartCopies_ = 1;
     int handlerDepth_ = 0;
     bool busy_ = false;
     bool cancelRequested_ = false;

@@ -20,6 +20,7 @@
 
 #include "demo/Frame.h"
 #include "demo/WindowMetrics.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 #include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/qt/QtControls.h"
@@ -91,6 +92,7 @@ void TForm1::CreateStatusStrip()
     StatusStrip1->SetOnPrinterChosen([this](int index) { ChoosePrinter(index); });
     StatusStrip1->SetOnPaperChosen([this](const TPaperSetting& paper) { ChoosePaper(paper); });
     StatusStrip1->SetOnCancel([this] { CancelWork(); });
+    StatusStrip1->SetOnFormFeedChosen([this](bool on) { ChooseFormFeed(on); });
     StatusStrip1->SetOnPrintersWanted([this] { RefreshPrinterChoice(); });
     printerCatalogue_ = AvailablePrinters;
     printChoice_ = ChoosePrintWithDialog;
@@ -171,6 +173,15 @@ void TForm1::UpdateStatusStrip()
     const int lastShown = std::min(sheetCount, firstShown + box.GetImageCount() - 1);
     StatusStrip1->ShowSheets(firstShown, lastShown, sheetCount);
     StatusStrip1->ShowZoomAndEncoding(box.GetRatio(), shownEncoding_);
+    StatusStrip1->ShowFormFeed(box.GetFormFeed());
+}
+
+void TForm1::ChooseFormFeed(bool on)
+{
+    Guarded([this, on] {
+        PreviewBox1->SetFormFeed(on);
+        UpdateCaption();
+    });
 }
 
 void TForm1::ShowKeys()
@@ -322,7 +333,9 @@ void TForm1::PrintWithChoices()
         }
         TPrintRequest start;
         start.printerIndex = StatusStrip1->PrinterChoice()->currentIndex();
-        start.lastSheet = box.GetPaperCount();
+        start.lastSheet = std::min(box.GetPaperCount(), printStartLastSheet_.value_or(box.GetPaperCount()));
+        start.firstSheet = std::clamp(printStartFirstSheet_, 1, start.lastSheet);
+        start.copies = printStartCopies_;
         start.proposedPdfFilePath = ProposedPdfFilePath(shownFilePath_);
         const std::optional<TPrintRequest> request = printChoice_(this, labels, start, box.GetPaperCount());
         if (!request) {

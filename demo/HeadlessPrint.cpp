@@ -1,15 +1,25 @@
 #include "demo/HeadlessPrint.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "demo/StartUp.h"
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
 #include "platform/TextInput.h"
+#include "platform/Utf8Text.h"
 #include "preview/PrevBox.h"
 
 namespace {
@@ -29,7 +39,7 @@ std::string OneLine(std::string message)
 std::string WhereTheJobWent(const TJobDestination& destination)
 {
     if (!destination.filePath.empty()) {
-        return "written to " + destination.filePath;
+        return "written to " + EscapedName(destination.filePath);
     }
     return "sent to print queue \"" + destination.queue + "\", request id " +
            (destination.requestId.empty() ? std::string("(none given by lp)") : destination.requestId);
@@ -39,6 +49,8 @@ class THeadlessRun {
 public:
     THeadlessRun(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages)
         : commandLine_(commandLine),
+          printerLine_(commandLine),
+          toStandardOutput_(commandLine.outputPath == kStandardOutputName),
           programName_(programName),
           messages_(messages)
     {}
@@ -48,9 +60,17 @@ public:
         std::unique_ptr<TPreviewBox> box;
         try {
             RefuseExistingOutput();
-            SelectPrintingPrinter(commandLine_);
+            if (toStandardOutput_) {
+                PrepareStandardOutput();
+            }
+            SelectPrintingPrinter(printerLine_);
+            ApplyJobPaper(commandLine_.job);
+            Printer().SetJobOptions(commandLine_.job.queueOptions);
             box = std::make_unique<TPreviewBox>(nullptr);
             ApplyPreviewSettings(*box, commandLine_.settings);
+        } catch (const ECommandLineError& error) {
+            Say(OneLine(error.what()));
+            return kExitCommandLineError;
         } catch (const std::exception& error) {
             Say(OneLine(error.what()));
             return kExitJobFailed;
@@ -65,12 +85,65 @@ public:
     }
 
 private:
-    void Say(const std::string& line) { messages_ << programName_ << ": " << line << '\n' << std::flush; }
+    // One line on standard error, whatever bytes a name or a reason brings along.
+    void Say(const std::string& line) { messages_ << programName_ << ": " << EscapedLine(line) << '\n' << std::flush; }
+
+    // The PDF for standard output is written to a private file first: a job that fails
+    // leaves nothing half-written in the pipe.
+    void PrepareStandardOutput()
+    {
+        if (::isatty(STDOUT_FILENO) == 1) {
+            throw EPrinterError("standard output is a terminal, not a place for a PDF file: send it into a pipe "
+                                "or a file, or give --output FILE.pdf");
+        }
+        standardOutputFolder_.emplace();
+        if (!standardOutputFolder_->isValid()) {
+            throw EPrinterError("cannot make a temporary folder for the PDF file to standard output: " +
+                                standardOutputFolder_->errorString().toStdString());
+        }
+        printerLine_.outputPath = QFile::encodeName(standardOutputFolder_->filePath("job.pdf")).toStdString();
+        printerLine_.force = true;
+    }
+
+    // The finished PDF to standard output, whole or not at all.
+    void CopyToStandardOutput(const std::string& path) const
+    {
+        QFile file(QFile::decodeName(path.c_str()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw EPrinterError("cannot read the PDF file made for standard output: " +
+                                file.errorString().toStdString());
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QFile::remove(file.fileName());
+        if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
+                static_cast<std::size_t>(bytes.size()) ||
+            std::fflush(stdout) != 0) {
+            throw EPrinterError("cannot write the PDF file to standard output: " + std::string(std::strerror(errno)));
+        }
+    }
+
+    // The sheets the job prints, or none with a message when the text has not the first one.
+    std::optional<std::pair<int, int>> SheetsToPrint(const TPreviewBox& box, const std::string& shownName)
+    {
+        const int sheetCount = box.GetPaperCount();
+        if (!commandLine_.job.sheets) {
+            return std::make_pair(1, sheetCount);
+        }
+        const TSheetRange& range = *commandLine_.job.sheets;
+        if (range.first > sheetCount) {
+            Say(shownName + ": --sheets " + std::to_string(range.first) +
+                (range.last ? "-" + std::to_string(*range.last) : "-") + ": the text has " +
+                std::to_string(sheetCount) + (sheetCount == 1 ? " sheet" : " sheets") + ", no job sent");
+            return std::nullopt;
+        }
+        return std::make_pair(range.first, std::min(sheetCount, range.last.value_or(sheetCount)));
+    }
 
     // Before anything is laid out; the printer refuses again when the file appears meanwhile.
     void RefuseExistingOutput() const
     {
-        if (commandLine_.outputPath && !commandLine_.force &&
+        if (commandLine_.outputPath && !toStandardOutput_ && !commandLine_.force &&
             QFileInfo::exists(QString::fromStdString(*commandLine_.outputPath))) {
             throw EPrinterError("the PDF file \"" + *commandLine_.outputPath +
                                 "\" exists already and is kept (--force replaces it)");
@@ -80,16 +153,20 @@ private:
     bool PrintFile(TPreviewBox& box, const std::string& file)
     {
         const bool standardInput = file == "-";
-        const std::string shownName = standardInput ? std::string(kStandardInputName) : file;
+        const std::string shownName = EscapedName(standardInput ? std::string(kStandardInputName) : file);
         try {
             const TTextEncoding encoding = commandLine_.settings.encoding;
-            TCp932Text loaded =
-                standardInput ? ReadEncodedStandardInput(encoding) : LoadEncodedTextFile(file, encoding);
-            if (loaded.Replaced() > 0) {
-                Say(shownName + ": warning: " + ReplacementWarning(loaded));
+            TBoxText loaded = standardInput ? ReadEncodedStandardInput(encoding) : LoadEncodedTextFile(file, encoding);
+            if (loaded.invalidBytes > 0) {
+                Say(shownName + ": warning: " + InvalidBytesWarning(loaded));
             }
             const bool empty = loaded.text.empty();
-            box.SetFileName(Utf8ToCp932(shownName));
+            if (box.GetCodePage() != loaded.codePage) {
+                // The text before is not laid out again in the new code page.
+                box.Clear();
+                box.SetCodePage(loaded.codePage);
+            }
+            box.SetFileName(loaded.codePage == TCodePage::cpUtf8 ? shownName : Utf8ToCp932(shownName));
             box.SetText(std::move(loaded.text));
             if (box.GetPageCount() == 0) {
                 // An empty text is no failure, as printing it in the window is none.
@@ -97,8 +174,17 @@ private:
                                        : ": not one row fits on the page with these settings, no job sent"));
                 return empty;
             }
-            box.Print();
-            Say(shownName + ": " + WhereTheJobWent(Printer().LastJobDestination()));
+            const std::optional<std::pair<int, int>> sheets = SheetsToPrint(box, shownName);
+            if (!sheets) {
+                return false;
+            }
+            box.PrintRange(sheets->first, sheets->second, commandLine_.job.copies);
+            if (toStandardOutput_) {
+                CopyToStandardOutput(Printer().LastJobDestination().filePath);
+                Say(shownName + ": written to standard output");
+            } else {
+                Say(shownName + ": " + WhereTheJobWent(Printer().LastJobDestination()));
+            }
             return true;
         } catch (const std::exception& error) {
             Say(shownName + ": " + OneLine(error.what()));
@@ -107,6 +193,10 @@ private:
     }
 
     const TCommandLine& commandLine_;
+    // The command line as the printer is chosen from: --output - becomes a private file.
+    TCommandLine printerLine_;
+    const bool toStandardOutput_;
+    std::optional<QTemporaryDir> standardOutputFolder_;
     const std::string programName_;
     std::ostream& messages_;
 };

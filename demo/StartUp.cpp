@@ -1,5 +1,7 @@
 #include "demo/StartUp.h"
 
+#include <exception>
+
 #include "demo/Frame.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
@@ -65,6 +67,18 @@ void PrepareWindow(TForm1& form, const TCommandLine& commandLine)
 {
     const TPreviewSettings& settings = commandLine.settings;
     TPreviewBox& box = *form.PreviewBox1;
+    // The paper and the queue's options, else why not: the file opens all the same.
+    std::exception_ptr jobFailure;
+    try {
+        ApplyJobPaper(commandLine.job);
+        Printer().SetJobOptions(commandLine.job.queueOptions);
+    } catch (const std::exception&) {
+        jobFailure = std::current_exception();
+    }
+    box.ReadPrinterInfo();
+    form.RefreshPrinterChoice();
+    const TJobSettings& job = commandLine.job;
+    form.SetPrintStart(job.sheets ? job.sheets->first : 1, job.sheets ? job.sheets->last : std::nullopt, job.copies);
     ApplyPreviewSettings(box, settings);
     // The refresh button lays out with the font dialog's font, and the spin controls step
     // from their positions: both start from what the command line set.
@@ -75,5 +89,9 @@ void PrepareWindow(TForm1& form, const TCommandLine& commandLine)
     form.OpenDialog1->SetEncoding(settings.encoding);
     if (!commandLine.files.empty()) {
         form.OpenFileAtStart(commandLine.files.front(), settings.encoding);
+    }
+    form.UpdateStatusStrip();
+    if (jobFailure) {
+        std::rethrow_exception(jobFailure);
     }
 }

@@ -29,7 +29,9 @@ std::optional<TPrinterNotice> SelectWindowPrinter(const std::optional<std::strin
 // falls back to another printer.
 void SelectPrintingPrinter(const TCommandLine& commandLine);
 
-// The window as the command line asks: its preview's settings (the font dialog, the spin
-// controls and the open dialog's encoding following them), and FILE opened in place of the
-// paper information report. Throws what opening FILE throws; the settings stay applied.
+// The window as the command line asks: the printer's paper and options, the print dialog's
+// sheets and copies, its preview's settings (the font dialog, the spin controls and the open
+// dialog's encoding following them), and FILE opened in place of the paper information report.
+// Throws what opening FILE throws, or what the paper or the options failed with; the rest stays
+// applied.
 void PrepareWindow(TForm1& form, const TCommandLine& commandLine);

@@ -18,6 +18,7 @@ TStatusStrip::TStatusStrip(QWidget* parent)
       printerChoice_(std::make_unique<TFreshComboBox>(this)),
       paperChoice_(std::make_unique<QComboBox>(this)),
       orientationChoice_(std::make_unique<QComboBox>(this)),
+      formFeedChoice_(std::make_unique<QCheckBox>(QString::fromUtf8("改ページ文字"), this)),
       progress_(std::make_unique<QProgressBar>(this)),
       cancel_(std::make_unique<QPushButton>(QString::fromUtf8("中止"), this))
 {
@@ -33,6 +34,7 @@ TStatusStrip::TStatusStrip(QWidget* parent)
     paperChoice_->setToolTip(QString::fromUtf8("用紙"));
     orientationChoice_->setToolTip(QString::fromUtf8("用紙の向き"));
     orientationChoice_->addItems({QString::fromUtf8("縦"), QString::fromUtf8("横")});
+    formFeedChoice_->setToolTip(QString::fromUtf8("改ページ文字 (^L) でページを終える"));
     progress_->setMaximumWidth(140);
     progress_->setTextVisible(true);
     cancel_->setToolTip(QString::fromUtf8("Esc"));
@@ -42,6 +44,7 @@ TStatusStrip::TStatusStrip(QWidget* parent)
     row->addWidget(printerChoice_.get(), 1);
     row->addWidget(paperChoice_.get());
     row->addWidget(orientationChoice_.get());
+    row->addWidget(formFeedChoice_.get());
     row->addWidget(progress_.get());
     row->addWidget(cancel_.get());
     ShowIdle();
@@ -53,6 +56,11 @@ TStatusStrip::TStatusStrip(QWidget* parent)
     });
     connect(paperChoice_.get(), &QComboBox::activated, this, [this] { RaisePaperChosen(); });
     connect(orientationChoice_.get(), &QComboBox::activated, this, [this] { RaisePaperChosen(); });
+    connect(formFeedChoice_.get(), &QCheckBox::clicked, this, [this](bool on) {
+        if (onFormFeedChosen_) {
+            onFormFeedChosen_(on);
+        }
+    });
     connect(cancel_.get(), &QPushButton::clicked, this, [this] {
         if (onCancel_) {
             onCancel_();
@@ -124,6 +132,12 @@ void TStatusStrip::RaisePaperChosen()
                                                                          : TPaperOrientation::Portrait});
 }
 
+void TStatusStrip::ShowFormFeed(bool on)
+{
+    const QSignalBlocker quiet(formFeedChoice_.get());
+    formFeedChoice_->setChecked(on);
+}
+
 void TStatusStrip::ShowProgress(const QString& what, int done, int total, bool cancellable)
 {
     progress_->setMaximum(std::max(0, total));
@@ -142,6 +156,7 @@ void TStatusStrip::ShowIdle()
 void TStatusStrip::SetChoicesEnabled(bool enabled)
 {
     printerChoice_->setEnabled(enabled);
+    formFeedChoice_->setEnabled(enabled);
     // A printer without a choice of paper keeps its paper fields off.
     paperChoice_->setEnabled(enabled && paperOffered_);
     orientationChoice_->setEnabled(enabled && paperOffered_);

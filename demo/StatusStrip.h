@@ -2,6 +2,7 @@
 // paper in use (each a choice), and the progress of long work with a way to cancel it.
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -54,6 +55,9 @@ public:
     // `fixedPaper` (its size in millimetres) alone.
     void ShowPaper(const std::vector<TPaperOffer>& sizes, const TPaperSetting& inUse, const QString& fixedPaper);
 
+    // Whether a form feed ends the page; no event is raised.
+    void ShowFormFeed(bool on);
+
     // Progress of long work, `done` of `total` (total 0: no measure yet); Cancel offered when
     // `cancellable`. Idle hides both.
     void ShowProgress(const QString& what, int done, int total, bool cancellable);
@@ -62,6 +66,7 @@ public:
     void SetOnPrinterChosen(std::function<void(int index)> handler) { onPrinterChosen_ = std::move(handler); }
     void SetOnPaperChosen(std::function<void(const TPaperSetting&)> handler) { onPaperChosen_ = std::move(handler); }
     void SetOnCancel(std::function<void()> handler) { onCancel_ = std::move(handler); }
+    void SetOnFormFeedChosen(std::function<void(bool on)> handler) { onFormFeedChosen_ = std::move(handler); }
     // Raised before the printer list opens: queues may have come or gone since it was filled.
     void SetOnPrintersWanted(std::function<void()> handler) { printerChoice_->SetOnPopup(std::move(handler)); }
     // The choices are turned off while work runs, so that nothing changes the box meanwhile.
@@ -72,6 +77,7 @@ public:
     TFreshComboBox* PrinterChoice() const { return printerChoice_.get(); }
     QComboBox* PaperChoice() const { return paperChoice_.get(); }
     QComboBox* OrientationChoice() const { return orientationChoice_.get(); }
+    QCheckBox* FormFeedChoice() const { return formFeedChoice_.get(); }
     QProgressBar* Progress() const { return progress_.get(); }
     QPushButton* CancelButton() const { return cancel_.get(); }
 
@@ -83,6 +89,7 @@ private:
     std::unique_ptr<TFreshComboBox> printerChoice_;
     std::unique_ptr<QComboBox> paperChoice_;
     std::unique_ptr<QComboBox> orientationChoice_;
+    std::unique_ptr<QCheckBox> formFeedChoice_;
     std::unique_ptr<QProgressBar> progress_;
     std::unique_ptr<QPushButton> cancel_;
     // Set while the strip fills its own choices: those changes are not the person's.
@@ -91,4 +98,5 @@ private:
     std::function<void(int)> onPrinterChosen_;
     std::function<void(const TPaperSetting&)> onPaperChosen_;
     std::function<void()> onCancel_;
+    std::function<void(bool)> onFormFeedChosen_;
 };

@@ -78,11 +78,13 @@ std::size_t RefusedUtf8Length(const char* bytes, std::size_t available)
     return refused;
 }
 
+constexpr std::string_view kPathSeparators = "/\\:";
+
 // Offset of the last single-byte character of `text` that is one of `separators`, or npos.
 std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators, TCodePage codePage)
 {
     if (codePage == TCodePage::cpUtf8) {
-        return text.find_last_of(separators);
+        return text.find_last_of(separators == kPathSeparators ? std::string_view("/") : separators);
     }
     std::size_t found = AnsiString::npos;
     ForEachCp932Character(text, [&](std::size_t offset, std::size_t characterBytes) {
@@ -92,8 +94,6 @@ std::size_t LastSingleByteOf(const AnsiString& text, std::string_view separators
     });
     return found;
 }
-
-constexpr std::string_view kPathSeparators = "/\\:";
 
 // `value` in fixed notation with two decimals and "." as the point, rounded half away from
 // zero on its exact decimal expansion (2.675, stored as 2.67499..., gives "2.67"; 0.125 gives

@@ -52,8 +52,9 @@ std::string Cp932ToUtf8(std::string_view bytes);
 AnsiString Utf8ToCp932(std::string_view utf8);
 
 // The part after the last folder or drive separator ("/", "\" or ":"); a separator
-// value that is the trail byte of a double-byte character does not count. In UTF-8 an ASCII
-// byte is always a character of its own.
+// value that is the trail byte of a double-byte character does not count. A UTF-8 name is a
+// Linux one: only "/" separates, and "\" and ":" are characters of a name (such as the "\xFF"
+// with which a name shows a byte that is no character).
 AnsiString ExtractFileName(const AnsiString& path, TCodePage codePage = TCodePage::cp932);
 // From the last "." of the file-name part to the end, dot included; empty when none.
 AnsiString ExtractFileExt(const AnsiString& path, TCodePage codePage = TCodePage::cp932);

@@ -32,6 +32,15 @@ struct TJobDestination {
     bool heldByStoppedQueue = false;
 };
 
+// An option for a print queue's job, as lp takes it with -o NAME=VALUE ("sides",
+// "two-sided-long-edge").
+struct TJobOption {
+    std::string name;
+    std::string value;
+
+    friend bool operator==(const TJobOption&, const TJobOption&) = default;
+};
+
 class TPrinter {
 public:
     TPrinter() = default;
@@ -94,6 +103,17 @@ public:
     virtual void SetPaper(const TPaperSetting& paper)
     {
         throw EPrinterError("Printer " + Name() + " offers no choice of paper (asked for " + paper.size + ")");
+    }
+
+    // Options for the jobs from now on, each checked against what the printer offers for it
+    // where it tells. Throws EPrinterError naming the printer and the option it refuses; a
+    // printer that takes no options refuses any.
+    virtual void SetJobOptions(const std::vector<TJobOption>& options)
+    {
+        if (!options.empty()) {
+            throw EPrinterError("Printer " + Name() + " is no print queue and takes no job options (asked for " +
+                                options.front().name + "=" + options.front().value + ")");
+        }
     }
 
 private:

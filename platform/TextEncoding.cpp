@@ -1,5 +1,6 @@
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -128,75 +129,71 @@ bool ValidWithMultiByteSequence(std::string_view bytes, SequenceAt sequenceAt)
     return multiByte;
 }
 
-const char* IconvName(TTextEncoding encoding)
+const std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+void Fail(int failure)
 {
-    return encoding == TTextEncoding::EucJp ? "EUC-JP" : "UTF-8";
+    throw Exception(std::string("converting text to UTF-8 failed: ") + std::strerror(failure));
 }
 
-// Converts in two steps through UTF-32, so that a byte the source encoding refuses (one
-// invalid byte, replaced alone, as the byte-text layer decodes) is told apart from a
-// character that code page 932 lacks.
-class TCp932Converter {
-public:
-    explicit TCp932Converter(TTextEncoding from) : decoder_("UTF-32LE", IconvName(from)), encoder_("CP932", "UTF-32LE")
-    {}
-
-    void Convert(std::string_view bytes, TCp932Text& result)
-    {
-        result.text.reserve(bytes.size());
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = bytes.size();
-        while (inLeft > 0) {
-            char* middle = middle_.data();
-            std::size_t middleLeft = middle_.size();
-            const std::size_t done = iconv(decoder_.Get(), &in, &inLeft, &middle, &middleLeft);
-            const int failure = done == static_cast<std::size_t>(-1) ? errno : 0;
-            Encode(static_cast<std::size_t>(middle - middle_.data()), result);
-            if (failure == EILSEQ || failure == EINVAL) {
-                result.text += kCp932GetaMark;
-                ++result.invalidBytes;
-                ++in;
-                --inLeft;
-                decoder_.Reset();
-            } else if (failure != 0 && failure != E2BIG) {
-                throw Exception(std::string("converting text to code page 932 failed: ") + std::strerror(failure));
-            }
+// Appends `bytes` converted by `converter` to UTF-8; each unit of `unitBytes` bytes that the
+// source refuses becomes one U+FFFD and is counted.
+void ConvertToUtf8(const IconvHandle& converter, std::string_view bytes, std::size_t unitBytes, TBoxText& result)
+{
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::array<char, 64 * 1024> buffer{};
+    while (inLeft > 0) {
+        char* out = buffer.data();
+        std::size_t outLeft = buffer.size();
+        const std::size_t done = iconv(converter.Get(), &in, &inLeft, &out, &outLeft);
+        const int failure = done == static_cast<std::size_t>(-1) ? errno : 0;
+        result.text.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+        if (failure == EILSEQ || failure == EINVAL) {
+            const std::size_t skipped = std::min(inLeft, unitBytes);
+            result.text += kReplacementUtf8;
+            ++result.invalidBytes;
+            in += skipped;
+            inLeft -= skipped;
+            converter.Reset();
+        } else if (failure != 0 && failure != E2BIG) {
+            Fail(failure);
         }
     }
+}
 
-private:
-    static constexpr std::size_t kUnitBytes = 4;
-
-    // The first `length` bytes of the UTF-32 buffer, appended in code page 932.
-    void Encode(std::size_t length, TCp932Text& result)
-    {
-        char* in = middle_.data();
-        std::size_t inLeft = length;
-        while (inLeft > 0) {
-            // A character takes at most two bytes in code page 932, and "〓" two.
-            const std::size_t used = result.text.size();
-            result.text.resize(used + inLeft / 2 + 2);
-            char* out = result.text.data() + used;
-            std::size_t outLeft = result.text.size() - used;
-            const std::size_t done = iconv(encoder_.Get(), &in, &inLeft, &out, &outLeft);
-            const int failure = done == static_cast<std::size_t>(-1) ? errno : 0;
-            result.text.resize(static_cast<std::size_t>(out - result.text.data()));
-            if (failure == EILSEQ) {
-                result.text += kCp932GetaMark;
-                ++result.unrepresentableCharacters;
-                in += kUnitBytes;
-                inLeft -= kUnitBytes;
-                encoder_.Reset();
-            } else if (failure != 0) {
-                throw Exception(std::string("converting text to code page 932 failed: ") + std::strerror(failure));
-            }
+// EUC-JP in runs of well-formed sequences through iconv; every byte that begins none is one
+// U+FFFD, so that C1 control bytes, which iconv would pass on as C1 controls, are counted.
+void EucJpToUtf8(std::string_view bytes, TBoxText& result)
+{
+    const IconvHandle converter("UTF-8", "EUC-JP");
+    result.text.reserve(bytes.size() + bytes.size() / 2);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t runEnd = at;
+        for (std::size_t length = 0; runEnd < bytes.size() && (length = EucJpSequenceAt(bytes, runEnd)) != 0;) {
+            runEnd += length;
         }
+        ConvertToUtf8(converter, bytes.substr(at, runEnd - at), 1, result);
+        if (runEnd < bytes.size()) {
+            result.text += kReplacementUtf8;
+            ++result.invalidBytes;
+            ++runEnd;
+        }
+        at = runEnd;
     }
+}
 
-    IconvHandle decoder_;
-    IconvHandle encoder_;
-    std::array<char, 64 * 1024> middle_{};
-};
+std::int64_t IllFormedUtf8Bytes(std::string_view bytes)
+{
+    std::int64_t illFormed = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = Utf8SequenceAt(bytes, at);
+        illFormed += length == 0 ? 1 : 0;
+        at += length == 0 ? 1 : length;
+    }
+    return illFormed;
+}
 
 } // namespace
 
@@ -212,6 +209,12 @@ std::optional<TTextEncoding> TextEncodingNamed(std::string_view name)
 
 std::string_view TextEncodingName(TTextEncoding encoding)
 {
+    if (encoding == TTextEncoding::Utf16) {
+        return "utf-16";
+    }
+    if (encoding == TTextEncoding::Utf32) {
+        return "utf-32";
+    }
     for (const TNamedEncoding& named : kEncodingNames) {
         if (named.encoding == encoding) {
             return named.name;
@@ -231,18 +234,59 @@ TTextEncoding DetectTextEncoding(std::string_view bytes)
     return TTextEncoding::Cp932;
 }
 
-TCp932Text ToCp932(AnsiString bytes, TTextEncoding encoding)
+std::optional<TTextEncoding> WideEncodingOf(std::string_view start)
 {
-    TCp932Text result;
+    if (start.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+        start.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+        return TTextEncoding::Utf32;
+    }
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+        return TTextEncoding::Utf16;
+    }
+    return std::nullopt;
+}
+
+TBoxText ToBoxText(AnsiString bytes, TTextEncoding encoding)
+{
+    TBoxText result;
     result.readAs = encoding == TTextEncoding::Auto ? DetectTextEncoding(bytes) : encoding;
     if (result.readAs == TTextEncoding::Cp932) {
         result.text = std::move(bytes);
         return result;
     }
-    std::string_view source = bytes;
-    if (result.readAs == TTextEncoding::Utf8 && source.starts_with(kUtf8ByteOrderMark)) {
-        source.remove_prefix(kUtf8ByteOrderMark.size());
+    result.codePage = TCodePage::cpUtf8;
+    if (result.readAs == TTextEncoding::Utf8) {
+        if (std::string_view(bytes).starts_with(kUtf8ByteOrderMark)) {
+            bytes.erase(0, kUtf8ByteOrderMark.size());
+        }
+        result.invalidBytes = IllFormedUtf8Bytes(bytes);
+        result.text = std::move(bytes);
+        return result;
     }
-    TCp932Converter(result.readAs).Convert(source, result);
+    if (result.readAs == TTextEncoding::EucJp) {
+        EucJpToUtf8(bytes, result);
+        return result;
+    }
+    return WideToBoxText(bytes, result.readAs);
+}
+
+TBoxText WideToBoxText(std::string_view bytes, TTextEncoding encoding)
+{
+    TBoxText result;
+    result.codePage = TCodePage::cpUtf8;
+    result.readAs = encoding == TTextEncoding::Utf32 ? TTextEncoding::Utf32 : TTextEncoding::Utf16;
+    const bool utf32 = result.readAs == TTextEncoding::Utf32;
+    const std::optional<TTextEncoding> marked = WideEncodingOf(bytes.substr(0, 4));
+    // Without its mark a wide text is taken as little-endian, as the machines that write
+    // one without it do.
+    bool bigEndian = false;
+    if (marked == result.readAs) {
+        bigEndian = bytes[0] == '\0' || bytes[0] == '\xFE';
+        bytes.remove_prefix(utf32 ? 4 : 2);
+    }
+    const char* name = utf32 ? (bigEndian ? "UTF-32BE" : "UTF-32LE") : (bigEndian ? "UTF-16BE" : "UTF-16LE");
+    const IconvHandle converter("UTF-8", name);
+    result.text.reserve(bytes.size());
+    ConvertToUtf8(converter, bytes, utf32 ? 4 : 2, result);
     return result;
 }

@@ -187,13 +187,15 @@ AnsiString TextWithCrLfLines(std::string_view bytes)
     return text;
 }
 
-AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes)
+namespace {
+
+// Opens `path` for reading, refusing what LoadTextFile refuses before it reads a byte.
+int OpenTextFile(const std::string& path, std::int64_t maxTextBytes)
 {
-    maxTextBytes = std::clamp<std::int64_t>(maxTextBytes, 0, kMaxTextBytes);
     // Non-blocking, so that a named pipe without a writer cannot stop the window; a regular
     // file reads the same either way.
-    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.Get() < 0) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) {
         // A socket cannot be opened at all: say what it is rather than the bare reason.
         const int openError = errno;
         struct stat status {};
@@ -202,6 +204,7 @@ AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes)
         }
         ThrowCannotOpen(path, ReasonOf(openError));
     }
+    const TFileDescriptor file(descriptor);
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0) {
         ThrowCannotOpen(path, ReasonOf(errno));
@@ -214,6 +217,63 @@ AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes)
     }
     if (status.st_size > maxTextBytes) {
         ThrowTooLarge(FileSubject(path), status.st_size, maxTextBytes, "ファイルの長さ");
+    }
+    return ::dup(file.Get());
+}
+
+} // namespace
+
+std::string LoadFileBytes(const std::string& path, std::int64_t maxBytes)
+{
+    maxBytes = std::clamp<std::int64_t>(maxBytes, 0, kMaxTextBytes);
+    const TFileDescriptor file(OpenTextFile(path, maxBytes));
+    if (file.Get() < 0) {
+        ThrowCannotOpen(path, ReasonOf(errno));
+    }
+    const std::string subject = FileSubject(path);
+    std::string bytes;
+    std::vector<char> buffer(kReadBytes);
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowCannotRead(subject, ReasonOf(errno));
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+        if (static_cast<std::int64_t>(bytes.size()) > maxBytes) {
+            ThrowTooLarge(subject, static_cast<std::int64_t>(bytes.size()), maxBytes, "ファイルの長さ");
+        }
+    }
+}
+
+std::string FileStart(const std::string& path, std::size_t maxBytes)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) {
+        return {};
+    }
+    const TFileDescriptor file(descriptor);
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};
+    }
+    std::string start(maxBytes, '\0');
+    const ssize_t got = ::pread(file.Get(), start.data(), maxBytes, 0);
+    start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return start;
+}
+
+AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes)
+{
+    maxTextBytes = std::clamp<std::int64_t>(maxTextBytes, 0, kMaxTextBytes);
+    const TFileDescriptor file(OpenTextFile(path, maxTextBytes));
+    if (file.Get() < 0) {
+        ThrowCannotOpen(path, ReasonOf(errno));
     }
 
     // The first pass measures the text (the file may have grown since fstat: the limit holds

@@ -53,6 +53,13 @@ AnsiString TextWithCrLfLines(std::string_view bytes);
 // `maxTextBytes` is the limit for the file and its text (at most kMaxTextBytes).
 AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes = kMaxTextBytes);
 
+// The bytes of a regular file as they are, with LoadTextFile's refusals and messages; for a
+// text whose lines cannot be split before it is converted (UTF-16, UTF-32).
+std::string LoadFileBytes(const std::string& path, std::int64_t maxBytes = kMaxTextBytes);
+// Up to `maxBytes` of a regular file's first bytes; empty for anything else or when it cannot
+// be read (LoadTextFile then says why).
+std::string FileStart(const std::string& path, std::size_t maxBytes);
+
 // A stream that cannot be read twice (standard input), read once from where it stands into
 // the same text LoadTextFile makes: lines ending in CR LF, up to the first NUL, the limit
 // checked as it is read. `name` is the subject of its messages ("標準入力").

@@ -230,7 +230,9 @@ bool TGraphemeBreaks::BreakBefore(char32_t codePoint)
     return breaks;
 }
 
-std::string EscapedName(std::string_view bytes)
+namespace {
+
+std::string Escaped(std::string_view bytes, bool backslashEscaped)
 {
     std::string escaped;
     escaped.reserve(bytes.size());
@@ -239,7 +241,7 @@ std::string EscapedName(std::string_view bytes)
         const char32_t codePoint = character.codePoint;
         if (!character.wellFormed) {
             AppendEscapedByte(escaped, static_cast<unsigned char>(bytes[offset]));
-        } else if (codePoint == '\\') {
+        } else if (codePoint == '\\' && backslashEscaped) {
             escaped += "\\\\";
         } else if (codePoint < 0x20 || codePoint == 0x7F) {
             AppendEscapedByte(escaped, static_cast<unsigned char>(codePoint));
@@ -254,6 +256,18 @@ std::string EscapedName(std::string_view bytes)
         offset += character.bytes;
     }
     return escaped;
+}
+
+} // namespace
+
+std::string EscapedName(std::string_view bytes)
+{
+    return Escaped(bytes, true);
+}
+
+std::string EscapedLine(std::string_view bytes)
+{
+    return Escaped(bytes, false);
 }
 
 std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxBytes)

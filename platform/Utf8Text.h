@@ -87,6 +87,8 @@ private:
 // sequence, every control character and the backslash escaped as "\xHH" ("\\" for the
 // backslash), so that a name is one line of text and says which bytes it holds.
 std::string EscapedName(std::string_view bytes);
+// A line of a message for people: as EscapedName, the backslash left as it is.
+std::string EscapedLine(std::string_view bytes);
 
 // The longest prefix of `text` of at most `maxBytes` bytes that ends after a whole character.
 std::size_t Utf8PrefixBytes(std::string_view text, std::size_t maxBytes);

@@ -141,6 +141,11 @@ public:
     void SetPartition(int Value);
     int GetPartitionGap() const { return FPartitionGap; }
     void SetPartitionGap(int Value);
+    // Off, a form feed is a character of its row like any other. On, a form feed ends the
+    // page it stands on: it belongs to that page, with the CR LF right after it, and the text
+    // after it begins the next page (a form feed that follows a full page ends that page).
+    bool GetFormFeed() const { return FFormFeed; }
+    void SetFormFeed(bool Value);
     // How the bytes of Text and FileName form characters: cp932 (the default) or cpUtf8. The
     // text stays the bytes it is; a value outside kCodePageRange is ignored, and a new one
     // lays the text out again (with the tab size FileName's extension chooses, where it does).
@@ -322,4 +327,5 @@ private:
     TNotifyEvent FOnPreview;
     TNotifyEvent FOnPreviewed;
     TProgressEvent FOnProgress;
+    bool FFormFeed = false;
 };

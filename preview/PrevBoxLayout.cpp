@@ -23,6 +23,27 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kTab = '\t';
+constexpr char kFormFeed = '\f';
+
+// Bytes of a form feed at `text` that ends a page: the form feed and a CR LF right after it.
+int FormFeedBytes(const char* text)
+{
+    return text[1] == kCr && text[2] == kLf ? 3 : 1;
+}
+
+// Bytes before the first form feed of the line at `text`, when one comes before its end.
+std::optional<int> BytesBeforeFormFeed(const char* text)
+{
+    for (const char* at = text; *at != '\0'; ++at) {
+        if (*at == kFormFeed) {
+            return static_cast<int>(std::min<std::ptrdiff_t>(at - text, INT_MAX));
+        }
+        if (*at == kCr && at[1] == kLf) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
 
 std::int32_t Narrow32(std::int64_t value)
 {
@@ -333,7 +354,26 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
     }
 
     const char* position = Text;
+    // A form feed ends the page; a row at the start of a line ends before the line's next one.
+    const auto formFeedEndsPage = [&] {
+        if (!FFormFeed || *position != kFormFeed) {
+            return false;
+        }
+        const int formFeedBytes = FormFeedBytes(position);
+        bytesUsed += formFeedBytes;
+        position += formFeedBytes;
+        measures.carry = TLineCarry{};
+        return true;
+    };
     for (std::int64_t rowIndex = 1; rowIndex <= rows; ++rowIndex) {
+        if (formFeedEndsPage()) {
+            break;
+        }
+        if (FFormFeed && measures.carry.lineBytesAfterRow < 0) {
+            if (const std::optional<int> segment = BytesBeforeFormFeed(position)) {
+                measures.carry.lineBytesAfterRow = *segment;
+            }
+        }
         const int consumed =
             LayoutRow(Canvas, position, Rect, static_cast<int>(rowIndex),
                       Narrow32(static_cast<std::int64_t>(FirstRow) + rowIndex - 1), MeasureOnly, &measures);
@@ -345,6 +385,10 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
         position += consumed;
         if (*position == '\0') {
             break;
+        }
+        // A form feed right after the page's last row belongs to this page.
+        if (rowIndex == rows) {
+            formFeedEndsPage();
         }
     }
     if (Carry != nullptr) {

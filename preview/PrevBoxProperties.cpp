@@ -227,6 +227,14 @@ void TPreviewBox::SetPartition(int Value)
     StoreAndPaginate(FPartition, Value);
 }
 
+void TPreviewBox::SetFormFeed(bool Value)
+{
+    if (Value == FFormFeed) {
+        return;
+    }
+    StoreAndPaginate(FFormFeed, Value);
+}
+
 void TPreviewBox::SetPartitionGap(int Value)
 {
     if (Value == FPartitionGap || !kPartitionGapPixelsRange.Holds(Value)) {

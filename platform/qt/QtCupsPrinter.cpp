@@ -10,8 +10,19 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
 
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +33,136 @@
 #include "platform/qt/QtPrinterSelection.h"
 
 namespace {
+
+// An option of a queue's driver: "Duplex" with its choices "None", "DuplexNoTumble"…
+struct TQueueOption {
+    QString name;
+    QStringList choices;
+};
+
+// The options a PPD declares between "*OpenUI *Name/Text: PickOne" (or *JCLOpenUI) and its
+// CloseUI, each choice a line "*Name Choice/Text: …".
+std::vector<TQueueOption> PpdOptions(const std::string& ppd)
+{
+    std::vector<TQueueOption> options;
+    bool inOption = false;
+    for (const QString& line : QString::fromUtf8(ppd.c_str()).split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("*OpenUI *") || trimmed.startsWith("*JCLOpenUI *")) {
+            const QString rest = trimmed.section('*', 2);
+            options.push_back(TQueueOption{rest.section(QRegularExpression("[/:]"), 0, 0).trimmed(), {}});
+            inOption = true;
+        } else if (trimmed.startsWith("*CloseUI") || trimmed.startsWith("*JCLCloseUI")) {
+            inOption = false;
+        } else if (inOption && trimmed.startsWith("*" + options.back().name + " ")) {
+            const QString choice =
+                trimmed.mid(options.back().name.size() + 2).section(QRegularExpression("[/:]"), 0, 0);
+            options.back().choices << choice.trimmed();
+        }
+    }
+    return options;
+}
+
+// Where the spooler listens, as the CUPS tools find it: CUPS_SERVER (a socket's path, or a host
+// with an optional port), else the local socket, else port 631 of this machine.
+struct TSpoolerAddress {
+    std::string socketPath;
+    std::string host = "localhost";
+    std::string port = "631";
+};
+
+TSpoolerAddress SpoolerAddress()
+{
+    TSpoolerAddress address;
+    const char* const server = std::getenv("CUPS_SERVER");
+    const std::string named = server != nullptr ? server : "";
+    if (named.starts_with('/')) {
+        address.socketPath = named;
+    } else if (!named.empty()) {
+        const std::size_t colon = named.rfind(':');
+        address.host = named.substr(0, colon);
+        if (colon != std::string::npos) {
+            address.port = named.substr(colon + 1);
+        }
+    } else if (::access("/run/cups/cups.sock", F_OK) == 0) {
+        address.socketPath = "/run/cups/cups.sock";
+    }
+    return address;
+}
+
+// A connected stream socket to the spooler, or -1.
+int ConnectToSpooler(const TSpoolerAddress& address)
+{
+    if (!address.socketPath.empty()) {
+        sockaddr_un local{};
+        if (address.socketPath.size() >= sizeof local.sun_path) {
+            return -1;
+        }
+        local.sun_family = AF_UNIX;
+        std::memcpy(local.sun_path, address.socketPath.c_str(), address.socketPath.size() + 1);
+        const int socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socketFd >= 0 && ::connect(socketFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) {
+            return socketFd;
+        }
+        if (socketFd >= 0) {
+            ::close(socketFd);
+        }
+        return -1;
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found) != 0) {
+        return -1;
+    }
+    int socketFd = -1;
+    for (const addrinfo* candidate = found; candidate != nullptr && socketFd < 0; candidate = candidate->ai_next) {
+        socketFd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
+        if (socketFd >= 0 && ::connect(socketFd, candidate->ai_addr, candidate->ai_addrlen) != 0) {
+            ::close(socketFd);
+            socketFd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    return socketFd;
+}
+
+// The queue's PPD as the spooler serves it at /printers/QUEUE.ppd (what cupsGetPPD fetches).
+std::optional<std::string> FetchQueuePpd(const std::string& queue, int timeoutMilliseconds)
+{
+    const int socketFd = ConnectToSpooler(SpoolerAddress());
+    if (socketFd < 0) {
+        return std::nullopt;
+    }
+    const QByteArray path = QUrl::toPercentEncoding(QString::fromStdString(queue));
+    const std::string request = "GET /printers/" + path.toStdString() + ".ppd HTTP/1.0\r\nHost: localhost\r\n\r\n";
+    std::string answer;
+    bool complete =
+        ::send(socketFd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    while (complete) {
+        pollfd readable{socketFd, POLLIN, 0};
+        if (::poll(&readable, 1, timeoutMilliseconds) <= 0) {
+            complete = false;
+            break;
+        }
+        char buffer[16384];
+        const ssize_t got = ::recv(socketFd, buffer, sizeof buffer, 0);
+        if (got < 0) {
+            complete = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(socketFd);
+    const std::size_t bodyStart = answer.find("\r\n\r\n");
+    if (!complete || bodyStart == std::string::npos ||
+        !QRegularExpression("^HTTP/1\\.[01] 200\\b").match(QString::fromStdString(answer.substr(0, 16))).hasMatch()) {
+        return std::nullopt;
+    }
+    return answer.substr(bodyStart + 4);
+}
 
 class TCupsPrinter final : public TQtPdfPrinter {
 public:
@@ -125,6 +266,20 @@ public:
         throw EPrinterError("Printer \"" + queueName_ + "\" offers no paper size \"" + paper.size + "\"");
     }
 
+    void SetJobOptions(const std::vector<TJobOption>& options) override
+    {
+        if (options.empty()) {
+            jobOptions_.clear();
+            return;
+        }
+        EnsureAvailable();
+        const std::vector<TQueueOption> offered = QueueOptions();
+        for (const TJobOption& option : options) {
+            CheckJobOption(option, offered);
+        }
+        jobOptions_ = options;
+    }
+
 protected:
     std::string Described() const override { return "printer \"" + queueName_ + "\""; }
 
@@ -146,6 +301,47 @@ protected:
 
 private:
     static constexpr int kPixelsPerInch = 600;
+
+    // The driver's options, from the queue's PPD as the spooler serves it; none when it has
+    // no PPD or does not answer.
+    std::vector<TQueueOption> QueueOptions() const
+    {
+        const std::optional<std::string> ppd = FetchQueuePpd(queueName_, kLookupTimeoutMilliseconds);
+        return ppd ? PpdOptions(*ppd) : std::vector<TQueueOption>();
+    }
+
+    // An option the queue's driver lists takes one of its choices; two-sided printing needs a
+    // driver that can; other options go to the spooler, which knows the standard ones.
+    void CheckJobOption(const TJobOption& option, const std::vector<TQueueOption>& offered) const
+    {
+        const QString name = QString::fromStdString(option.name);
+        const QString value = QString::fromStdString(option.value);
+        const std::string asked = option.name + "=" + option.value;
+        if (name == QStringLiteral("sides")) {
+            const QStringList sides{"one-sided", "two-sided-long-edge", "two-sided-short-edge"};
+            if (!sides.contains(value)) {
+                throw EPrinterError("Printer \"" + queueName_ + "\" has no " + asked +
+                                    ": sides is one-sided, two-sided-long-edge or two-sided-short-edge");
+            }
+            for (const TQueueOption& driverOption : offered) {
+                if (driverOption.name == QStringLiteral("Duplex") && value != QStringLiteral("one-sided") &&
+                    driverOption.choices == QStringList{"None"}) {
+                    throw EPrinterError("Printer \"" + queueName_ + "\" cannot print two-sided (" + asked + ")");
+                }
+            }
+            return;
+        }
+        for (const TQueueOption& driverOption : offered) {
+            if (driverOption.name.compare(name, Qt::CaseInsensitive) != 0) {
+                continue;
+            }
+            if (!driverOption.choices.contains(value, Qt::CaseInsensitive)) {
+                throw EPrinterError("Printer \"" + queueName_ + "\" offers no " + asked + ": " + option.name +
+                                    " is one of " + driverOption.choices.join(", ").toStdString());
+            }
+            return;
+        }
+    }
     static constexpr int kSubmitTimeoutMilliseconds = 120000;
     static constexpr int kLookupTimeoutMilliseconds = 10000;
 
@@ -167,9 +363,16 @@ private:
             arguments << "-o"
                       << "media=" + pageSizeKey;
         }
-        arguments << "-o"
-                  << "sides=one-sided"
-                  << "--" << path;
+        const bool sidesAsked = std::any_of(jobOptions_.begin(), jobOptions_.end(),
+                                            [](const TJobOption& option) { return option.name == "sides"; });
+        if (!sidesAsked) {
+            arguments << "-o"
+                      << "sides=one-sided";
+        }
+        for (const TJobOption& option : jobOptions_) {
+            arguments << "-o" << QString::fromStdString(option.name + "=" + option.value);
+        }
+        arguments << "--" << path;
         QProcess lp;
         lp.start("lp", arguments);
         if (!lp.waitForStarted()) {
@@ -244,6 +447,7 @@ private:
 
     std::string queueName_;
     QPrinter printer_;
+    std::vector<TJobOption> jobOptions_;
     // Set once a job went to the spooler.
     std::optional<std::string> lastRequestId_;
     bool lastJobHeld_ = false;

@@ -1,7 +1,8 @@
-// The same Japanese text read as code page 932, UTF-8 (with and without its byte-order mark)
-// and EUC-JP: the same bytes for the component, the same page index and the same printed text,
-// on the real font engine and the built-in PDF printer read back with poppler. Characters
-// without a code page 932 form are counted and print as "〓".
+// The same Japanese text read as code page 932, UTF-8 (with and without its byte-order mark),
+// EUC-JP, UTF-16 and UTF-32: code page 932 stays code page 932 and every other encoding gives
+// the same UTF-8 bytes; both break their pages and rows after the same characters and print
+// the same text, on the real font engine and the built-in PDF printer read back with poppler.
+// Characters that code page 932 lacks print as they are.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -17,22 +18,24 @@
 #include "platform/ByteText.h"
 #include "platform/IconvHandle.h"
 #include "platform/PrinterSelection.h"
+#include "platform/TextFile.h"
 #include "platform/TextInput.h"
+#include "platform/Utf8Text.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/Probe.h"
 
 namespace {
 
-std::string ToEucJp(const std::string& utf8)
+std::string Encoded(const std::string& utf8, const char* encoding)
 {
-    const IconvHandle encoder("EUC-JP", "UTF-8");
-    std::string out(utf8.size() * 2 + 8, '\0');
+    const IconvHandle encoder(encoding, "UTF-8");
+    std::string out(utf8.size() * 4 + 8, '\0');
     char* in = const_cast<char*>(utf8.data());
     std::size_t inLeft = utf8.size();
     char* to = out.data();
     std::size_t outLeft = out.size();
-    EXPECT_NE(iconv(encoder.Get(), &in, &inLeft, &to, &outLeft), static_cast<std::size_t>(-1)) << "not EUC-JP";
+    EXPECT_NE(iconv(encoder.Get(), &in, &inLeft, &to, &outLeft), static_cast<std::size_t>(-1)) << "not " << encoding;
     out.resize(out.size() - outLeft);
     return out;
 }
@@ -52,7 +55,25 @@ std::string SampleUtf8()
     return text;
 }
 
+// The characters of `text` in `codePage` before each of `offsets` (byte offsets).
+std::vector<int> CharacterOffsets(const AnsiString& text, TCodePage codePage, const std::vector<int>& offsets)
+{
+    std::vector<int> characters;
+    for (const int offset : offsets) {
+        int count = 0;
+        const std::string_view before(text.data(), static_cast<std::size_t>(offset));
+        if (codePage == TCodePage::cpUtf8) {
+            ForEachUtf8Character(before, [&](std::size_t, std::size_t, char32_t) { ++count; });
+        } else {
+            ForEachCp932Character(before, [&](std::size_t, std::size_t) { ++count; });
+        }
+        characters.push_back(count);
+    }
+    return characters;
+}
+
 struct PrintedForm {
+    // Characters before each page's first byte.
     std::vector<int> pageStarts;
     std::vector<int> pageLines;
     std::vector<QString> pdfPages;
@@ -72,16 +93,20 @@ protected:
 
     // Laid out and printed to a PDF of its own, with the same file name in every header and
     // no time stamp, so that only the text can differ.
-    PrintedForm Print(const AnsiString& text, const std::string& pdfName)
+    PrintedForm Print(const AnsiString& text, TCodePage codePage, const std::string& pdfName)
     {
         const std::string pdf = QFile::encodeName(folder_.filePath(QString::fromStdString(pdfName))).toStdString();
         SetPrinter(MakeEmbeddedPdfFilePrinter(pdf, false));
         TPreviewBox box(nullptr);
+        box.SetCodePage(codePage);
         box.SetPrintOption(poFileName | poPageNumber);
         box.SetFileName("sample.txt");
         box.SetText(text);
         box.Print();
-        PrintedForm form{TPreviewBoxProbe::FPageStarts(box), TPreviewBoxProbe::FPageLines(box), {}};
+        const std::vector<std::int32_t>& starts = TPreviewBoxProbe::FPageStarts(box);
+        PrintedForm form{CharacterOffsets(text, codePage, std::vector<int>(starts.begin(), starts.end())),
+                         TPreviewBoxProbe::FPageLines(box),
+                         {}};
         EXPECT_EQ(Printer().LastOutputPath(), pdf);
         for (int page = 1; page <= box.GetPaperCount(); ++page) {
             form.pdfPages.push_back(pdf_tools::PdfPageText(pdf, page));
@@ -97,63 +122,78 @@ TEST_F(Encodings, TheSameTextInEveryEncodingPrintsTheSame)
     const std::string utf8 = SampleUtf8();
     const AnsiString cp932 = Utf8ToCp932(utf8);
     ASSERT_EQ(Cp932ToUtf8(cp932), utf8) << "the sample must have a CP932 form";
+    const std::string utf16 = Encoded(utf8, "UTF-16LE");
     const struct {
         const char* name;
         std::string bytes;
         TTextEncoding readAs;
+        bool named; // --encoding can name it
     } files[] = {
-        {"cp932.txt", cp932, TTextEncoding::Cp932},
-        {"utf8.txt", utf8, TTextEncoding::Utf8},
-        {"utf8-bom.txt", "\xEF\xBB\xBF" + utf8, TTextEncoding::Utf8},
-        {"euc-jp.txt", ToEucJp(utf8), TTextEncoding::EucJp},
+        {"cp932.txt", cp932, TTextEncoding::Cp932, true},
+        {"utf8.txt", utf8, TTextEncoding::Utf8, true},
+        {"utf8-bom.txt", "\xEF\xBB\xBF" + utf8, TTextEncoding::Utf8, true},
+        {"euc-jp.txt", Encoded(utf8, "EUC-JP"), TTextEncoding::EucJp, true},
+        {"utf16le.txt", "\xFF\xFE" + utf16, TTextEncoding::Utf16, false},
+        {"utf16be.txt", "\xFE\xFF" + Encoded(utf8, "UTF-16BE"), TTextEncoding::Utf16, false},
+        {"utf32le.txt", std::string("\xFF\xFE\0\0", 4) + Encoded(utf8, "UTF-32LE"), TTextEncoding::Utf32, false},
     };
 
-    const TCp932Text baseline = LoadEncodedTextFile(Write(files[0].name, files[0].bytes), TTextEncoding::Auto);
-    const PrintedForm expected = Print(baseline.text, "baseline.pdf");
+    const TBoxText baseline = LoadEncodedTextFile(Write(files[0].name, files[0].bytes), TTextEncoding::Auto);
+    ASSERT_EQ(baseline.codePage, TCodePage::cp932);
+    const PrintedForm expected = Print(baseline.text, baseline.codePage, "baseline.pdf");
     ASSERT_GE(expected.pdfPages.size(), 3u) << "a text of several sheets";
     EXPECT_TRUE(expected.pdfPages.front().contains(QString::fromUtf8("吾輩は猫である。")))
         << expected.pdfPages.front().toStdString();
+    const AnsiString utf8Text = TextWithCrLfLines(utf8);
 
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
-        for (const TTextEncoding asked : {TTextEncoding::Auto, file.readAs}) {
-            const TCp932Text loaded = LoadEncodedTextFile(Write(file.name, file.bytes), asked);
+        const std::vector<TTextEncoding> asked = file.named
+                                                     ? std::vector<TTextEncoding>{TTextEncoding::Auto, file.readAs}
+                                                     : std::vector<TTextEncoding>{TTextEncoding::Auto};
+        for (const TTextEncoding encoding : asked) {
+            const TBoxText loaded = LoadEncodedTextFile(Write(file.name, file.bytes), encoding);
             EXPECT_EQ(loaded.readAs, file.readAs);
-            EXPECT_EQ(loaded.Replaced(), 0);
-            EXPECT_TRUE(loaded.text == baseline.text) << "the component gets other bytes";
+            EXPECT_EQ(loaded.invalidBytes, 0);
+            if (file.readAs == TTextEncoding::Cp932) {
+                EXPECT_TRUE(loaded.text == baseline.text) << "code page 932 stays as it is";
+            } else {
+                EXPECT_EQ(loaded.codePage, TCodePage::cpUtf8);
+                EXPECT_TRUE(loaded.text == utf8Text) << "the component gets other bytes";
+            }
         }
-        const TCp932Text loaded = LoadEncodedTextFile(Write(file.name, file.bytes), TTextEncoding::Auto);
-        const PrintedForm printed = Print(loaded.text, std::string(file.name) + ".pdf");
+        const TBoxText loaded = LoadEncodedTextFile(Write(file.name, file.bytes), TTextEncoding::Auto);
+        const PrintedForm printed = Print(loaded.text, loaded.codePage, std::string(file.name) + ".pdf");
         EXPECT_EQ(printed.pageStarts, expected.pageStarts);
         EXPECT_EQ(printed.pageLines, expected.pageLines);
         EXPECT_EQ(printed.pdfPages, expected.pdfPages);
     }
 }
 
-TEST_F(Encodings, CharactersWithoutACp932FormAreCountedAndPrintAsGetaMarks)
+TEST_F(Encodings, CharactersThatCodePage932LacksPrintAsTheyAre)
 {
-    const std::string path = Write("mixed.txt", "絵文字😀と한국어\nplain line\n");
-    const TCp932Text loaded = LoadEncodedTextFile(path, TTextEncoding::Auto);
+    const std::string path = Write("mixed.txt", "漢字と𠮟る€–\nplain line\n");
+    const TBoxText loaded = LoadEncodedTextFile(path, TTextEncoding::Auto);
     EXPECT_EQ(loaded.readAs, TTextEncoding::Utf8);
-    EXPECT_EQ(loaded.unrepresentableCharacters, 4);
+    EXPECT_EQ(loaded.codePage, TCodePage::cpUtf8);
     EXPECT_EQ(loaded.invalidBytes, 0);
-    EXPECT_EQ(Cp932ToUtf8(loaded.text), "絵文字〓と〓〓〓\r\nplain line\r\n");
-    EXPECT_EQ(ReplacementWarning(loaded), "4 characters without a CP932 form replaced by \"〓\"");
-    EXPECT_EQ(ReplacementNotice(loaded), "CP932 で表せない 4 文字を「〓」で表示します");
+    EXPECT_EQ(loaded.text, "漢字と𠮟る€–\r\nplain line\r\n");
+    EXPECT_EQ(InvalidBytesWarning(loaded), "");
 
-    const PrintedForm printed = Print(loaded.text, "mixed.pdf");
+    const PrintedForm printed = Print(loaded.text, loaded.codePage, "mixed.pdf");
     ASSERT_EQ(printed.pdfPages.size(), 1u);
-    EXPECT_TRUE(printed.pdfPages.front().contains(QString::fromUtf8("絵文字〓と〓〓〓")))
+    EXPECT_TRUE(printed.pdfPages.front().contains(QString::fromUtf8("漢字と𠮟る€–")))
         << printed.pdfPages.front().toStdString();
 
-    // Invalid bytes in a declared encoding are counted apart.
-    const TCp932Text invalid = LoadEncodedTextFile(Write("bad.txt", "a\xFF\xFE😀\n"), TTextEncoding::Utf8);
+    // Bytes that are no character of the declared encoding are counted and said.
+    const TBoxText invalid = LoadEncodedTextFile(Write("bad.txt", "a\xFF\xFE😀\n"), TTextEncoding::Utf8);
     EXPECT_EQ(invalid.invalidBytes, 2);
-    EXPECT_EQ(invalid.unrepresentableCharacters, 1);
-    EXPECT_EQ(ReplacementWarning(invalid),
-              "1 character without a CP932 form and 2 bytes not valid in utf-8 replaced by \"〓\"");
-    EXPECT_EQ(ReplacementNotice(invalid),
-              "CP932 で表せない 1 文字と、utf-8 として読めない 2 バイトを「〓」で表示します");
+    EXPECT_EQ(invalid.text, "a\xFF\xFE😀\r\n");
+    EXPECT_EQ(InvalidBytesWarning(invalid), "2 bytes not valid in utf-8 shown as \"\uFFFD\"");
+    EXPECT_EQ(InvalidBytesNotice(invalid), "utf-8 として読めない 2 バイトを「\uFFFD」で表示します");
+    const TBoxText c1 = LoadEncodedTextFile(Write("c1.txt", "\xC6\xFC\x85\n"), TTextEncoding::EucJp);
+    EXPECT_EQ(c1.invalidBytes, 1);
+    EXPECT_EQ(c1.text, "日\uFFFD\r\n");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "demo/CommandLine.h"
@@ -86,8 +87,10 @@ TEST_F(WindowStart, AFileOnTheCommandLineIsShownInsteadOfTheReport)
     ShowAndSettle();
 
     TPreviewBox& box = *form.PreviewBox1;
-    EXPECT_EQ(box.GetFileName(), Utf8ToCp932(path));
-    EXPECT_EQ(QString::fromStdString(Cp932ToUtf8(box.GetText())), QString::fromStdString(lines).replace("\n", "\r\n"));
+    // UTF-8 text goes into a UTF-8 box, with its name as it is.
+    EXPECT_EQ(box.GetCodePage(), TCodePage::cpUtf8);
+    EXPECT_EQ(box.GetFileName(), path);
+    EXPECT_EQ(QString::fromStdString(box.GetText()), QString::fromStdString(lines).replace("\n", "\r\n"));
     EXPECT_EQ(form.OpenDialog1->FileName(), path);
     const int pages = box.GetPageCount();
     ASSERT_GE(pages, 2);
@@ -109,9 +112,51 @@ TEST_F(WindowStart, AFileOnTheCommandLineIsShownInsteadOfTheReport)
     EXPECT_TRUE(form.Notice().isEmpty()) << form.Notice().toStdString();
     EXPECT_TRUE(errors_.empty());
 
-    // Later the report button works as ever.
+    // Later the report button works as ever, in code page 932.
     form.Button3Click(form.Button3.get());
     EXPECT_EQ(form.Caption(), U("紙情報"));
+    EXPECT_EQ(box.GetCodePage(), TCodePage::cp932);
+}
+
+TEST_F(WindowStart, ThePaperSheetsCopiesAndFormFeedsOfTheCommandLineReachTheWindow)
+{
+    const std::string path = Write("job.txt", "one\n\ftwo\n\fthree\n\ffour\n");
+    TForm1& form = MakeForm();
+    std::optional<TPrintRequest> offered;
+    form.SetPrintChoice([&offered](QWidget*, const QStringList&, const TPrintRequest& start, int) {
+        offered = start;
+        return std::optional<TPrintRequest>();
+    });
+    PrepareWindow(form, ParseCommandLine({"-M", "b5", "-r", "-n", "3", "-a", "2-3", "--form-feed", path}));
+    ShowAndSettle();
+    EXPECT_EQ(Printer().Paper(), (TPaperSetting{"B5", TPaperOrientation::Landscape}));
+    EXPECT_EQ(form.StatusStrip1->PaperChoice()->currentData().toString(), "B5");
+    EXPECT_EQ(form.StatusStrip1->OrientationChoice()->currentIndex(), 1) << "landscape";
+    TPreviewBox& box = *form.PreviewBox1;
+    EXPECT_TRUE(box.GetFormFeed());
+    EXPECT_TRUE(form.StatusStrip1->FormFeedChoice()->isChecked());
+    ASSERT_EQ(box.GetPageCount(), 4);
+    EXPECT_GT(box.GetImageWidth(), box.GetImageHeight()) << "sheets drawn turned";
+    form.PrintWithChoices();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->firstSheet, 2);
+    EXPECT_EQ(offered->lastSheet, 3);
+    EXPECT_EQ(offered->copies, 3);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(WindowStart, APaperThePrinterLacksIsToldAndTheFileOpensAllTheSame)
+{
+    const std::string path = Write("still.txt", "still opens\n");
+    TForm1& form = MakeForm();
+    try {
+        PrepareWindow(form, ParseCommandLine({"-M", "A0", path}));
+        ADD_FAILURE() << "an unknown paper was taken";
+    } catch (const ECommandLineError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("--paper A0: printer ")) << error.what();
+    }
+    EXPECT_EQ(form.PreviewBox1->GetFileName(), Utf8ToCp932(path));
+    EXPECT_EQ(Printer().Paper().size, "A4");
 }
 
 TEST_F(WindowStart, WithoutAFileTheOptionsApplyAndTheReportComesFirst)
@@ -144,13 +189,24 @@ TEST_F(WindowStart, AFileThatCannotBeOpenedLeavesTheReport)
     EXPECT_GT(form.PreviewBox1->GetPageCount(), 0) << "the report is on show";
 }
 
-TEST_F(WindowStart, ReplacedCharactersAreToldOnceInANotice)
+TEST_F(WindowStart, EveryCharacterIsShownAndBytesThatAreNoneAreToldOnceInANotice)
 {
     TForm1& form = MakeForm();
     PrepareWindow(form, ParseCommandLine({Write("emoji.txt", "顔😀と한국\n")}));
     ShowAndSettle();
-    EXPECT_EQ(Cp932ToUtf8(form.PreviewBox1->GetText()), "顔〓と〓〓\r\n");
-    EXPECT_EQ(form.Notice(), U("emoji.txt: CP932 で表せない 3 文字を「〓」で表示します"));
+    EXPECT_EQ(form.PreviewBox1->GetText(), "顔😀と한국\r\n");
+    EXPECT_TRUE(form.Notice().isEmpty()) << form.Notice().toStdString();
+
+    // A name that is no UTF-8 is shown with its bytes escaped, in the caption and the notice.
+    const std::string badName = QFile::encodeName(folder_.path()).toStdString() + "/bad\xFF.txt";
+    std::ofstream(badName, std::ios::binary) << "顔\xFE\n";
+    form.OpenDialog1->SetEncoding(TTextEncoding::Utf8);
+    form.OpenDialog1->SetChoice([&](QWidget*, const QStringList&) { return std::optional<std::string>(badName); });
+    form.Button2Click(form.Button2.get());
+    EXPECT_EQ(form.PreviewBox1->GetText(), "顔\xFE\r\n");
+    EXPECT_EQ(form.Notice(), U("bad\\xFF.txt: utf-8 として読めない 1 バイトを「\uFFFD」で表示します"));
+    EXPECT_TRUE(form.Caption().startsWith(U("bad\\xFF.txt - 1 Pages"))) << form.Caption().toStdString();
+    EXPECT_EQ(ExtractFileName(form.PreviewBox1->GetFileName(), TCodePage::cpUtf8), "bad\\xFF.txt");
 }
 
 TEST_F(WindowStart, TheOpenDialogsEncodingIsUsed)
@@ -167,7 +223,7 @@ TEST_F(WindowStart, TheOpenDialogsEncodingIsUsed)
         {utf8Path, TTextEncoding::Auto, "日本語\r\n"},
         {eucPath, TTextEncoding::Auto, "日本語\r\n"},
         {eucPath, TTextEncoding::EucJp, "日本語\r\n"},
-        // Read as code page 932 on purpose: the bytes stay as they are.
+        // Read as code page 932 on purpose: the bytes stay as they are, in a code page 932 box.
         {utf8Path, TTextEncoding::Cp932, Cp932ToUtf8("日本語") + "\r\n"},
     };
     for (const auto& testCase : cases) {
@@ -176,7 +232,10 @@ TEST_F(WindowStart, TheOpenDialogsEncodingIsUsed)
         form.OpenDialog1->SetChoice(
             [&testCase](QWidget*, const QStringList&) { return std::optional<std::string>(testCase.path); });
         form.Button2Click(form.Button2.get());
-        EXPECT_EQ(Cp932ToUtf8(form.PreviewBox1->GetText()), testCase.shown);
+        const TCodePage codePage = form.PreviewBox1->GetCodePage();
+        EXPECT_EQ(codePage == TCodePage::cpUtf8 ? form.PreviewBox1->GetText()
+                                                : Cp932ToUtf8(form.PreviewBox1->GetText()),
+                  testCase.shown);
     }
     EXPECT_TRUE(errors_.empty());
 }

@@ -2,6 +2,7 @@
 // dialog's start, the status strip, the printer and paper choice, printing with choices,
 // navigation keys, zoom shortcuts, dropping a file and the spin fields' typed numbers.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -229,6 +230,43 @@ TEST_F(DemoWindowTools, TheStripShowsTheZoomAndTheEncodingReadAndTheKeysAreOneKe
     for (const char* key : {"PgDn", "Ctrl+O", "Ctrl+P", "Esc", "Ctrl+Q", "F1"}) {
         EXPECT_TRUE(form->Notice().contains(QString::fromUtf8(key))) << key;
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, TheFormFeedChoiceEndsPagesAtFormFeedsInPreviewAndPrint)
+{
+    ShowAndWaitForReport();
+    TPreviewBox& box = *form->PreviewBox1;
+    QCheckBox& formFeed = *form->StatusStrip1->FormFeedChoice();
+    EXPECT_FALSE(formFeed.isChecked()) << "off, as the box starts";
+    Open(Write("pages.txt", "one\n\f\ntwo\n\fthree\n"));
+    EXPECT_EQ(box.GetPageCount(), 1);
+    EXPECT_EQ(form->Caption(), U("pages.txt - 1 Pages  ( 1 枚 )"));
+
+    QTest::mouseClick(&formFeed, Qt::LeftButton);
+    EXPECT_TRUE(box.GetFormFeed());
+    EXPECT_TRUE(formFeed.isChecked());
+    ASSERT_EQ(box.GetPageCount(), 3);
+    EXPECT_EQ(box.GetPageLine(3), 3);
+    EXPECT_EQ(form->Caption(), U("pages.txt - 3 Pages  ( 3 枚 )"));
+    form->Button1Click(form->Button1.get());
+    const std::vector<QString> written = FilesInPdfFolder();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.front(), U("pages.pdf"));
+    const std::string pdf = QFile::encodeName(QDir(pdfFolder.path()).filePath(written.front())).toStdString();
+    ASSERT_EQ(pdf_tools::PdfInfoField(pdf, "Pages").toInt(), 3);
+    const char* const pageWords[] = {"one", "two", "three"};
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = pdf_tools::PdfPageText(pdf, page);
+        for (int word = 0; word < 3; ++word) {
+            EXPECT_EQ(text.contains(QString::fromUtf8(pageWords[word])), word == page - 1)
+                << "page " << page << ": " << text.toStdString();
+        }
+    }
+
+    QTest::mouseClick(&formFeed, Qt::LeftButton);
+    EXPECT_FALSE(box.GetFormFeed());
+    EXPECT_EQ(box.GetPageCount(), 1);
     EXPECT_TRUE(errors.empty());
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program from the command line, without a display: a table of command-line cases
 # (exit status and the first line on standard error), --output with and without --force, PDFs
-# read back with pdftotext, the same Japanese text in four encodings printing the same text,
-# standard input named "stdin", characters without a CP932 form warned about and printed as
-# "〓", and one failing file among several.
+# read back with pdftotext, the same Japanese text in six encodings printing the same text,
+# standard input named "stdin", characters that code page 932 lacks printed as they are, bytes
+# that are no character warned about, names escaped on one line, and one failing file among
+# several.
 # Usage: cli_options.sh BUILD_DIR
 set -u
 
@@ -95,7 +96,9 @@ done >"$work/sample-utf8.txt"
 iconv -f UTF-8 -t CP932 "$work/sample-utf8.txt" >"$work/sample-cp932.txt"
 iconv -f UTF-8 -t EUC-JP "$work/sample-utf8.txt" >"$work/sample-eucjp.txt"
 { printf '\xEF\xBB\xBF'; cat "$work/sample-utf8.txt"; } >"$work/sample-bom.txt"
-for form in cp932 utf8 bom eucjp; do
+{ printf '\xFF\xFE'; iconv -f UTF-8 -t UTF-16LE "$work/sample-utf8.txt"; } >"$work/sample-utf16.txt"
+{ printf '\x00\x00\xFE\xFF'; iconv -f UTF-8 -t UTF-32BE "$work/sample-utf8.txt"; } >"$work/sample-utf32.txt"
+for form in cp932 utf8 bom eucjp utf16 utf32; do
     status=0
     run --print --no-file-name --no-time-stamp --output "$work/sample-$form.pdf" "$work/sample-$form.txt" \
         2>"$work/err-$form" || status=$?
@@ -106,22 +109,33 @@ for form in cp932 utf8 bom eucjp; do
 done
 grep -q '第150行：吾輩は猫である。' "$work/sample-cp932.pdf.txt" || fail "the CP932 sample's PDF lacks its last line"
 [ "$(grep -c . "$work/sample-cp932.pdf.txt")" -gt 150 ] || fail "the CP932 sample's PDF has too few lines"
-for form in utf8 bom eucjp; do
+for form in utf8 bom eucjp utf16 utf32; do
     cmp -s "$work/sample-cp932.pdf.txt" "$work/sample-$form.pdf.txt" ||
         fail "the $form sample printed other text than the CP932 one: $(diff "$work/sample-cp932.pdf.txt" "$work/sample-$form.pdf.txt" | head -5)"
 done
 
-# Standard input is named "stdin" in the header; characters without a CP932 form are warned
-# about and print as "〓".
+# Standard input is named "stdin" in the header; characters that code page 932 lacks print as
+# they are; bytes that are no UTF-8 are warned about and print as U+FFFD.
 status=0
-printf '顔文字😀と한국어\n' | run --print --output "$work/stdin.pdf" - 2>"$work/err" || status=$?
+printf '顔文字€と–、𠮟る\xFF\n' | run --print --encoding utf-8 --output "$work/stdin.pdf" - 2>"$work/err" || status=$?
 [ "$status" -eq 0 ] || fail "standard input exited with $status: $(cat "$work/err")"
-expected="printpreview: stdin: warning: 4 characters without a CP932 form replaced by \"〓\"
+expected="printpreview: stdin: warning: 1 byte not valid in utf-8 shown as \"�\"
 printpreview: stdin: written to $work/stdin.pdf"
 [ "$(cat "$work/err")" = "$expected" ] || fail "standard input said: $(cat "$work/err")"
 pdftotext "$work/stdin.pdf" "$work/stdin.txt"
 head -n 1 "$work/stdin.txt" | grep -qx 'stdin' || fail "the header does not name stdin: $(head -n 1 "$work/stdin.txt")"
-grep -q '顔文字〓と〓〓〓' "$work/stdin.txt" || fail "the replaced characters do not print as 〓: $(cat "$work/stdin.txt")"
+grep -q '顔文字€と–、𠮟る�' "$work/stdin.txt" || fail "the characters do not print as they are: $(cat "$work/stdin.txt")"
+! grep -q '〓' "$work/stdin.txt" || fail "a character printed as 〓: $(cat "$work/stdin.txt")"
+
+# A name with a line end and a byte that is no UTF-8 is one line on standard error, its bytes
+# escaped, and so is the PDF's job name.
+odd="$work/odd"$'\n'"name "$'\xFF'".txt"
+printf 'odd name\n' >"$odd"
+status=0
+run --print --output "$work/odd.pdf" "$odd" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "the odd name exited with $status: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "printpreview: $work/odd\x0Aname \xFF.txt: written to $work/odd.pdf" ] ||
+    fail "the odd name said: $(cat "$work/err")"
 
 # Several files, one missing: the others go out, the failure has its line, the status is 1.
 # Without --printer and --output, with no queue, the built-in PDF printer takes the jobs.
@@ -136,8 +150,76 @@ run --print first.txt missing.txt second.txt 2>"$work/err" || status=$?
     [ "$(wc -l <"$work/err")" -eq 3 ] || fail "several files said: $(cat "$work/err")"
 pdftotext "$work/pdf/second.pdf" - | grep -qx 'second' || fail "the second file's PDF lacks its text"
 
+# The paper, its orientation, copies and sheets, each against the PDF it gives: 200 short
+# lines are 4 sheets of A4.
+for line in $(seq 1 200); do echo "line $line"; done >"$work/sheets.txt"
+# arguments (separated by spaces) | pages | pdfinfo's page size | the footer of the first page
+job_cases=(
+    '|4|595 x 842 pts (A4)|-1-'
+    '-r|6|842 x 595 pts (A4)|-1-'
+    '--landscape -R|4|595 x 842 pts (A4)|-1-'
+    '-M a3|3|842 x 1191 pts (A3)|-1-'
+    '--paper=Letter --landscape|6|792 x 612 pts (letter)|-1-'
+    '-M B5|5|516 x 729 pts|-1-'
+    '-n 3|12|595 x 842 pts (A4)|-1-'
+    '-a 2-3|2|595 x 842 pts (A4)|-2-'
+    '--sheets=3- --copies=2|4|595 x 842 pts (A4)|-3-'
+    '-a 4-99|1|595 x 842 pts (A4)|-4-'
+)
+# pdfinfo's page size with the points rounded: "595.276 x 841.89 pts (A4)" is "595 x 842 pts (A4)".
+page_size() {
+    pdfinfo "$@" | sed -n 's/^Page size: *//p' | awk '{ $1 = sprintf("%.0f", $1); $3 = sprintf("%.0f", $3); print }'
+}
+for entry in "${job_cases[@]}"; do
+    IFS='|' read -r arguments pages size footer <<<"$entry"
+    rm -f "$work/job.pdf"
+    status=0
+    # shellcheck disable=SC2086
+    run --print $arguments -o "$work/job.pdf" "$work/sheets.txt" 2>"$work/err" || status=$?
+    [ "$status" -eq 0 ] || { fail "[$arguments] exited with $status: $(cat "$work/err")"; continue; }
+    [ "$(pdfinfo "$work/job.pdf" | sed -n 's/^Pages: *//p')" = "$pages" ] ||
+        fail "[$arguments] gave $(pdfinfo "$work/job.pdf" | sed -n 's/^Pages: *//p') pages, not $pages"
+    [ "$(page_size "$work/job.pdf")" = "$size" ] || fail "[$arguments] gave pages of $(page_size "$work/job.pdf"), not $size"
+    pdftotext -f 1 -l 1 "$work/job.pdf" - | grep -qx -- "$footer" || fail "[$arguments] begins with another sheet than $footer"
+done
+status=0
+run --print -a 5 -o "$work/none.pdf" "$work/sheets.txt" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] && [ "$(cat "$work/err")" = "printpreview: $work/sheets.txt: --sheets 5-5: the text has 4 sheets, no job sent" ] &&
+    [ ! -e "$work/none.pdf" ] || fail "sheets past the last: status $status, $(cat "$work/err")"
+status=0
+run --print -M A0 "$work/sheets.txt" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && grep -q '^printpreview: --paper A0: printer PDF file printer (.*) offers A4, A3, A5, B4, B5, Letter, Legal$' "$work/err" ||
+    fail "an unknown paper: status $status, $(cat "$work/err")"
+status=0
+run --print -D sides=two-sided-long-edge "$work/sheets.txt" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] && grep -q 'is no print queue and takes no job options (asked for sides=two-sided-long-edge)$' "$work/err" ||
+    fail "a queue option for the built-in printer: status $status, $(cat "$work/err")"
+
+# -o - writes the PDF to standard output, the message to standard error.
+status=0
+run --print -r -n 2 -o - - <"$work/sheets.txt" 2>"$work/err" | pdfinfo - >"$work/info" || status=$?
+[ "$status" -eq 0 ] && [ "$(cat "$work/err")" = "printpreview: stdin: written to standard output" ] ||
+    fail "-o - said: $(cat "$work/err")"
+grep -qx 'Pages: *12' "$work/info" &&
+    [ "$(sed -n 's/^Page size: *//p' "$work/info" | awk '{ $1 = sprintf("%.0f", $1); $3 = sprintf("%.0f", $3); print }')" = "842 x 595 pts (A4)" ] ||
+    fail "-o - piped into pdfinfo -: $(cat "$work/info")"
+[ ! -e "$work/-" ] || fail "-o - wrote a file named -"
+
+# Form feeds end pages with --form-feed only.
+printf 'page one\n\fpage two\n\f\npage three\n' >"$work/ff.txt"
+for form_feed in no yes; do
+    options=()
+    [ "$form_feed" = yes ] && options=(--form-feed)
+    rm -f "$work/ff.pdf"
+    run --print "${options[@]}" -o "$work/ff.pdf" "$work/ff.txt" 2>"$work/err" || fail "form feed $form_feed: $(cat "$work/err")"
+    expected=1
+    [ "$form_feed" = yes ] && expected=3
+    [ "$(pdfinfo "$work/ff.pdf" | sed -n 's/^Pages: *//p')" = "$expected" ] || fail "form feed $form_feed: not $expected pages"
+done
+pdftotext -f 3 -l 3 "$work/ff.pdf" - | grep -qx 'page three' || fail "--form-feed: the third page lacks its text"
+
 if [ "$failures" -ne 0 ]; then
     echo "cli_options: $failures failures"
     exit 1
 fi
-echo "cli_options: PASS (${#cases[@]} command-line cases, --output and --force, four encodings alike, stdin, 〓, several files)"
+echo "cli_options: PASS (${#cases[@]} command-line cases, --output and --force, six encodings alike, stdin, every character, escaped names, several files, ${#job_cases[@]} paper and sheet cases, -o -, --form-feed)"

@@ -109,6 +109,37 @@ grep -Fqx "printpreview: print queue \"pp-no-such-queue\" (named by PRINTER) is 
     [ "$(grep -c '^printpreview: ' "$work_dir/err")" -eq 1 ] ||
     fail "the window with an unknown queue said: $(cat "$work_dir/err")"
 
+# Options for the queue reach the job the spooler holds, checked against the queue's driver
+# first; the paper and its orientation reach the PDF.
+rm -f "$output"
+status=0
+run --print -P "$queue" -D sides=two-sided-long-edge -D job-priority=70 -M letter -r job.txt 2>"$work_dir/err" || status=$?
+[ "$status" -eq 0 ] && grep -Eqx "$request_pattern" "$work_dir/err" || fail "queue options: status $status, $(cat "$work_dir/err")"
+request=$(grep -Eo "$queue-[0-9]+" "$work_dir/err" | head -n 1)
+job_number=${request##*-}
+control="$CUPSD_DIR/spool/c$(printf '%05d' "$job_number")"
+wait_for_pdf || fail "no PDF from queue $queue for the job with options"
+# The spooler writes its record of the job a moment after it takes it.
+tries=0
+until [ -f "$control" ] && grep -aq 'job-priority' "$control"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 100 ] || break
+    sleep 0.1
+done
+[ -f "$control" ] || fail "the spooler keeps no record $control of job $request"
+grep -aq 'Letter' "$control" || fail "-M letter did not reach the job: $(strings "$control" | tr '\n' ' ')"
+grep -aq 'two-sided-long-edge' "$control" || fail "sides=two-sided-long-edge is not in the job the queue received"
+grep -aq 'job-priority' "$control" || fail "job-priority is not in the job the queue received"
+grep -aq 'one-sided' "$control" && fail "the job still asks for one-sided printing"
+status=0
+run --print -P "$queue" -D Duplex=Sometimes job.txt 2>"$work_dir/err" || status=$?
+[ "$status" -eq 1 ] && grep -q "^printpreview: Printer \"$queue\" offers no Duplex=Sometimes: Duplex is one of None, DuplexNoTumble, DuplexTumble$" "$work_dir/err" ||
+    fail "an option value the driver lacks: status $status, $(cat "$work_dir/err")"
+status=0
+run --print -P "$queue" -D sides=both job.txt 2>"$work_dir/err" || status=$?
+[ "$status" -eq 1 ] && grep -q "sides is one-sided, two-sided-long-edge or two-sided-short-edge$" "$work_dir/err" ||
+    fail "an unknown sides: status $status, $(cat "$work_dir/err")"
+
 if [ "$failures" -ne 0 ]; then
     echo "cli_print_cups: $failures failures; scheduler log:"
     cat "$CUPSD_DIR/log/error_log" 2>/dev/null

@@ -109,6 +109,60 @@ TEST(CommandLine, AcceptedLinesGiveTheirValues)
          [](const TCommandLine& line) {
              EXPECT_EQ(line.files, (TArguments{"--partition", "-"}));
          }},
+        {"the peers' short options with their values apart or attached",
+         {"--print", "-P", "office", "-n3", "-M", "a3", "-r", "-a", "2-5", "-D", "sides=two-sided-long-edge",
+          "-Dnumber-up=2", "a.txt"},
+         [](const TCommandLine& line) {
+             EXPECT_EQ(line.printerQueue, "office");
+             EXPECT_EQ(line.job.copies, 3);
+             EXPECT_EQ(line.job.paperSize, "a3");
+             EXPECT_EQ(line.job.orientation, TPaperOrientation::Landscape);
+             ASSERT_TRUE(line.job.sheets);
+             EXPECT_EQ(line.job.sheets->first, 2);
+             EXPECT_EQ(line.job.sheets->last, 5);
+             EXPECT_EQ(line.job.queueOptions,
+                       (std::vector<TJobOption>{{"sides", "two-sided-long-edge"}, {"number-up", "2"}}));
+         }},
+        {"the long forms, the last orientation winning",
+         {"--print", "--printer=q", "--copies=999", "--paper", "Letter", "--landscape", "--portrait", "--sheets=4-",
+          "--lp-option", "Duplex=DuplexTumble", "--form-feed", "a.txt"},
+         [](const TCommandLine& line) {
+             EXPECT_EQ(line.printerQueue, "q");
+             EXPECT_EQ(line.job.copies, 999);
+             EXPECT_EQ(line.job.orientation, TPaperOrientation::Portrait);
+             ASSERT_TRUE(line.job.sheets);
+             EXPECT_EQ(line.job.sheets->first, 4);
+             EXPECT_FALSE(line.job.sheets->last) << "to the last sheet";
+             EXPECT_TRUE(line.settings.formFeed);
+         }},
+        {"-d names the queue as lp does, one sheet alone",
+         {"--print", "-d", "q", "-a", "3", "a.txt"},
+         [](const TCommandLine& line) {
+             EXPECT_EQ(line.printerQueue, "q");
+             EXPECT_EQ(line.job.sheets->first, 3);
+             EXPECT_EQ(line.job.sheets->last, 3);
+         }},
+        {"-o - is standard output",
+         {"--print", "-o", "-", "-"},
+         [](const TCommandLine& line) {
+             EXPECT_EQ(line.outputPath, "-");
+             EXPECT_EQ(line.files, TArguments{"-"});
+         }},
+        {"without them: one copy of every sheet, the printer's paper, form feeds as characters",
+         {"--print", "a.txt"},
+         [](const TCommandLine& line) {
+             EXPECT_EQ(line.job.copies, 1);
+             EXPECT_FALSE(line.job.sheets || line.job.paperSize || line.job.orientation);
+             EXPECT_TRUE(line.job.queueOptions.empty());
+             EXPECT_FALSE(line.settings.formFeed);
+         }},
+        {"the window takes the job's choices too",
+         {"-M", "B5", "-r", "-n", "2", "-a", "1-2", "--form-feed", "notes.txt"},
+         [](const TCommandLine& line) {
+             EXPECT_EQ(line.mode, TRunMode::Window);
+             EXPECT_EQ(line.job.paperSize, "B5");
+             EXPECT_EQ(line.job.copies, 2);
+         }},
         {"options after the file",
          {"notes.txt", "--partition", "2"},
          [](const TCommandLine& line) {
@@ -171,6 +225,28 @@ TEST(CommandLine, RefusedLinesNameTheOptionAndItsRange)
         {{"a.txt", "b.txt"}, "the window shows one FILE, not 2 (several files are printed with --print)"},
         {{"-"}, "the window opens a file, not standard input (\"-\" goes with --print)"},
         {{"--print", "--printer", "", "a.txt"}, "--printer QUEUE: the queue's name is empty"},
+        {{"--print", "-n", "0", "a.txt"}, "-n N: \"0\" is not a whole number in 1..999"},
+        {{"--print", "--copies=1000", "a.txt"}, "--copies N: \"1000\" is not a whole number in 1..999"},
+        {{"--print", "-a", "0-2", "a.txt"},
+         "-a FIRST-LAST: \"0-2\" is not a range of sheets such as 2-5, 3 or 4- (sheets count from 1)"},
+        {{"--print", "--sheets", "5-2", "a.txt"},
+         "--sheets FIRST-LAST: \"5-2\" is not a range of sheets such as 2-5, 3 or 4- (sheets count from 1)"},
+        {{"--print", "-a", "-3", "a.txt"},
+         "-a FIRST-LAST: \"-3\" is not a range of sheets such as 2-5, 3 or 4- (sheets count from 1)"},
+        {{"--print", "-M", "", "a.txt"}, "-M PAPER: the paper's name is empty"},
+        {{"--print", "-D", "sides", "a.txt"},
+         "-D NAME=VALUE: \"sides\" is not an option for the queue such as sides=two-sided-long-edge"},
+        {{"--print", "-D", "a b=c", "a.txt"},
+         "-D NAME=VALUE: \"a b=c\" is not an option for the queue such as sides=two-sided-long-edge"},
+        {{"--print", "-D", "media=A3", "a.txt"}, "-D media=A3: the program sets media itself; use --paper (-M)"},
+        {{"--print", "--lp-option", "Copies=2", "a.txt"},
+         "--lp-option Copies=2: the program sets copies itself; use --copies (-n)"},
+        {{"--print", "-D", "sides=two-sided-long-edge", "-o", "x.pdf", "a.txt"},
+         "--lp-option goes to a print queue, not into the PDF file of --output"},
+        {{"--print", "-o", "-", "--force", "a.txt"},
+         "--force has no file to replace: --output - writes to standard output"},
+        {{"--print", "-rR", "a.txt"}, "-r takes no value (give each option on its own)"},
+        {{"--print", "-o"}, "-o needs a value"},
     };
     for (const RefusedCase& testCase : cases) {
         std::string shown;
@@ -190,10 +266,30 @@ TEST(CommandLine, RefusedLinesNameTheOptionAndItsRange)
 TEST(CommandLine, TheUsageNamesEveryOption)
 {
     const std::string usage = UsageText("printpreview");
-    for (const char* option :
-         {"--print", "--printer QUEUE", "--output PATH.pdf", "--force", "--partition N", "--partition-gap PX",
-          "--line-numbers W", "--tab-size N", "--margins L,T,R,B", "--font \"FACE SIZE\"", "--no-file-name",
-          "--no-time-stamp", "--no-page-numbers", "--encoding NAME", "--help", "--version"}) {
+    for (const char* option : {"--print",
+                               "-P, -d, --printer QUEUE",
+                               "-o, --output FILE.pdf",
+                               "--force",
+                               "-M, --paper PAPER",
+                               "-r, --landscape",
+                               "-R, --portrait",
+                               "-n, --copies N",
+                               "-a, --sheets FIRST-LAST",
+                               "-D, --lp-option NAME=VALUE",
+                               "sides=two-sided-long-edge",
+                               "--partition N",
+                               "--partition-gap PX",
+                               "--line-numbers W",
+                               "--tab-size N",
+                               "--margins L,T,R,B",
+                               "--font \"FACE SIZE\"",
+                               "--no-file-name",
+                               "--no-time-stamp",
+                               "--no-page-numbers",
+                               "--form-feed",
+                               "--encoding NAME",
+                               "--help",
+                               "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_TRUE(usage.starts_with("Usage: printpreview "));
@@ -235,6 +331,24 @@ TEST_F(CommandLineSettings, EveryOptionSetsItsProperty)
     EXPECT_TRUE(untouched.GetDefaultExt());
     EXPECT_EQ(untouched.GetPartition(), 1);
     EXPECT_EQ(untouched.GetFont()->Size(), 12);
+}
+
+TEST_F(CommandLineSettings, ThePaperIsFoundAmongThePrintersSizesWithoutRegardToCase)
+{
+    const std::vector<std::string> offered{"A4", "Letter", "B5"};
+    EXPECT_EQ(OfferedPaperSize("letter", offered, "q"), "Letter");
+    EXPECT_EQ(OfferedPaperSize("b5", offered, "q"), "B5");
+    try {
+        OfferedPaperSize("A0", offered, "q");
+        ADD_FAILURE() << "accepted";
+    } catch (const ECommandLineError& error) {
+        EXPECT_EQ(std::string(error.what()), "--paper A0: printer q offers A4, Letter, B5");
+    }
+    const TCommandLine line = ParseCommandLine({"--form-feed"});
+    TPreviewBox box(nullptr);
+    EXPECT_FALSE(box.GetFormFeed());
+    ApplyPreviewSettings(box, line.settings);
+    EXPECT_TRUE(box.GetFormFeed());
 }
 
 } // namespace

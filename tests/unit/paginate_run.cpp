@@ -419,4 +419,68 @@ TEST_F(Paginate, FailureWhileDrawingASheetPassesOutAndLeavesNoPages)
     EXPECT_EQ(events.back(), "previewed");
 }
 
+// Form feeds with FormFeed on and off: the page texts, the first row number of each page, and
+// the rows each page's sheet draws.
+TEST_F(Paginate, AFormFeedEndsItsPageOnlyWhenFormFeedIsOn)
+{
+    struct Case {
+        const char* name;
+        AnsiString text;
+        bool formFeed;
+        std::vector<AnsiString> pageTexts;
+        std::vector<int> pageLines;
+        // The rows drawn on each page, without their line ends.
+        std::vector<std::vector<AnsiString>> pageRows;
+    };
+    const AnsiString fullPage = ShortLines(60);
+    std::vector<AnsiString> fullPageRows;
+    for (int line = 1; line <= 60; ++line) {
+        fullPageRows.push_back(fullPage.substr(static_cast<std::size_t>(line - 1) * 7, 5));
+    }
+    const Case cases[] = {
+        {"off: one page", "a\r\n\f\r\nb\r\n", false, {"a\r\n\f\r\nb\r\n"}, {1}, {{"a", "\f", "b"}}},
+        {"its own line, CR LF taken along", "a\r\n\f\r\nb\r\n", true, {"a\r\n\f\r\n", "b\r\n"}, {1, 2}, {{"a"}, {"b"}}},
+        {"at a line's start", "a\r\n\fb\r\n", true, {"a\r\n\f", "b\r\n"}, {1, 2}, {{"a"}, {"b"}}},
+        {"inside a line", "ab\fcd\r\nef\r\n", true, {"ab\f", "cd\r\nef\r\n"}, {1, 2}, {{"ab"}, {"cd", "ef"}}},
+        {"after a wrapped row",
+         AnsiString(100, 'w') + "\fz\r\n",
+         true,
+         {AnsiString(100, 'w') + "\f", "z\r\n"},
+         {1, 3},
+         {{AnsiString(80, 'w'), AnsiString(20, 'w')}, {"z"}}},
+        {"two in a row: an empty page", "a\f\fb", true, {"a\f", "\f", "b"}, {1, 2, 2}, {{"a"}, {}, {"b"}}},
+        {"right after a full page",
+         fullPage + "\f\r\nx\r\n",
+         true,
+         {fullPage + "\f\r\n", "x\r\n"},
+         {1, 61},
+         {fullPageRows, {"x"}}},
+        {"at the text's end", "a\r\n\f", true, {"a\r\n\f"}, {1}, {{"a"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.SetFormFeed(c.formFeed);
+        Run(c.text);
+        ASSERT_EQ(box.GetPageCount(), static_cast<int>(c.pageTexts.size()));
+        AnsiString joined;
+        for (int page = 1; page <= box.GetPageCount(); ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            EXPECT_EQ(box.GetPageText(page), c.pageTexts[static_cast<std::size_t>(page - 1)]);
+            EXPECT_EQ(box.GetPageLine(page), c.pageLines[static_cast<std::size_t>(page - 1)]);
+            joined += box.GetPageText(page);
+            const std::unique_ptr<TMetafile> sheet = box.MakeSheet(page);
+            ASSERT_NE(sheet, nullptr);
+            std::vector<AnsiString> rows;
+            for (const TRecordedText& drawn : RecordedTexts(*sheet)) {
+                // The header's file name and time and the footer's page number are no rows.
+                if (!IsPageLabel(drawn.Text) && drawn.Text.find(':') == std::string::npos) {
+                    rows.push_back(drawn.Text);
+                }
+            }
+            EXPECT_EQ(rows, c.pageRows[static_cast<std::size_t>(page - 1)]);
+        }
+        EXPECT_EQ(joined, c.text) << "the pages hold the whole text, each byte once";
+    }
+}
+
 } // namespace

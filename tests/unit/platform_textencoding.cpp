@@ -2,6 +2,7 @@
 // the conversion to code page 932 with characters it lacks and invalid bytes made "〓".
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,56 +81,102 @@ struct ConvertCase {
     std::string bytes;
     TTextEncoding encoding;
     std::string expected;
+    TCodePage codePage;
     TTextEncoding readAs;
-    std::int64_t unrepresentable;
     std::int64_t invalid;
 };
 
-TEST(TextEncodingConversion, ToCodePage932)
+// Code page 932 stays code page 932; every other encoding gives UTF-8, nothing replaced that
+// is a character.
+TEST(TextEncodingConversion, ToTheBoxsBytes)
 {
-    const std::string nihongo = Utf8ToCp932("日本語");
+    const std::string fffd = "\xEF\xBF\xBD";
     const ConvertCase cases[] = {
         {"CP932 stays as it is, invalid bytes too", "\x93\xFA\xFF\r\n", TTextEncoding::Auto, "\x93\xFA\xFF\r\n",
-         TTextEncoding::Cp932, 0, 0},
-        {"UTF-8", "日本語\r\n", TTextEncoding::Auto, nihongo + "\r\n", TTextEncoding::Utf8, 0, 0},
-        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF日本語", TTextEncoding::Auto, nihongo, TTextEncoding::Utf8, 0,
-         0},
-        {"a byte-order mark only at the start is dropped", "a\xEF\xBB\xBF", TTextEncoding::Utf8, "a" + kGeta,
-         TTextEncoding::Utf8, 1, 0},
-        {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC\r\n", TTextEncoding::Auto, nihongo + "\r\n", TTextEncoding::EucJp, 0, 0},
-        {"EUC-JP half-width katakana become single bytes", "\x8E\xB1\x8E\xB2", TTextEncoding::EucJp, "\xB1\xB2",
-         TTextEncoding::EucJp, 0, 0},
-        {"emoji and Hangul have no CP932 form", "a😀b한국", TTextEncoding::Auto, "a" + kGeta + "b" + kGeta + kGeta,
-         TTextEncoding::Utf8, 3, 0},
-        {"JIS X 0212 without a CP932 form", "\x8F\xA2\xAF", TTextEncoding::EucJp, kGeta, TTextEncoding::EucJp, 1, 0},
-        {"JIS-style wave dash and minus take Microsoft's forms", "〜−", TTextEncoding::Utf8, "\x81\x60\x81\x7C",
-         TTextEncoding::Utf8, 0, 0},
-        {"invalid UTF-8 bytes, one each",
+         TCodePage::cp932, TTextEncoding::Cp932, 0},
+        {"ASCII is code page 932", "plain\r\n", TTextEncoding::Auto, "plain\r\n", TCodePage::cp932,
+         TTextEncoding::Cp932, 0},
+        {"UTF-8", "日本語\r\n", TTextEncoding::Auto, "日本語\r\n", TCodePage::cpUtf8, TTextEncoding::Utf8, 0},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF日本語", TTextEncoding::Auto, "日本語", TCodePage::cpUtf8,
+         TTextEncoding::Utf8, 0},
+        {"a byte-order mark only at the start is dropped", "a\xEF\xBB\xBF", TTextEncoding::Utf8, "a\xEF\xBB\xBF",
+         TCodePage::cpUtf8, TTextEncoding::Utf8, 0},
+        {"emoji, Hangul, French, JIS X 0213 kanji", "a😀b한국é𠮟€–", TTextEncoding::Auto, "a😀b한국é𠮟€–",
+         TCodePage::cpUtf8, TTextEncoding::Utf8, 0},
+        {"ill-formed UTF-8 stays and is counted",
          "a\xFF\xFE"
-         "b",
-         TTextEncoding::Utf8, "a" + kGeta + kGeta + "b", TTextEncoding::Utf8, 0, 2},
-        {"UTF-8 cut off at the end", "日\xE6\x9C", TTextEncoding::Utf8, Utf8ToCp932("日") + kGeta + kGeta,
-         TTextEncoding::Utf8, 0, 2},
-        {"invalid EUC-JP byte", "\xC6\xFC\xFF\xCB\xDC", TTextEncoding::EucJp,
-         Utf8ToCp932("日") + kGeta + Utf8ToCp932("本"), TTextEncoding::EucJp, 0, 1},
-        {"line ends and NUL keep their places", std::string("日\r\n\0本", 9), TTextEncoding::Utf8,
-         Utf8ToCp932("日") + std::string("\r\n\0", 3) + Utf8ToCp932("本"), TTextEncoding::Utf8, 0, 0},
-        {"cp932 chosen for UTF-8 bytes keeps them", "日", TTextEncoding::Cp932, "日", TTextEncoding::Cp932, 0, 0},
-        {"empty UTF-8", "", TTextEncoding::Utf8, "", TTextEncoding::Utf8, 0, 0},
+         "b\xE6\x9C",
+         TTextEncoding::Utf8,
+         "a\xFF\xFE"
+         "b\xE6\x9C",
+         TCodePage::cpUtf8, TTextEncoding::Utf8, 4},
+        {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC\r\n", TTextEncoding::Auto, "日本語\r\n", TCodePage::cpUtf8,
+         TTextEncoding::EucJp, 0},
+        {"EUC-JP half-width katakana", "\x8E\xB1\x8E\xB2", TTextEncoding::EucJp, "ｱｲ", TCodePage::cpUtf8,
+         TTextEncoding::EucJp, 0},
+        {"EUC-JP JIS X 0212, which code page 932 lacks", "\x8F\xB0\xA1", TTextEncoding::EucJp, "丂", TCodePage::cpUtf8,
+         TTextEncoding::EucJp, 0},
+        {"an invalid EUC-JP byte is one U+FFFD", "\xC6\xFC\xFF\xCB\xDC", TTextEncoding::EucJp, "日" + fffd + "本",
+         TCodePage::cpUtf8, TTextEncoding::EucJp, 1},
+        {"EUC-JP C1 control bytes are no characters",
+         "a\x85"
+         "b\x80\x9F",
+         TTextEncoding::EucJp, "a" + fffd + "b" + fffd + fffd, TCodePage::cpUtf8, TTextEncoding::EucJp, 3},
+        {"EUC-JP cut off at the end", "\xC6\xFC\xCB", TTextEncoding::EucJp, "日" + fffd, TCodePage::cpUtf8,
+         TTextEncoding::EucJp, 1},
+        {"line ends and NUL keep their places", std::string("\xC6\xFC\r\n\0\xCB\xDC", 7), TTextEncoding::EucJp,
+         std::string("日\r\n\0本", 9), TCodePage::cpUtf8, TTextEncoding::EucJp, 0},
+        {"cp932 chosen for UTF-8 bytes keeps them", "日", TTextEncoding::Cp932, "日", TCodePage::cp932,
+         TTextEncoding::Cp932, 0},
+        {"empty UTF-8", "", TTextEncoding::Utf8, "", TCodePage::cpUtf8, TTextEncoding::Utf8, 0},
     };
     for (const ConvertCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const TCp932Text converted = ToCp932(testCase.bytes, testCase.encoding);
+        const TBoxText converted = ToBoxText(testCase.bytes, testCase.encoding);
         EXPECT_EQ(converted.text, testCase.expected);
+        EXPECT_EQ(converted.codePage, testCase.codePage);
         EXPECT_EQ(converted.readAs, testCase.readAs);
-        EXPECT_EQ(converted.unrepresentableCharacters, testCase.unrepresentable);
         EXPECT_EQ(converted.invalidBytes, testCase.invalid);
-        EXPECT_EQ(converted.Replaced(), testCase.unrepresentable + testCase.invalid);
     }
 }
 
-// The same text in the three encodings gives the same code page 932 bytes, also when it is
-// longer than the converter's buffer and a replaced character falls on every buffer edge.
+TEST(TextEncodingConversion, WideTextsAreToldByTheirByteOrderMark)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct WideCase {
+        const char* name;
+        std::string bytes;
+        std::optional<TTextEncoding> encoding;
+        std::string expected;
+        std::int64_t invalid;
+    };
+    const WideCase cases[] = {
+        {"UTF-16LE", std::string("\xFF\xFE\xE5\x65\x2C\x67\x0A\x00", 8), TTextEncoding::Utf16, "日本\n", 0},
+        {"UTF-16BE", std::string("\xFE\xFF\x65\xE5\x67\x2C", 6), TTextEncoding::Utf16, "日本", 0},
+        {"UTF-16 surrogate pair", std::string("\xFF\xFE\x42\xD8\x9F\xDF", 6), TTextEncoding::Utf16, "𠮟", 0},
+        {"UTF-16 lone surrogate and a cut unit", std::string("\xFF\xFE\x42\xD8\x41\x00\x42", 7), TTextEncoding::Utf16,
+         fffd + "A" + fffd, 2},
+        {"UTF-32LE", std::string("\xFF\xFE\0\0\x9F\x0B\x02\x00", 8), TTextEncoding::Utf32, "𠮟", 0},
+        {"UTF-32BE", std::string("\0\0\xFE\xFF\0\0\0\x41\0\x11\0\0", 12), TTextEncoding::Utf32, "A" + fffd, 1},
+        {"no mark", "\xE5\x65", std::nullopt, "", 0},
+        {"a UTF-8 mark is not wide", "\xEF\xBB\xBF", std::nullopt, "", 0},
+    };
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WideEncodingOf(c.bytes.substr(0, 4)), c.encoding);
+        if (!c.encoding) {
+            continue;
+        }
+        const TBoxText converted = WideToBoxText(c.bytes, *c.encoding);
+        EXPECT_EQ(converted.text, c.expected);
+        EXPECT_EQ(converted.codePage, TCodePage::cpUtf8);
+        EXPECT_EQ(converted.readAs, *c.encoding);
+        EXPECT_EQ(converted.invalidBytes, c.invalid);
+    }
+}
+
+// The same text in every encoding gives the same UTF-8 bytes (code page 932 its own), also when
+// it is longer than the converter's buffer.
 TEST(TextEncodingConversion, TheSameTextInEveryEncodingGivesTheSameBytes)
 {
     std::string utf8;
@@ -138,25 +185,15 @@ TEST(TextEncodingConversion, TheSameTextInEveryEncodingGivesTheSameBytes)
     }
     const AnsiString cp932 = Utf8ToCp932(utf8);
     ASSERT_TRUE(Cp932ToUtf8(cp932) == utf8) << "the sample must round-trip through CP932";
-    const TCp932Text fromUtf8 = ToCp932(utf8, TTextEncoding::Auto);
-    const TCp932Text fromBom = ToCp932("\xEF\xBB\xBF" + utf8, TTextEncoding::Auto);
-    const TCp932Text fromCp932 = ToCp932(cp932, TTextEncoding::Auto);
+    const TBoxText fromUtf8 = ToBoxText(utf8, TTextEncoding::Auto);
+    const TBoxText fromBom = ToBoxText("\xEF\xBB\xBF" + utf8, TTextEncoding::Auto);
+    const TBoxText fromCp932 = ToBoxText(cp932, TTextEncoding::Auto);
     EXPECT_EQ(fromUtf8.readAs, TTextEncoding::Utf8);
     EXPECT_EQ(fromCp932.readAs, TTextEncoding::Cp932);
-    EXPECT_TRUE(fromUtf8.text == cp932);
-    EXPECT_TRUE(fromBom.text == cp932);
+    EXPECT_TRUE(fromUtf8.text == utf8);
+    EXPECT_TRUE(fromBom.text == utf8);
     EXPECT_TRUE(fromCp932.text == cp932);
-    EXPECT_EQ(fromUtf8.Replaced() + fromBom.Replaced() + fromCp932.Replaced(), 0);
-
-    // Many replacements in a row, across the buffer of 16384 characters.
-    std::string emoji;
-    for (int i = 0; i < 40000; ++i) {
-        emoji += "😀";
-    }
-    const TCp932Text replaced = ToCp932(emoji, TTextEncoding::Auto);
-    EXPECT_EQ(replaced.unrepresentableCharacters, 40000);
-    EXPECT_EQ(replaced.text.size(), 80000u);
-    EXPECT_EQ(replaced.text.find_first_not_of("\x81\xAC"), std::string::npos);
+    EXPECT_EQ(fromUtf8.invalidBytes + fromBom.invalidBytes + fromCp932.invalidBytes, 0);
 }
 
 } // namespace
