@@ -360,6 +360,9 @@ void TForm1::CreatePreview()
     PreviewBox1->SetRow(2);
     PreviewBox1->SetPrintOption(poFileName | poTimeStamp | poPageNumber);
     PreviewBox1->SetFileName(kPaperInfoCp932);
+    // The window answers while a long text is laid out: the rest of it is laid out between
+    // the window's events, and every change starts it over.
+    PreviewBox1->SetLayoutInSteps(true);
 }
 
 void TForm1::SetCaption(const QString& caption)

@@ -101,6 +101,10 @@ void TForm1::CreateStatusStrip()
     PreviewBox1->SetOnProgress([this](TObject*, TProgressStage stage, int done, int total) {
         return PreviewBox1Progress(stage, done, total);
     });
+    PreviewBox1->SetOnLayoutFailed([this](TObject*, const std::exception_ptr& failure) {
+        Guarded([&failure] { std::rethrow_exception(failure); });
+        UpdateCaption();
+    });
     // Ctrl+wheel over the box or any sheet image in it zooms, before the scroll area scrolls
     // with it; sheet images come and go, so the filter watches the application's events.
     QCoreApplication::instance()->installEventFilter(this);
@@ -171,7 +175,7 @@ void TForm1::UpdateStatusStrip()
     const int sheetCount = box.GetPageCount() > 0 ? box.GetPaperCount() : 0;
     const int firstShown = sheetCount > 0 ? (box.GetStartPage() - 1) / box.GetPartition() + 1 : 0;
     const int lastShown = std::min(sheetCount, firstShown + box.GetImageCount() - 1);
-    StatusStrip1->ShowSheets(firstShown, lastShown, sheetCount);
+    StatusStrip1->ShowSheets(firstShown, lastShown, sheetCount, box.LayingOut());
     StatusStrip1->ShowZoomAndEncoding(box.GetRatio(), shownEncoding_);
     StatusStrip1->ShowFormFeed(box.GetFormFeed());
 }
@@ -323,7 +327,9 @@ void TForm1::PrintWithChoices()
 {
     Guarded([this] {
         TPreviewBox& box = *PreviewBox1;
-        if (box.GetPageCount() == 0 || !printChoice_) {
+        // The dialog offers the sheets there are: the layout is finished first.
+        cancelRequested_ = false;
+        if (!box.FinishLayout() || box.GetPageCount() == 0 || !printChoice_) {
             return;
         }
         RefreshPrinterChoice();
@@ -407,6 +413,24 @@ void TForm1::ShowPrintNotice()
 
 bool TForm1::PreviewBox1Progress(TProgressStage stage, int done, int total)
 {
+    // Bytes as a per mille, so that a text of any length fits the bar's range.
+    const auto showLayoutProgress = [this, done, total](bool cancellable) {
+        const int perMille = total > 0 ? static_cast<int>(static_cast<long long>(done) * 1000 / total) : 0;
+        StatusStrip1->ShowProgress(QString::fromUtf8("レイアウト"), perMille, 1000, cancellable);
+        StatusStrip1->Progress()->setFormat(QString::fromUtf8("レイアウト %1%").arg(perMille / 10));
+    };
+    if (stage == TProgressStage::psLayoutStep) {
+        // A step between the window's events: the window stays as it is, the strip and the
+        // caption count the sheets laid out so far.
+        if (done < total) {
+            showLayoutProgress(false);
+        } else if (!busy_) {
+            StatusStrip1->ShowIdle();
+        }
+        UpdateStatusStrip();
+        UpdateCaption();
+        return true;
+    }
     const bool printing = stage == TProgressStage::psPrint;
     if (!busy_) {
         BeginWork();
@@ -414,15 +438,13 @@ bool TForm1::PreviewBox1Progress(TProgressStage stage, int done, int total)
     if (printing) {
         StatusStrip1->ShowProgress(QString::fromUtf8("印刷"), done, total, true);
     } else {
-        // Bytes as a per mille, so that a text of any length fits the bar's range.
-        const int perMille = total > 0 ? static_cast<int>(static_cast<long long>(done) * 1000 / total) : 0;
-        StatusStrip1->ShowProgress(QString::fromUtf8("レイアウト"), perMille, 1000, false);
-        StatusStrip1->Progress()->setFormat(QString::fromUtf8("レイアウト %1%").arg(perMille / 10));
+        // A print waits for the layout's end: Esc stops the wait and the print with it.
+        showLayoutProgress(true);
     }
     // The window is painted and takes input meanwhile, but everything that would change the
     // box is turned off: only the cancel of a print is left.
     QCoreApplication::processEvents();
-    return !(printing && cancelRequested_);
+    return !cancelRequested_;
 }
 
 void TForm1::BeginWork()
@@ -458,6 +480,8 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A layout that runs between the window's events ends with the window.
+    PreviewBox1->StopLayout();
     QWidget::closeEvent(event);
 }
 

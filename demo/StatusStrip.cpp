@@ -70,20 +70,23 @@ TStatusStrip::TStatusStrip(QWidget* parent)
 
 TStatusStrip::~TStatusStrip() = default;
 
-QString TStatusStrip::SheetsText(int firstShown, int lastShown, int sheetCount)
+QString TStatusStrip::SheetsText(int firstShown, int lastShown, int sheetCount, bool moreComing)
 {
+    // While the text is laid out the count is of the sheets so far, and says so.
+    const QString count =
+        QString::number(sheetCount) + (moreComing ? QString::fromUtf8("+（レイアウト中）") : QString());
     if (sheetCount <= 0 || firstShown <= 0) {
-        return QString::fromUtf8("シート 0 / 0");
+        return QString::fromUtf8("シート 0 / %1").arg(moreComing ? count : QString::fromUtf8("0"));
     }
     if (lastShown <= firstShown) {
-        return QString::fromUtf8("シート %1 / %2").arg(firstShown).arg(sheetCount);
+        return QString::fromUtf8("シート %1 / %2").arg(firstShown).arg(count);
     }
-    return QString::fromUtf8("シート %1–%2 / %3").arg(firstShown).arg(lastShown).arg(sheetCount);
+    return QString::fromUtf8("シート %1–%2 / %3").arg(firstShown).arg(lastShown).arg(count);
 }
 
-void TStatusStrip::ShowSheets(int firstShown, int lastShown, int sheetCount)
+void TStatusStrip::ShowSheets(int firstShown, int lastShown, int sheetCount, bool moreComing)
 {
-    sheets_->setText(SheetsText(firstShown, lastShown, sheetCount));
+    sheets_->setText(SheetsText(firstShown, lastShown, sheetCount, moreComing));
 }
 
 void TStatusStrip::ShowZoomAndEncoding(int ratioPercent, const QString& encoding)

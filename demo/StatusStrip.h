@@ -37,8 +37,9 @@ public:
     ~TStatusStrip() override;
 
     // "シート 3–10 / 25": the first and last sheet shown and the sheets there are.
-    static QString SheetsText(int firstShown, int lastShown, int sheetCount);
-    void ShowSheets(int firstShown, int lastShown, int sheetCount);
+    // With `moreComing`, the text is still being laid out and more sheets follow.
+    static QString SheetsText(int firstShown, int lastShown, int sheetCount, bool moreComing = false);
+    void ShowSheets(int firstShown, int lastShown, int sheetCount, bool moreComing = false);
 
     // "20%  UTF-8": the zoom in percent and the encoding the text was read in (none for a
     // text that was not read from a file).

@@ -19,13 +19,20 @@
 // window painted, and must keep input that changes the box away meanwhile; a print stops
 // when the handler answers false.
 //
+// A window that must answer while a long text is laid out sets LayoutInSteps: a re-layout then
+// shows the first sheets and returns, and lays out the rest between the host's events, where
+// any setter may start it over (see SetLayoutInSteps).
+//
 // Failures (printer unreachable, a job refused) arrive as exceptions derived from Exception
 // (platform/Errors.h), with a message that names the printer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,6 +42,7 @@
 #include "platform/DeviceCaps.h"
 #include "platform/Errors.h"
 #include "platform/Font.h"
+#include "platform/IdleWork.h"
 #include "platform/Metafile.h"
 #include "platform/Types.h"
 
@@ -67,11 +75,16 @@ inline constexpr TPreviewRange kMarginHundredthsInchRange{0, 100};
 inline constexpr TPreviewRange kCodePageRange{static_cast<int>(TCodePage::cp932), static_cast<int>(TCodePage::cpUtf8)};
 
 // Long work the box reports while it runs: a re-layout measures the text's bytes, a print
-// sends sheets out.
-enum class TProgressStage { psPaginate, psPrint };
+// sends sheets out; psLayoutStep is a step of a re-layout in steps, reported from the host's
+// event loop after each step and once more with Done = Total when the text is laid out. Its
+// handler shows the progress and must not process events; its answer is ignored.
+enum class TProgressStage { psPaginate, psPrint, psLayoutStep };
 // `Done` of `Total` (bytes of the text laid out, or sheets printed of the sheets to print,
-// copies counted). The answer false asks a print to stop; a re-layout always runs to its end.
+// copies counted). The answer false asks a print to stop, and FinishLayout to stop waiting; a
+// re-layout inside a setter always runs to its end.
 using TProgressEvent = std::function<bool(TObject* Sender, TProgressStage Stage, int Done, int Total)>;
+// A re-layout in steps that failed between the host's events: the box shows no pages.
+using TLayoutFailedEvent = std::function<void(TObject* Sender, const std::exception_ptr& Failure)>;
 
 class TPreviewBox : public TScrollBox {
 public:
@@ -165,6 +178,31 @@ public:
     void SetOnPreviewed(TNotifyEvent Value) { FOnPreviewed = std::move(Value); }
     const TProgressEvent& GetOnProgress() const { return FOnProgress; }
     void SetOnProgress(TProgressEvent Value) { FOnProgress = std::move(Value); }
+
+    // Off by default: every re-layout runs to its end inside the setter that started it. On,
+    // a re-layout (the setters, Paginate) measures and shows the first sheets within about
+    // 50 ms and returns; the rest is laid out a step of about 10 ms at a time between the
+    // host's events, each complete sheet of the grid drawn as it is known. Meanwhile the page
+    // index holds the pages of the whole sheets laid out so far, with its closing entry, so
+    // PageCount, PaperCount, StartPage, the grid settings and GetPageText work on what is
+    // there; a re-layout started meanwhile replaces the run before it measures another page,
+    // without OnPreviewed for the replaced one. OnPreview fires at a run's start, OnPreviewed
+    // when its text is laid out; Print and PrintRange first finish the layout.
+    // The Font object and the printer's paper, changed directly, take effect at the next
+    // re-layout: a host lays out again after changing them.
+    bool GetLayoutInSteps() const { return FLayoutInSteps; }
+    void SetLayoutInSteps(bool Value);
+    // True while a re-layout in steps has text left to measure.
+    bool LayingOut() const { return FSteppedLayout.has_value(); }
+    // Lays out the rest of the text at once, reporting psPaginate progress; true when the text
+    // is laid out, false when the handler answered false (the layout goes on in steps) or a
+    // re-layout started from the handler replaced it.
+    bool FinishLayout();
+    // Ends a layout in steps where it stands, for a host that goes away (a window closing):
+    // the index keeps the whole sheets laid out so far, and OnPreviewed does not fire.
+    void StopLayout() { StopSteppedLayout(); }
+    const TLayoutFailedEvent& GetOnLayoutFailed() const { return FOnLayoutFailed; }
+    void SetOnLayoutFailed(TLayoutFailedEvent Value) { FOnLayoutFailed = std::move(Value); }
 
     // Row and page layout. One code path measures (MeasureOnly) and draws, so preview and
     // print break rows at the same bytes. Text is a position in a NUL-ended byte sequence;
@@ -269,6 +307,33 @@ private:
     bool PrintSheets(int FirstSheet, int LastSheet, int Copies);
     // Removes sheet images beyond FImageCount, the last first.
     void RemoveSurplusImages();
+
+    // A re-layout in steps: where it stands between two steps.
+    struct TSteppedLayout {
+        TRect layoutRect;
+        int bytesLaidOut = 0;
+        int nextRowNumber = 1;
+        TLineCarry carry;
+        // Pages measured whose sheet is not complete yet: each one's end offset and the row
+        // number after it. They join the index a whole sheet at a time.
+        std::vector<std::pair<std::int32_t, std::int32_t>> pendingPages;
+    };
+    enum class TStepResult { srMore, srEnded };
+    void PaginateInSteps(const std::function<void()>& restorePrevious);
+    // Measures pages for about `budget`, or with `untilGridShown` until every sheet image of
+    // the grid is drawn if that comes first; at the text's end (or a page that takes no byte)
+    // the index is completed and the run ends, OnPreviewed still to fire.
+    TStepResult LayOutStep(std::chrono::steady_clock::duration budget, bool untilGridShown = false);
+    // The step the event loop runs; a failure ends the run with no pages and OnLayoutFailed.
+    void LayOutStepBetweenEvents();
+    void PublishPendingPages();
+    // The page sheet image n (from 1) begins at, from StartPage.
+    int FirstPageOfImage(int ImageNo) const;
+    // Sheet images after FImageCount whose pages are all laid out, or, once the text is laid
+    // out, that have any page.
+    int ReadyImageCount(bool textEnded) const;
+    void DrawReadyImages(bool textEnded);
+    void StopSteppedLayout();
     // The tab size FileName's extension chooses.
     static int TabSizeForFileName(const AnsiString& FileName, TCodePage CodePage);
 
@@ -328,4 +393,12 @@ private:
     TNotifyEvent FOnPreviewed;
     TProgressEvent FOnProgress;
     bool FFormFeed = false;
+
+    bool FLayoutInSteps = false;
+    std::optional<TSteppedLayout> FSteppedLayout;
+    // Counts re-layouts in steps, so that a step can tell when a handler started another.
+    unsigned FLayoutRunSerial = 0;
+    TLayoutFailedEvent FOnLayoutFailed;
+    // Last, so that no step runs once the box is being destroyed.
+    std::unique_ptr<TIdleWork> FLayoutSteps;
 };

@@ -133,9 +133,15 @@ void TPreviewBox::RefreshPreview()
             FStartPage = 1;
         }
         const int sheetFirstPage = FStartPage - (FStartPage - 1) % FPartition;
-        const int pagesLeft = FPageCount - sheetFirstPage + 1;
-        const int sheetsLeft = pagesLeft / FPartition + (pagesLeft % FPartition != 0 ? 1 : 0);
-        FImageCount = std::min(sheetsLeft, FRow * FColumn);
+        if (FSteppedLayout) {
+            // While the text is laid out in steps, an image shows once all its pages are known.
+            FImageCount = 0;
+            FImageCount = ReadyImageCount(false);
+        } else {
+            const int pagesLeft = FPageCount - sheetFirstPage + 1;
+            const int sheetsLeft = pagesLeft / FPartition + (pagesLeft % FPartition != 0 ? 1 : 0);
+            FImageCount = std::min(sheetsLeft, FRow * FColumn);
+        }
         RemoveSurplusImages();
         SetVertScrollPosition(0);
         SetHorzScrollPosition(0);

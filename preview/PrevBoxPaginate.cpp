@@ -1,5 +1,7 @@
 // Pagination: the whole text measured into pages on a printer-referenced surface, the page
 // index rebuilt, and every shown sheet drawn as soon as its pages are known.
+#include <algorithm>
+
 #include "platform/PrinterSelection.h"
 #include "preview/BusyCursor.h"
 #include "preview/PrevBox.h"
@@ -8,6 +10,12 @@ namespace {
 
 // Pages measured between two progress reports: about a twentieth of a second of work.
 constexpr int kPagesPerProgressReport = 32;
+
+// A re-layout in steps: the first step, inside the setter, ends once the grid is shown (or at
+// the latest after its budget); every later one keeps the event loop's answer to input
+// within a tenth of a second.
+constexpr auto kFirstStepBudget = std::chrono::milliseconds(50);
+constexpr auto kStepBudget = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -18,6 +26,10 @@ void TPreviewBox::Paginate()
 
 void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
 {
+    if (FLayoutInSteps) {
+        PaginateInSteps(restorePrevious);
+        return;
+    }
     bool indexReset = false;
     try {
         DoPreview();
@@ -122,4 +134,242 @@ void TPreviewBox::SetNoPages()
     FPageLines = {1, 1};
     FPageCount = 0;
     FImageCount = 0;
+}
+
+void TPreviewBox::SetLayoutInSteps(bool Value)
+{
+    if (Value == FLayoutInSteps) {
+        return;
+    }
+    if (!Value) {
+        FinishLayout();
+    }
+    FLayoutInSteps = Value;
+    if (FLayoutInSteps && !FLayoutSteps) {
+        FLayoutSteps = std::make_unique<TIdleWork>([this] { LayOutStepBetweenEvents(); });
+    }
+}
+
+void TPreviewBox::StopSteppedLayout()
+{
+    if (FLayoutSteps) {
+        FLayoutSteps->Stop();
+    }
+    FSteppedLayout.reset();
+}
+
+void TPreviewBox::PaginateInSteps(const std::function<void()>& restorePrevious)
+{
+    bool indexReset = false;
+    try {
+        DoPreview();
+        FTimeStamp = DateTimeNowText();
+        ReadPrinterInfo();
+        // The run this one replaces measures no further page; until here a failure leaves it
+        // running for the settings the setter puts back.
+        StopSteppedLayout();
+        ++FLayoutRunSerial;
+        TSteppedLayout run;
+        run.layoutRect = TRect{0, 0, GetPartitionWidth(), GetPartitionHeight()};
+
+        indexReset = true;
+        FPageCount = 0;
+        FPageSize = 0;
+        FPageStarts.assign(1, 0);
+        FPageLines.assign(1, 1);
+        FStartPage = 1;
+        FImageCount = 0;
+        SetVertScrollPosition(0);
+        SetHorzScrollPosition(0);
+        FSteppedLayout = std::move(run);
+
+        const TBusyCursor busy(*this);
+        if (LayOutStep(kFirstStepBudget, true) == TStepResult::srMore) {
+            if (FLayoutSteps->Start()) {
+                DoProgress(TProgressStage::psLayoutStep, FSteppedLayout->bytesLaidOut, static_cast<int>(FText.size()));
+                return;
+            }
+            // No event loop to run the steps in: the rest is laid out here.
+            while (LayOutStep(kStepBudget) == TStepResult::srMore) {
+            }
+        }
+    } catch (...) {
+        if (indexReset) {
+            StopSteppedLayout();
+            SetNoPages();
+            RemoveSurplusImages();
+        } else if (restorePrevious && FPageCount > 0) {
+            restorePrevious();
+        }
+        throw;
+    }
+    DoProgress(TProgressStage::psLayoutStep, static_cast<int>(FText.size()), static_cast<int>(FText.size()));
+    DoPreviewed();
+}
+
+TPreviewBox::TStepResult TPreviewBox::LayOutStep(std::chrono::steady_clock::duration budget, bool untilGridShown)
+{
+    TSteppedLayout& run = *FSteppedLayout;
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    const int textLength = static_cast<int>(FText.size());
+
+    // A surface of this step's own: the printer's text device is the one selected now.
+    TMetafile measuringPicture;
+    TMetafileCanvas measuringSurface(measuringPicture, Printer());
+    PrepareSurfaceFont(measuringSurface);
+
+    bool textEnded = false;
+    bool pageFailed = false;
+    while (true) {
+        // As in a re-layout at once, the text ends at its first NUL byte.
+        if (run.bytesLaidOut >= textLength || FText[run.bytesLaidOut] == '\0') {
+            textEnded = true;
+            break;
+        }
+        const auto [pageBytes, pageRows] = LayoutPage(measuringSurface, FText.c_str() + run.bytesLaidOut,
+                                                      run.layoutRect, run.nextRowNumber, true, &run.carry);
+        if (pageBytes == 0) {
+            pageFailed = true;
+            break;
+        }
+        run.bytesLaidOut += pageBytes;
+        run.nextRowNumber += pageRows;
+        run.pendingPages.emplace_back(run.bytesLaidOut, run.nextRowNumber);
+        if (static_cast<int>(run.pendingPages.size()) == FPartition) {
+            PublishPendingPages();
+            DrawReadyImages(false);
+        }
+        if (std::chrono::steady_clock::now() >= deadline || (untilGridShown && FImageCount == FRow * FColumn)) {
+            break;
+        }
+    }
+    measuringSurface.Close();
+
+    if (!textEnded && !pageFailed) {
+        // Images left from the previous run show no stale sheet while the grid fills again.
+        RemoveSurplusImages();
+        return TStepResult::srMore;
+    }
+    if (pageFailed) {
+        // The pages before the one that took no byte do not stand: no pages, as at once.
+        const int largestPage = FPageSize;
+        SetNoPages();
+        FPageSize = largestPage;
+    } else {
+        PublishPendingPages();
+        if (FPageCount == 0) {
+            SetNoPages();
+        } else {
+            DrawReadyImages(true);
+        }
+    }
+    RemoveSurplusImages();
+    StopSteppedLayout();
+    return TStepResult::srEnded;
+}
+
+void TPreviewBox::PublishPendingPages()
+{
+    TSteppedLayout& run = *FSteppedLayout;
+    for (const auto& [pageEnd, rowAfter] : run.pendingPages) {
+        FPageSize = std::max(FPageSize, pageEnd - FPageStarts.back());
+        FPageStarts.push_back(pageEnd);
+        FPageLines.push_back(rowAfter);
+        ++FPageCount;
+    }
+    run.pendingPages.clear();
+}
+
+int TPreviewBox::FirstPageOfImage(int ImageNo) const
+{
+    if (ImageNo == 1) {
+        return FStartPage;
+    }
+    const int sheetFirstPage = FStartPage - (FStartPage - 1) % FPartition;
+    return sheetFirstPage + (ImageNo - 1) * FPartition;
+}
+
+int TPreviewBox::ReadyImageCount(bool textEnded) const
+{
+    const int shownSheets = FRow * FColumn;
+    int images = FImageCount;
+    while (images < shownSheets) {
+        const int firstPage = FirstPageOfImage(images + 1);
+        if (firstPage > FPageCount || (!textEnded && firstPage + FPartition - 1 > FPageCount)) {
+            break;
+        }
+        ++images;
+    }
+    return images;
+}
+
+void TPreviewBox::DrawReadyImages(bool textEnded)
+{
+    const int ready = ReadyImageCount(textEnded);
+    while (FImageCount < ready) {
+        ++FImageCount;
+        DrawSheetImage(FirstPageOfImage(FImageCount), FImageCount);
+    }
+}
+
+void TPreviewBox::LayOutStepBetweenEvents()
+{
+    if (!FSteppedLayout) {
+        FLayoutSteps->Stop();
+        return;
+    }
+    const int textLength = static_cast<int>(FText.size());
+    try {
+        if (LayOutStep(kStepBudget) == TStepResult::srMore) {
+            DoProgress(TProgressStage::psLayoutStep, FSteppedLayout->bytesLaidOut, textLength);
+            return;
+        }
+    } catch (...) {
+        // Nothing above the event loop could hear of the failure: the box shows no pages and
+        // the host is told.
+        StopSteppedLayout();
+        SetNoPages();
+        RemoveSurplusImages();
+        if (FOnLayoutFailed) {
+            FOnLayoutFailed(this, std::current_exception());
+        }
+        return;
+    }
+    DoProgress(TProgressStage::psLayoutStep, textLength, textLength);
+    DoPreviewed();
+}
+
+bool TPreviewBox::FinishLayout()
+{
+    if (!FSteppedLayout) {
+        return true;
+    }
+    FLayoutSteps->Stop();
+    const unsigned serial = FLayoutRunSerial;
+    const int textLength = static_cast<int>(FText.size());
+    const TBusyCursor busy(*this);
+    try {
+        // Reported before the first step too, so that the host shows the wait at once.
+        do {
+            if (!DoProgress(TProgressStage::psPaginate, FSteppedLayout->bytesLaidOut, textLength)) {
+                if (serial == FLayoutRunSerial && FSteppedLayout) {
+                    FLayoutSteps->Start();
+                }
+                return false;
+            }
+            if (serial != FLayoutRunSerial || !FSteppedLayout) {
+                return false;
+            }
+        } while (LayOutStep(kStepBudget) == TStepResult::srMore);
+    } catch (...) {
+        if (serial == FLayoutRunSerial) {
+            StopSteppedLayout();
+            SetNoPages();
+            RemoveSurplusImages();
+        }
+        throw;
+    }
+    DoProgress(TProgressStage::psLayoutStep, textLength, textLength);
+    DoPreviewed();
+    return serial == FLayoutRunSerial && !FSteppedLayout;
 }

@@ -36,7 +36,7 @@ namespace {
 
 void TPreviewBox::Print()
 {
-    if (FPageCount == 0) {
+    if (!FinishLayout() || FPageCount == 0) {
         return;
     }
     PrintSheets(1, GetPaperCount(), 1);
@@ -44,6 +44,9 @@ void TPreviewBox::Print()
 
 bool TPreviewBox::PrintRange(int FirstSheet, int LastSheet, int Copies)
 {
+    if (!FinishLayout()) {
+        return false;
+    }
     const int sheetCount = GetPaperCount();
     if (FPageCount == 0 || FirstSheet < 1 || LastSheet > sheetCount || FirstSheet > LastSheet) {
         throw ERangeError("Sheets " + std::to_string(FirstSheet) + " to " + std::to_string(LastSheet) +

@@ -5,10 +5,12 @@
 
 #include "platform/ByteText.h"
 #include "platform/Controls.h"
+#include "platform/IdleWork.h"
 #include "platform/PrinterSelection.h"
 #include "platform/Screen.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtControls.h"
+#include "platform/qt/QtIdleWork.h"
 #include "platform/qt/QtPrinterSelection.h"
 
 namespace {
@@ -39,6 +41,7 @@ void InstallQtPlatform()
     SetScreenDeviceCapsSource(QtScreenDeviceCaps);
     SetDateTimeTextSource(QtDateTimeNowText);
     SetControlToolkit(MakeQtControlToolkit());
+    SetIdleWorkSource(MakeQtIdleWork);
     SetPrinterSource(MakeSelectedPrinter);
     InstallFontSubstitutions();
 }

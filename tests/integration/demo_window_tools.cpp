@@ -180,6 +180,7 @@ TEST_F(DemoWindowTools, TheStripShowsTheSheetsShownThePrinterAndThePaper)
     EXPECT_EQ(SheetsText(), U("シート 1–8 / 25"));
     form->PreviewBox1->SetPartition(2);
     form->UpDown2Click(form->UpDown2.get(), TUDBtnType::btNext);
+    WaitForLayout();
     EXPECT_EQ(SheetsText(), U("シート 1–8 / %1").arg(form->PreviewBox1->GetPaperCount()));
     // The printer list is made anew when it opens.
     std::vector<QString> offered{U("PDF ファイル")};
@@ -395,6 +396,7 @@ TEST_F(DemoWindowTools, ChoosingAPrinterOrPaperLaysTheTextOutForIt)
 
     rebuilds = 0;
     Choose(*strip.PrinterChoice(), U("試験用"));
+    WaitForLayout();
     EXPECT_EQ(Printer().Name(), "scripted printer");
     EXPECT_EQ(rebuilds, 1);
     EXPECT_GT(box.GetPageCount(), a4Pages) << "narrower paper, more rows per line";
@@ -405,17 +407,20 @@ TEST_F(DemoWindowTools, ChoosingAPrinterOrPaperLaysTheTextOutForIt)
     // Turned, the scripted paper swaps its sides.
     const int narrowPages = box.GetPageCount();
     Choose(*strip.OrientationChoice(), U("横"));
+    WaitForLayout();
     EXPECT_EQ(Printer().GetDeviceCaps(PHYSICALWIDTH), 7016);
     EXPECT_NE(box.GetPageCount(), narrowPages);
 
     // The built-in printer offers no such paper: it keeps its own.
     Choose(*strip.PrinterChoice(), U("PDF ファイル"));
+    WaitForLayout();
     EXPECT_EQ(Printer().Paper(), (TPaperSetting{"A4", TPaperOrientation::Portrait}));
     EXPECT_EQ(box.GetPageCount(), a4Pages);
 
     rebuilds = 0;
     Choose(*strip.PaperChoice(), U("A3"));
     Choose(*strip.OrientationChoice(), U("横"));
+    WaitForLayout();
     EXPECT_EQ(rebuilds, 2);
     EXPECT_EQ(Printer().Paper(), (TPaperSetting{"A3", TPaperOrientation::Landscape}));
     EXPECT_EQ(Printer().GetDeviceCaps(PHYSICALWIDTH), 9921);
@@ -650,44 +655,110 @@ TEST_F(DemoWindowTools, EscapeCancelsAPrintAndNothingIsLeft)
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
-TEST_F(DemoWindowTools, ALongReLayoutKeepsTheWindowPaintedAndShowsProgress)
+TEST_F(DemoWindowTools, ALongTextIsLaidOutBetweenTheWindowsEventsAndEveryControlAnswersMeanwhile)
 {
-    ShowAndWaitForReport();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    int timerRuns = 0;
-    int progressShown = 0;
-    bool pressed = false;
+    ShowActive();
+    TPreviewBox& box = *form->PreviewBox1;
+    const std::string path = Write("long.txt", JapaneseLines(20000, "\r\n"));
+    form->OpenDialog1->SetChoice([path](QWidget*, const QStringList&) { return std::optional<std::string>(path); });
+    form->Button2Click(form->Button2.get());
+    ASSERT_TRUE(box.LayingOut()) << "the open returned before the text was laid out";
+    EXPECT_GT(box.GetImageCount(), 0) << "the first sheets are on show";
+    EXPECT_FALSE(form->Busy());
+    EXPECT_TRUE(form->Panel1->isEnabled());
+    EXPECT_TRUE(NativeWidget(box)->isEnabled());
+    EXPECT_TRUE(SheetsText().endsWith(U("+（レイアウト中）"))) << SheetsText().toStdString();
+
+    // End shows the last sheet laid out so far; zoom and Home work on what is there.
+    QTest::keyClick(form.get(), Qt::Key_End);
+    EXPECT_EQ(box.GetStartPage(), box.GetPaperCount());
+    EXPECT_GT(box.GetImageCount(), 0);
+    QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(box.GetRatio(), 30);
+    QTest::keyClick(form.get(), Qt::Key_Home);
+    EXPECT_EQ(box.GetStartPage(), 1);
+    ASSERT_TRUE(box.LayingOut()) << "the text was laid out before the keys were tried";
+
+    // A spin press starts the layout over from the new setting; the replaced run goes no
+    // further, and the index only ever holds whole sheets.
+    rebuilds = 0;
+    QTest::mouseClick(form->UpDown2->UpArrow(), Qt::LeftButton);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(box.GetPartition(), 2);
+    EXPECT_EQ(box.GetStartPage(), 1);
+    int steps = 0;
+    bool wholeSheets = true;
+    box.SetOnProgress(
+        [&, windowProgress = box.GetOnProgress()](TObject* sender, TProgressStage stage, int done, int total) {
+            ++steps;
+            wholeSheets = wholeSheets && (box.GetPageCount() % 2 == 0 || done == total);
+            return windowProgress(sender, stage, done, total);
+        });
+    WaitForLayout();
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_GT(steps, 0);
+    EXPECT_TRUE(wholeSheets);
+    const int pages = box.GetPageCount();
+    EXPECT_EQ(form->Caption(), U("long.txt - %1 Pages  ( %2 枚 )").arg(pages).arg(box.GetPaperCount()));
+    EXPECT_EQ(SheetsText(), U("シート 1–8 / %1").arg(box.GetPaperCount()));
+    EXPECT_FALSE(form->StatusStrip1->Progress()->isVisible());
+
+    // The same pages as a layout at once.
+    std::vector<int> firstRows;
+    for (int page = 1; page <= pages; ++page) {
+        firstRows.push_back(box.GetPageLine(page));
+    }
+    const int rows = box.GetLineCount();
+    box.SetLayoutInSteps(false);
+    box.Paginate();
+    ASSERT_EQ(box.GetPageCount(), pages);
+    EXPECT_EQ(box.GetLineCount(), rows);
+    for (int page = 1; page <= pages; ++page) {
+        ASSERT_EQ(box.GetPageLine(page), firstRows[page - 1]) << "page " << page;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, PrintingWaitsForTheLayoutsEndAndClosingStopsIt)
+{
+    ShowActive();
+    TPreviewBox& box = *form->PreviewBox1;
+    const std::string path = Write("long.txt", JapaneseLines(20000, "\r\n"));
+    form->OpenDialog1->SetChoice([path](QWidget*, const QStringList&) { return std::optional<std::string>(path); });
+    form->Button2Click(form->Button2.get());
+    ASSERT_TRUE(box.LayingOut());
+
+    // The print button waits for the rest of the layout, with its progress and Esc on show.
+    bool waitShown = false;
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        ++timerRuns;
-        if (!form->StatusStrip1->Progress()->isVisible()) {
-            return;
-        }
-        ++progressShown;
-        // Input that would change the box while it is half built does nothing.
-        if (!pressed) {
-            pressed = true;
-            QTest::mouseClick(form->Panel5.get(), Qt::RightButton);
-            QTest::keyClick(form.get(), Qt::Key_PageDown);
-            QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
-            QTest::mouseClick(form->Button3.get(), Qt::LeftButton);
+        if (form->Busy() && form->StatusStrip1->Progress()->isVisible() &&
+            form->StatusStrip1->Progress()->format().startsWith(U("レイアウト")) &&
+            form->StatusStrip1->CancelButton()->isVisible()) {
+            waitShown = true;
         }
     });
     watcher.start();
-    Open(Write("long.txt", JapaneseLines(20000, "\r\n")));
+    form->Button1Click(form->Button1.get());
     watcher.stop();
-    TPreviewBox& box = *form->PreviewBox1;
-    EXPECT_GT(box.GetPageCount(), 300);
-    EXPECT_GT(progressShown, 3) << timerRuns << " timer runs during the re-layout";
-    EXPECT_TRUE(pressed);
-    EXPECT_EQ(box.GetColumn(), 4);
-    EXPECT_EQ(box.GetStartPage(), 1);
-    EXPECT_EQ(box.GetRatio(), 20);
-    EXPECT_EQ(form->Caption(), U("long.txt - %1 Pages  ( %1 枚 )").arg(box.GetPageCount()));
-    EXPECT_FALSE(form->StatusStrip1->Progress()->isVisible());
-    EXPECT_TRUE(form->Panel1->isEnabled());
+    EXPECT_FALSE(box.LayingOut());
+    EXPECT_TRUE(waitShown);
+    const std::string output = Printer().LastOutputPath();
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(pdf_tools::PdfInfoField(output, "Pages").toInt(), box.GetPaperCount());
+    EXPECT_GT(box.GetPaperCount(), 8);
+    EXPECT_FALSE(form->Busy());
+
+    // Closing during a layout ends it with the window.
+    box.SetText(box.GetText());
+    ASSERT_TRUE(box.LayingOut());
+    const int pagesAtClose = box.GetPageCount();
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(box.LayingOut());
+    QTest::qWait(50);
+    EXPECT_EQ(box.GetPageCount(), pagesAtClose);
     EXPECT_TRUE(errors.empty());
 }
 

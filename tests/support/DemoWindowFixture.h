@@ -84,10 +84,20 @@ protected:
         return path;
     }
 
+    // The window lays a text out between its events: the rest of it, once the first sheets are
+    // on show.
+    void WaitForLayout()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->PreviewBox1->LayingOut(); }, 60000))
+            << "the layout did not end";
+    }
+
+    // Opens `path` as the open button does, and waits for its layout to end.
     void Open(const std::string& path)
     {
         form->OpenDialog1->SetChoice([path](QWidget*, const QStringList&) { return std::optional<std::string>(path); });
         form->Button2Click(form->Button2.get());
+        WaitForLayout();
     }
 
     // A text of exactly `pages` pages at the current Partition: the rows of one page measured
