@@ -134,7 +134,10 @@ std::unique_ptr<TFontFace> TFontFace::FromTables(TFontTableSource tables)
         std::any_of(found.begin(), found.end(), [](const auto& entry) { return entry.first == Tag("CFF "); });
     append(cff ? Tag("OTTO") : 0x00010000u, 4);
     append(static_cast<std::uint32_t>(found.size()), 2);
-    append(0, 6);
+    // searchRange, entrySelector, rangeShift: readers find tables by tag, not by search.
+    append(0, 2);
+    append(0, 2);
+    append(0, 2);
     std::uint32_t offset = static_cast<std::uint32_t>(12 + 16 * found.size());
     for (const auto& [tag, table] : found) {
         append(tag, 4);
