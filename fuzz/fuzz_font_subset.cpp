@@ -1,7 +1,8 @@
 // Subsets of any font file as the PDF writer makes them: from the file's bytes and from its
 // tables one at a time (a face without a file) the same subset where the file's table directory
 // is a plain one; a TrueType subset is a font again, with only the tables a reader draws from
-// and no more glyphs than the face; a CFF subset is not empty. Glyph boxes and character look-ups of any face answer without fault.
+// and no more glyphs than the face; a CFF subset is not empty. Glyph boxes and character
+// look-ups of any face answer without fault.
 //
 // Input: a count of glyphs (one byte), their ids (two bytes each, big-endian), then the font
 // file: a table directory and its tables.
