@@ -765,7 +765,8 @@ TEST_F(DemoWindowTools, PrintingWaitsForTheLayoutsEndAndClosingStopsIt)
 // Every spin field against the box after each typed number and each arrow press.
 TEST_F(DemoWindowTools, ATypedNumberGoesToTheBoxAndEveryFieldShowsTheValueTheBoxUses)
 {
-    ShowAndWaitForReport();
+    // Leaving a field needs the window to have the keyboard, as it has for a person.
+    ShowActive();
     TPreviewBox& box = *form->PreviewBox1;
     const auto boxValues = [&box] {
         return std::vector<int>{box.GetLineNumber(),     box.GetPartition(),    box.GetPITopMargin(),
