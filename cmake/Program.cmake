@@ -41,6 +41,9 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME printpreview-dev)
 # dialogs.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "cups-client, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n")
+# The faces for what the IPA fonts lack: without them such characters print as the IPA faces'
+# missing glyph.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-nanum, fonts-wqy-zenhei, fonts-symbola")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "qt6-base-dev, libfontconfig-dev, libdeflate-dev, libharfbuzz-dev, fonts-ipafont-gothic, fonts-ipafont-mincho")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

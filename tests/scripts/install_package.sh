@@ -46,6 +46,7 @@ for needed in libqt6widgets6 libqt6printsupport6 libfontconfig1 libdeflate0 libc
     qt6-translations-l10n; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "the package does not depend on $needed: $depends"
 done
+[[ "$(dpkg-deb -f "$package" Recommends)" == *fonts-dejavu-core* ]] || fail "the package recommends no fallback faces"
 dpkg-deb -c "$package" | grep -q '/usr/include/' && fail "the program's package holds headers"
 
 # Installed with dpkg into a throwaway root where dpkg may run, else unpacked as it would be.
