@@ -186,9 +186,13 @@ bool TFontFace::GlyphBox(std::uint16_t glyph, TGlyphBox& box) const
         extents.height == 0) {
         return false;
     }
-    // HarfBuzz gives the top left corner and a height that goes downwards (negative).
-    box = TGlyphBox{extents.x_bearing, extents.y_bearing + extents.height, extents.x_bearing + extents.width,
-                    extents.y_bearing};
+    // HarfBuzz gives the top left corner and a height that goes downwards (negative); a broken
+    // glyph header can give them the other way round, and the box is still the one they span.
+    const hb_position_t left = extents.x_bearing;
+    const hb_position_t right = extents.x_bearing + extents.width;
+    const hb_position_t top = extents.y_bearing;
+    const hb_position_t bottom = extents.y_bearing + extents.height;
+    box = TGlyphBox{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
     return true;
 }
 
