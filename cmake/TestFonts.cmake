@@ -22,3 +22,21 @@ foreach(glob ${PP_TEST_FONT_GLOBS})
 endforeach()
 set(PP_TEST_FONTCONFIG_FILE ${PROJECT_BINARY_DIR}/test-fonts/fonts.conf)
 configure_file(${PROJECT_SOURCE_DIR}/tests/support/fonts.conf.in ${PP_TEST_FONTCONFIG_FILE} @ONLY)
+
+# The faces of the tests that print text beyond code page 932 (UTF-8): the tests' faces and
+# a face for each script of their texts that those lack, Hangul (fonts-nanum), Han
+# (fonts-wqy-zenhei) and monochrome emoji and symbols (fonts-symbola). Arabic and Hebrew come
+# from DejaVu. A second configuration, so that the other tests' fallback faces stay as they are.
+set(PP_TEST_WIDE_FONT_GLOBS ${PP_TEST_FONT_GLOBS}
+  /usr/share/fonts/truetype/nanum/NanumGothic.ttf
+  /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
+  /usr/share/fonts/truetype/ancient-scripts/Symbola*
+)
+set(PP_TEST_FONT_ACCEPT_NARROW "${PP_TEST_FONT_ACCEPT}")
+set(PP_TEST_FONT_ACCEPT "")
+foreach(glob ${PP_TEST_WIDE_FONT_GLOBS})
+  string(APPEND PP_TEST_FONT_ACCEPT "      <glob>${glob}</glob>\n")
+endforeach()
+set(PP_TEST_WIDE_FONTCONFIG_FILE ${PROJECT_BINARY_DIR}/test-fonts/fonts-wide.conf)
+configure_file(${PROJECT_SOURCE_DIR}/tests/support/fonts.conf.in ${PP_TEST_WIDE_FONTCONFIG_FILE} @ONLY)
+set(PP_TEST_FONT_ACCEPT "${PP_TEST_FONT_ACCEPT_NARROW}")

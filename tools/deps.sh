@@ -3,20 +3,23 @@
 # program needs, `deps.sh test` that and what the tests need besides (a CUPS scheduler to print
 # through, poppler's PDF tools, qpdf, mupdf's tools, Ghostscript, node and npm, the Unicode
 # Character Database, the faces the PDF tests print besides the IPA fonts, a virtual X server,
-# locales, Clang with libFuzzer).
+# locales, Clang with libFuzzer, and for the package test the desktop-entry checker, man and
+# dpkg-shlibdeps).
 set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
   qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
+  # Faces for what the IPA fonts lack: Latin, Greek, Cyrillic, Arabic and Hebrew (DejaVu),
+  # Hangul (Nanum), Han beyond Japanese (WenQuanYi Zen Hei), monochrome emoji (Symbola).
+  fonts-dejavu-core fonts-nanum fonts-wqy-zenhei fonts-symbola
   cups-client qt6-translations-l10n
 )
 case "${1:-run}" in
   run) ;;
-  test) packages+=(cups poppler-utils qpdf mupdf-tools ghostscript unicode-data fonts-dejavu-core fonts-dejavu-extra
-                   fonts-urw-base35 xvfb xauth locales clang
-                   libclang-rt-14-dev)
+  test) packages+=(desktop-file-utils man-db dpkg-dev cups poppler-utils qpdf mupdf-tools ghostscript unicode-data fonts-dejavu-extra fonts-urw-base35
+                   xvfb xauth locales clang libclang-rt-14-dev python3)
         # pdf.js, the text reader the tests run under node, comes from npm into the build
         # folder; node and npm from Debian where the machine has none of its own.
         command -v node >/dev/null || packages+=(nodejs)

@@ -51,11 +51,16 @@ inline QString WithoutSpaces(QString text)
     return text;
 }
 
-// The first whitespace-separated word of a recorded text, decoded.
-inline QString FirstWord(const AnsiString& cp932)
+// A recorded text in UTF-8, from the code page its font reads it in.
+inline QString Decoded(const AnsiString& text, TCodePage codePage)
 {
-    const QStringList parts =
-        QString::fromStdString(Cp932ToUtf8(cp932)).split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
+    return QString::fromStdString(codePage == TCodePage::cpUtf8 ? text : Cp932ToUtf8(text));
+}
+
+// The first whitespace-separated word of a recorded text, decoded.
+inline QString FirstWord(const AnsiString& text, TCodePage codePage = TCodePage::cp932)
+{
+    const QStringList parts = Decoded(text, codePage).split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
     return parts.isEmpty() ? QString() : parts.front();
 }
 
@@ -79,7 +84,7 @@ inline void ExpectJobMatchesPreview(TPreviewBox& box, const std::string& pdf, do
         const int lastPage = std::min(firstPage + box.GetPartition() - 1, box.GetPageCount());
         for (int page = firstPage; page <= lastPage; ++page) {
             const QStringList rows =
-                QString::fromStdString(Cp932ToUtf8(box.GetPageText(page))).split("\r\n", Qt::SkipEmptyParts);
+                Decoded(box.GetPageText(page), box.GetCodePage()).split("\r\n", Qt::SkipEmptyParts);
             ASSERT_FALSE(rows.isEmpty());
             EXPECT_TRUE(pageText.contains(WithoutSpaces(rows.front())))
                 << "page " << page << " first row " << rows.front().toStdString();
@@ -92,8 +97,9 @@ inline void ExpectJobMatchesPreview(TPreviewBox& box, const std::string& pdf, do
         ASSERT_NE(recording, nullptr);
         int placed = 0;
         for (const TRecordedText& drawn : RecordedTexts(*recording)) {
-            const QString word = FirstWord(drawn.Text);
-            if (word.isEmpty()) {
+            const QString word = FirstWord(drawn.Text, CodePageOfCharset(drawn.Font.Charset()));
+            // A row that a line wrapped inside its spaces starts with them, not with its word.
+            if (word.isEmpty() || Decoded(drawn.Text, CodePageOfCharset(drawn.Font.Charset())).front().isSpace()) {
                 continue;
             }
             const double x = (drawn.X + strip) * pointsPerPixelX;

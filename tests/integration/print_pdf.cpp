@@ -57,6 +57,27 @@ TEST_F(PdfPrinting, EverySheetComesOutAsThePreviewShowsIt)
     }
 }
 
+// A UTF-8 text of several scripts, with JIS X 0213 kanji outside code page 932 and characters
+// that only a fallback face has: every word starts where the sheet recording puts it.
+TEST_F(PdfPrinting, UTF8TextComesOutAsThePreviewShowsIt)
+{
+    box_->SetCodePage(TCodePage::cpUtf8);
+    box_->SetFileName("/home/someone/café – 𠮟.txt");
+    box_->SetPrintOption(poFileName | poTimeStamp | poPageNumber);
+    AnsiString text;
+    for (int line = 1; line <= 120; ++line) {
+        text += "Ligne " + std::to_string(line) + " déjà vu, Überfluß, Ελληνικά, Русский, 𠮟る𩸽 日本語の行 € – ";
+        text += line % 3 == 0 ? "et une suite assez longue pour que la ligne se replie sur la suivante\r\n" : "\r\n";
+    }
+    box_->SetText(text);
+    ASSERT_GE(box_->GetPageCount(), 3);
+    box_->Print();
+    const std::string pdf = Printer().LastOutputPath();
+    ASSERT_TRUE(QFileInfo(QString::fromStdString(pdf)).isFile()) << pdf;
+    ExpectJobMatchesPreview(*box_, pdf);
+    EXPECT_TRUE(pdf_tools::PdfPageText(pdf, 1).contains(QString::fromUtf8("café – 𠮟.txt")));
+}
+
 TEST_F(PdfPrinting, AnAwkwardTitleGivesASafeNameAndNoFileIsReplaced)
 {
     box_->SetFileName("dir/" +
