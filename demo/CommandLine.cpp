@@ -386,7 +386,7 @@ std::string UsageText(const std::string& programName)
            "  -D, --lp-option NAME=VALUE\n"
            "                       an option for the print queue, handed on as lp -o NAME=VALUE\n"
            "                       and checked against the queue's own options; two-sided\n"
-           "                       printing: -D sides=two-sided-long-edge (or -short-edge)\n"
+           "                       printing: -D sides=two-sided-long-edge (or two-sided-short-edge)\n"
            "\n"
            "Settings of the preview, also for the window:\n"
            "  --partition N        pages side by side on a sheet (1..256)\n"

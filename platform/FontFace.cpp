@@ -134,7 +134,10 @@ std::unique_ptr<TFontFace> TFontFace::FromTables(TFontTableSource tables)
         std::any_of(found.begin(), found.end(), [](const auto& entry) { return entry.first == Tag("CFF "); });
     append(cff ? Tag("OTTO") : 0x00010000u, 4);
     append(static_cast<std::uint32_t>(found.size()), 2);
-    append(0, 6);
+    // searchRange, entrySelector, rangeShift: readers find tables by tag, not by search.
+    append(0, 2);
+    append(0, 2);
+    append(0, 2);
     std::uint32_t offset = static_cast<std::uint32_t>(12 + 16 * found.size());
     for (const auto& [tag, table] : found) {
         append(tag, 4);
@@ -183,9 +186,13 @@ bool TFontFace::GlyphBox(std::uint16_t glyph, TGlyphBox& box) const
         extents.height == 0) {
         return false;
     }
-    // HarfBuzz gives the top left corner and a height that goes downwards (negative).
-    box = TGlyphBox{extents.x_bearing, extents.y_bearing + extents.height, extents.x_bearing + extents.width,
-                    extents.y_bearing};
+    // HarfBuzz gives the top left corner and a height that goes downwards (negative); a broken
+    // glyph header can give them the other way round, and the box is still the one they span.
+    const hb_position_t left = extents.x_bearing;
+    const hb_position_t right = extents.x_bearing + extents.width;
+    const hb_position_t top = extents.y_bearing;
+    const hb_position_t bottom = extents.y_bearing + extents.height;
+    box = TGlyphBox{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
     return true;
 }
 

@@ -1,27 +1,20 @@
 // The built-in PDF printer: A4 or another of its paper sizes at 600 pixels per inch, each job
 // a new PDF file in a folder or one given file.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPoint>
-#include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/Errors.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/print/PdfPrinter.h"
-#include "platform/qt/QtEmbeddedPdfPrinter.h"
 
 namespace {
 
@@ -57,21 +50,25 @@ constexpr int PrintableMillimetres(int printablePixels)
 
 // The paper sizes offered, portrait, in pixels at 600 per inch: the millimetres rounded to the
 // nearest pixel, A4 as its metrics have always been. B4 and B5 are the Japanese sizes.
+// The PDF page is the paper as its own measure gives it, in millimetres (A4 is 210 × 297 mm,
+// 595.28 × 841.89 points; Letter 8.5 × 11 inches).
 struct TPaperPixels {
     const char* name;
-    QPageSize::PageSizeId pageSize;
     int width;
     int height;
+    double widthMillimetres;
+    double heightMillimetres;
 };
 constexpr TPaperPixels kPapers[] = {
-    {"A4", QPageSize::A4, TEmbeddedPdfMetrics::kPaperWidth, TEmbeddedPdfMetrics::kPaperHeight},
-    {"A3", QPageSize::A3, 7016, 9921},
-    {"A5", QPageSize::A5, 3496, 4961},
-    {"B4", QPageSize::JisB4, 6071, 8598},
-    {"B5", QPageSize::JisB5, 4299, 6071},
-    {"Letter", QPageSize::Letter, 5100, 6600},
-    {"Legal", QPageSize::Legal, 5100, 8400},
+    {"A4", TEmbeddedPdfMetrics::kPaperWidth, TEmbeddedPdfMetrics::kPaperHeight, 210, 297},
+    {"A3", 7016, 9921, 297, 420},
+    {"A5", 3496, 4961, 148, 210},
+    {"B4", 6071, 8598, 257, 364},
+    {"B5", 4299, 6071, 182, 257},
+    {"Letter", 5100, 6600, 215.9, 279.4},
+    {"Legal", 5100, 8400, 215.9, 355.6},
 };
+constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
 const TPaperPixels* FindPaper(const std::string& name)
 {
@@ -91,9 +88,27 @@ struct TPdfTarget {
     bool replaceExisting = false;
 };
 
-class TEmbeddedPdfPrinter final : public TQtPdfPrinter {
+// `folder` joined with `name`, one separator between them.
+std::string PathIn(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) {
+        return name;
+    }
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+class TEmbeddedPdfPrinter final : public TPdfPrinter {
 public:
-    explicit TEmbeddedPdfPrinter(TPdfTarget target) : target_(std::move(target)) {}
+    TEmbeddedPdfPrinter(TPdfTarget target, std::unique_ptr<TPrintFonts> fonts)
+        : TPdfPrinter(std::move(fonts)),
+          target_(std::move(target))
+    {}
 
     std::string Name() const override
     {
@@ -150,9 +165,8 @@ public:
         if (found == nullptr) {
             return std::nullopt;
         }
-        const QSizeF millimetres = QPageSize(found->pageSize).size(QPageSize::Millimeter);
-        return TPaperMillimetres{static_cast<int>(std::lround(millimetres.width())),
-                                 static_cast<int>(std::lround(millimetres.height()))};
+        return TPaperMillimetres{static_cast<int>(std::lround(found->widthMillimetres)),
+                                 static_cast<int>(std::lround(found->heightMillimetres))};
     }
 
     TPaperSetting Paper() const override { return paper_; }
@@ -172,9 +186,12 @@ protected:
 
     TJobSetup PrepareJob(const std::string& jobName) override
     {
-        const QString folder = QString::fromStdString(target_.folder);
-        if (target_.filePath.empty() && !QDir().mkpath(folder)) {
-            throw EPrinterError("Cannot create the folder \"" + target_.folder + "\" for the PDF file printer");
+        if (target_.filePath.empty()) {
+            std::error_code failure;
+            std::filesystem::create_directories(target_.folder, failure);
+            if (!IsFolder(target_.folder)) {
+                throw EPrinterError("Cannot create the folder \"" + target_.folder + "\" for the PDF file printer");
+            }
         }
         if (!target_.filePath.empty()) {
             RequireWritableTarget();
@@ -182,15 +199,20 @@ protected:
         jobStem_ = SanitisedFileStem(jobName);
         // Hidden while it is written; it gets its name only when the job is complete. The page
         // is the whole sheet; the canvas origin is the corner of the printable area.
-        const QPageLayout::Orientation orientation =
-            paper_.orientation == TPaperOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
-        return TJobSetup{
-            QDir(folder).filePath(".print-job-XXXXXX.pdf.part"),
-            QPageLayout(QPageSize(paperPixels_->pageSize), orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter),
-            QPoint(TEmbeddedPdfMetrics::kStrip, TEmbeddedPdfMetrics::kStrip), TEmbeddedPdfMetrics::kPixelsPerInch};
+        const bool landscape = paper_.orientation == TPaperOrientation::Landscape;
+        constexpr double kPointsPerPixel = 72.0 / TEmbeddedPdfMetrics::kPixelsPerInch;
+        TPdfPageSetup pages;
+        pages.widthPoints =
+            (landscape ? paperPixels_->heightMillimetres : paperPixels_->widthMillimetres) * kPointsPerMillimetre;
+        pages.heightPoints =
+            (landscape ? paperPixels_->widthMillimetres : paperPixels_->heightMillimetres) * kPointsPerMillimetre;
+        pages.originXPoints = TEmbeddedPdfMetrics::kStrip * kPointsPerPixel;
+        pages.originYPoints = TEmbeddedPdfMetrics::kStrip * kPointsPerPixel;
+        pages.pixelsPerInch = TEmbeddedPdfMetrics::kPixelsPerInch;
+        return TJobSetup{PathIn(target_.folder, ".print-job-XXXXXX.pdf.part"), pages};
     }
 
-    void Deliver(const QString& path, const QPageLayout&) override
+    void Deliver(const std::string& path) override
     {
         lastOutputPath_ = target_.filePath.empty() ? PublishFile(path) : PublishAsTarget(path);
     }
@@ -199,22 +221,21 @@ private:
     // Fails before any page is drawn when the one file cannot be written.
     void RequireWritableTarget() const
     {
-        const QFileInfo folder(QString::fromStdString(target_.folder));
-        if (!folder.isDir()) {
+        if (!IsFolder(target_.folder)) {
             throw EPrinterError("Cannot write the PDF file \"" + target_.filePath + "\": the folder \"" +
                                 target_.folder + "\" does not exist");
         }
-        const QFileInfo existing(QString::fromStdString(target_.filePath));
-        if (existing.exists() && (!target_.replaceExisting || existing.isDir())) {
+        struct stat existing {};
+        if (::stat(target_.filePath.c_str(), &existing) == 0 &&
+            (!target_.replaceExisting || S_ISDIR(existing.st_mode))) {
             throw EPrinterError("The PDF file \"" + target_.filePath + "\" exists already and is kept");
         }
     }
 
     // The one file: a hard link fails when the name is taken (kept, as for a file made
     // meanwhile by someone else); a rename replaces it in one step.
-    std::string PublishAsTarget(const QString& finishedPath) const
+    std::string PublishAsTarget(const std::string& temporaryPath) const
     {
-        const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
         const std::string& path = target_.filePath;
         const int published = target_.replaceExisting ? ::rename(temporaryPath.c_str(), path.c_str())
                                                       : ::link(temporaryPath.c_str(), path.c_str());
@@ -228,14 +249,12 @@ private:
 
     // Gives the finished file the job's name, never replacing a file that exists: a hard
     // link fails when the name is taken, so a file made meanwhile by someone else is safe.
-    std::string PublishFile(const QString& finishedPath) const
+    std::string PublishFile(const std::string& temporaryPath) const
     {
-        const QDir folder(QString::fromStdString(target_.folder));
-        const std::string temporaryPath = QFile::encodeName(finishedPath).toStdString();
         for (int attempt = 1; attempt < 10000; ++attempt) {
             const std::string fileName =
                 attempt == 1 ? jobStem_ + ".pdf" : jobStem_ + " (" + std::to_string(attempt) + ").pdf";
-            const std::string path = QFile::encodeName(folder.filePath(QString::fromStdString(fileName))).toStdString();
+            const std::string path = PathIn(target_.folder, fileName);
             if (::link(temporaryPath.c_str(), path.c_str()) == 0) {
                 return path;
             }
@@ -256,27 +275,20 @@ private:
 
 } // namespace
 
-std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder)
+std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder, std::unique_ptr<TPrintFonts> fonts)
 {
-    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{outputFolder, {}, false});
+    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{outputFolder, {}, false}, std::move(fonts));
 }
 
-std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting)
+std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting,
+                                                     std::unique_ptr<TPrintFonts> fonts)
 {
-    const QFileInfo file(QFile::decodeName(outputPath.c_str()));
-    return std::make_unique<TEmbeddedPdfPrinter>(
-        TPdfTarget{QFile::encodeName(file.absolutePath()).toStdString(), outputPath, replaceExisting});
-}
-
-std::string DefaultPdfOutputFolder()
-{
-    const char* configured = std::getenv("PRINTPREVIEW_PDF_DIR");
-    if (configured != nullptr && configured[0] != '\0') {
-        return configured;
+    // The job's file is written beside the one file, in the folder of its absolute path.
+    std::error_code failure;
+    std::filesystem::path absolute = std::filesystem::absolute(outputPath, failure);
+    std::string folder = (failure ? std::filesystem::path(outputPath) : absolute).lexically_normal().parent_path();
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
     }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
-        return QFile::encodeName(documents).toStdString();
-    }
-    return QFile::encodeName(QDir::homePath()).toStdString();
+    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{folder, outputPath, replaceExisting}, std::move(fonts));
 }

@@ -1,7 +1,13 @@
-// The built-in PDF printer's figures, for machines without a print queue.
+// The built-in PDF printer, for machines without a print queue: its figures, its papers, how
+// it names and publishes a job's file. Toolkit-free; it measures and draws with the fonts it is
+// given (platform/qt/QtEmbeddedPdfPrinter.h makes it over Qt's).
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/Printer.h"
+#include "platform/print/PrintFonts.h"
 
 // The printer used when no print queue exists: A4 at 600 pixels per inch, 4960 × 7016 pixels,
 // with unprintable strips of 50 pixels on every side, writing each job to a new PDF file in a
@@ -18,3 +24,12 @@ struct TEmbeddedPdfMetrics {
 // it prints ("a.txt" gives "a", "notes.tar.gz" "notes.tar"); a name that is all extension
 // (".profile") or has none stays whole.
 std::string PdfFileStem(const std::string& jobName);
+
+// The built-in PDF printer writing each job to a new PDF file in `outputFolder`, made when it
+// does not exist.
+std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder, std::unique_ptr<TPrintFonts> fonts);
+// The same printer writing each job to exactly `outputPath`, whose folder must exist. A file
+// that exists there is kept and the job fails with EPrinterError naming it, unless
+// `replaceExisting`: then the finished job takes its place in one step.
+std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting,
+                                                     std::unique_ptr<TPrintFonts> fonts);

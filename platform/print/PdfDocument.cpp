@@ -267,13 +267,12 @@ struct TPdfDocument::TFace {
     // while unused.
     std::vector<std::int32_t> firstTexts;
     std::vector<std::u16string> texts;
+    // By glyph id: its first slot's text where that is one UTF-16 unit (not 0), else 0.
+    std::vector<char16_t> firstUnits;
     // A glyph's further slots, for texts other than its first slot's, by glyph and text.
     std::map<std::pair<std::uint16_t, std::u16string>, int> otherSlots;
     std::map<std::uint16_t, int> slotsOfGlyph;
     int slots = 1;
-    // By glyph id, in font units: the ink box, looked up once.
-    std::vector<std::int8_t> boxKnown;
-    std::vector<TGlyphBox> boxes;
     // What the fonts of the face refer to once it is written.
     std::string baseFont;
     int descriptor = 0;
@@ -289,6 +288,9 @@ struct TPdfDocument::TFont {
     std::vector<std::int32_t> advances64;
     // The slots of the face it has drawn glyphs in.
     std::set<int> slots;
+    // Around the ink of every glyph it has drawn, from each glyph's origin, in font units; empty
+    // (left above right) while it has drawn no ink.
+    TGlyphBox ink{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
     int cidFont = 0;
 };
 
@@ -436,7 +438,8 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     // A glyph in another slot of its face ends the string for a change of font.
     bool inString = false;
     std::int64_t pen64 = 0;
-    TBox ink{1e300, 1e300, -1e300, -1e300};
+    std::int32_t firstX64 = glyphs.front().x64;
+    std::int32_t lastX64 = firstX64;
     for (std::size_t index = 0; index < glyphs.size(); ++index) {
         const TPlacedGlyph& glyph = glyphs[index];
         const char16_t character = glyph.character;
@@ -468,26 +471,22 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         }
         AppendGlyphCode(operators_, glyph.glyph);
         pen64 = glyph.x64 + document_.Advance64(font, glyph.glyph);
-        TBox box;
-        if (document_.GlyphBox(font, glyph.glyph, box)) {
-            const double originX = x + glyph.x64 / 64.0;
-            ink.left = std::min(ink.left, originX + box.left);
-            ink.right = std::max(ink.right, originX + box.right);
-            ink.top = std::min(ink.top, baselineY + box.top);
-            ink.bottom = std::max(ink.bottom, baselineY + box.bottom);
-        }
+        firstX64 = std::min(firstX64, glyph.x64);
+        lastX64 = std::max(lastX64, glyph.x64);
     }
     operators_ += ")] TJ\n";
     if (syntheticBold) {
         operators_ += "0 Tr\n";
     }
-    if (ink.left <= ink.right && (color & kWhite) != kWhite) {
-        // The slant moves a glyph's top right, and the bold outline, hinting and smoothing reach
-        // a little beyond the outline.
-        const double slant =
-            syntheticItalic ? 0.2 * std::max(std::abs(ink.top - baselineY), std::abs(ink.bottom - baselineY)) : 0;
+    // The glyphs' ink lies within the box around every glyph the font has drawn, placed at the
+    // first and last glyph origins. The slant moves a glyph's top right, and the bold outline,
+    // hinting and smoothing reach a little beyond the outline.
+    TBox glyphInk;
+    if ((color & kWhite) != kWhite && document_.InkBox(font, glyphInk)) {
+        const double slant = syntheticItalic ? 0.2 * std::max(std::abs(glyphInk.top), std::abs(glyphInk.bottom)) : 0;
         const double reach = 2 + (syntheticBold ? emPixels / 60.0 : 0) + emPixels / 50.0;
-        Ink(TBox{ink.left - slant - reach, ink.top - reach, ink.right + slant + reach, ink.bottom + reach});
+        Ink(TBox{x + firstX64 / 64.0 + glyphInk.left - slant - reach, baselineY + glyphInk.top - reach,
+                 x + lastX64 / 64.0 + glyphInk.right + slant + reach, baselineY + glyphInk.bottom + reach});
     }
 }
 
@@ -751,18 +750,32 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
     if (used.advances64.empty()) {
         used.advances64.assign(kGlyphIds, -1);
     }
+    TFace& face = *faces_[static_cast<std::size_t>(used.face)];
     if (used.advances64[glyph.glyph] < 0) {
         used.advances64[glyph.glyph] = std::max<std::int32_t>(0, glyph.advance64);
+        TGlyphBox box;
+        if (face.data->GlyphBox(glyph.glyph, box)) {
+            used.ink = TGlyphBox{std::min(used.ink.xMin, box.xMin), std::min(used.ink.yMin, box.yMin),
+                                 std::max(used.ink.xMax, box.xMax), std::max(used.ink.yMax, box.yMax)};
+        }
     }
-    TFace& face = *faces_[static_cast<std::size_t>(used.face)];
     if (face.firstTexts.empty()) {
         face.firstTexts.assign(kGlyphIds, -1);
+        face.firstUnits.assign(kGlyphIds, 0);
+    }
+    // Most glyphs stand for one UTF-16 unit, always the same.
+    if (text.size() == 1 && face.firstUnits[glyph.glyph] == text[0]) {
+        if (used.slots.empty()) {
+            used.slots.insert(0);
+        }
+        return 0;
     }
     std::int32_t& first = face.firstTexts[glyph.glyph];
     int slot = 0;
     if (first < 0) {
         first = static_cast<std::int32_t>(face.texts.size());
         face.texts.emplace_back(text);
+        face.firstUnits[glyph.glyph] = text.size() == 1 ? text[0] : 0;
     } else if (face.texts[static_cast<std::size_t>(first)] != text) {
         const auto key = std::make_pair(glyph.glyph, std::u16string(text));
         const auto found = face.otherSlots.find(key);
@@ -785,23 +798,16 @@ std::int32_t TPdfDocument::Advance64(int font, std::uint16_t glyph) const
     return fonts_[static_cast<std::size_t>(font)]->advances64[glyph];
 }
 
-bool TPdfDocument::GlyphBox(int font, std::uint16_t glyph, TPdfPageContent::TBox& box)
+bool TPdfDocument::InkBox(int font, TPdfPageContent::TBox& box) const
 {
     const TFont& used = *fonts_[static_cast<std::size_t>(font)];
-    TFace& face = *faces_[static_cast<std::size_t>(used.face)];
-    if (face.boxKnown.empty()) {
-        face.boxKnown.assign(kGlyphIds, -1);
-        face.boxes.assign(kGlyphIds, TGlyphBox{});
-    }
-    if (face.boxKnown[glyph] < 0) {
-        face.boxKnown[glyph] = face.data->GlyphBox(glyph, face.boxes[glyph]) ? 1 : 0;
-    }
-    if (face.boxKnown[glyph] == 0) {
+    if (used.ink.xMin > used.ink.xMax) {
         return false;
     }
-    const TGlyphBox& units = face.boxes[glyph];
+    const TFace& face = *faces_[static_cast<std::size_t>(used.face)];
     const double scale = used.emPixels / static_cast<double>(std::max(1u, face.data->UnitsPerEm()));
-    box = TPdfPageContent::TBox{units.xMin * scale, -units.yMax * scale, units.xMax * scale, -units.yMin * scale};
+    box = TPdfPageContent::TBox{used.ink.xMin * scale, -used.ink.yMax * scale, used.ink.xMax * scale,
+                                -used.ink.yMin * scale};
     return true;
 }
 

@@ -147,9 +147,9 @@ private:
     // font of its own for each, so that each one maps back to its own text.
     int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text);
     std::int32_t Advance64(int font, std::uint16_t glyph) const;
-    // The glyph's ink box in pixels of a font of `emPixels`, from the origin on the baseline, y
-    // growing downwards; false where it draws nothing.
-    bool GlyphBox(int font, std::uint16_t glyph, TPdfPageContent::TBox& box);
+    // Around the ink of every glyph the font has drawn, in pixels from a glyph's origin on the
+    // baseline, y growing downwards; false while it has drawn no ink.
+    bool InkBox(int font, TPdfPageContent::TBox& box) const;
     void WriteFonts();
     void WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs);
     void WriteFontDescriptor(TFace& face);

@@ -1,48 +1,59 @@
 #include "platform/print/PdfJob.h"
 
-#include <QRectF>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
-bool TQtPdfJob::CreateFile(const QString& fileTemplate)
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/Utf8Text.h"
+
+bool TPdfJob::CreateFile(const std::string& fileTemplate)
 {
     Discard();
-    auto file = std::make_unique<QTemporaryFile>(fileTemplate);
-    if (!file->open()) {
-        failureReason_ = file->errorString().toStdString();
+    const std::size_t placeholder = fileTemplate.rfind("XXXXXX");
+    if (placeholder == std::string::npos) {
+        failureReason_ = "the file name template \"" + fileTemplate + "\" has no XXXXXX";
         return false;
     }
-    file_ = std::move(file);
+    std::vector<char> path(fileTemplate.begin(), fileTemplate.end());
+    path.push_back('\0');
+    const int suffixLength = static_cast<int>(fileTemplate.size() - placeholder - 6);
+    // Readable and writable by the owner alone while it is written, as a temporary file is.
+    const int descriptor = ::mkostemps(path.data(), suffixLength, O_CLOEXEC);
+    if (descriptor < 0) {
+        failureReason_ = std::strerror(errno);
+        return false;
+    }
+    fileDescriptor_ = descriptor;
+    filePath_ = path.data();
     return true;
 }
 
-void TQtPdfJob::Start(const QString& title, int pixelsPerInch, const QPageLayout& layout, QPoint canvasOriginPixels)
+void TPdfJob::Start(const std::string& title, const TPdfPageSetup& setup)
 {
-    layout_ = layout;
-    pointsPerPixel_ = 72.0 / pixelsPerInch;
-    canvasOriginPoints_ =
-        layout.paintRect(QPageLayout::Point).topLeft() + QPointF(canvasOriginPixels) * pointsPerPixel_;
-    document_ = std::make_unique<TPdfDocument>(file_->handle(), title.toStdU16String());
-    canvas_ = std::make_unique<TQtPdfCanvas>(*document_, textDevice_);
+    setup_ = setup;
+    document_ = std::make_unique<TPdfDocument>(fileDescriptor_, Utf8ToUtf16(title));
+    canvas_ = std::make_unique<TPdfCanvas>(*document_, fonts_);
     BeginPage();
 }
 
-void TQtPdfJob::BeginPage()
+void TPdfJob::BeginPage()
 {
-    // Qt gives the paper in whole points; its millimetres are the paper's own measure (A4 is
-    // 210 × 297 mm, 595.28 × 841.89 points).
-    const QRectF page = layout_.fullRect(QPageLayout::Millimeter);
-    constexpr double kPointsPerMillimetre = 72.0 / 25.4;
-    document_->BeginPage(page.width() * kPointsPerMillimetre, page.height() * kPointsPerMillimetre, pointsPerPixel_,
-                         canvasOriginPoints_.x(), canvasOriginPoints_.y());
+    document_->BeginPage(setup_.widthPoints, setup_.heightPoints, 72.0 / setup_.pixelsPerInch, setup_.originXPoints,
+                         setup_.originYPoints);
 }
 
-bool TQtPdfJob::Fail()
+bool TPdfJob::Fail()
 {
     failureReason_ = document_->FailureReason();
     Discard();
     return false;
 }
 
-bool TQtPdfJob::NewPage()
+bool TPdfJob::NewPage()
 {
     if (!document_->EndPage()) {
         return Fail();
@@ -51,25 +62,38 @@ bool TQtPdfJob::NewPage()
     return true;
 }
 
-bool TQtPdfJob::Finish()
+bool TPdfJob::Finish()
 {
     if (!document_->Finish()) {
         return Fail();
     }
     canvas_.reset();
     document_.reset();
-    file_->close();
-    if (file_->error() != QFileDevice::NoError) {
-        failureReason_ = file_->errorString().toStdString();
+    const int descriptor = fileDescriptor_;
+    fileDescriptor_ = -1;
+    if (::close(descriptor) != 0) {
+        failureReason_ = std::strerror(errno);
         Discard();
         return false;
     }
     return true;
 }
 
-void TQtPdfJob::Discard()
+void TPdfJob::CloseFile()
+{
+    if (fileDescriptor_ >= 0) {
+        ::close(fileDescriptor_);
+        fileDescriptor_ = -1;
+    }
+}
+
+void TPdfJob::Discard()
 {
     canvas_.reset();
     document_.reset();
-    file_.reset();
+    CloseFile();
+    if (!filePath_.empty()) {
+        ::unlink(filePath_.c_str());
+        filePath_.clear();
+    }
 }

@@ -5,34 +5,38 @@
 // message which printer failed.
 #pragma once
 
-#include <QPageLayout>
-#include <QPoint>
-#include <QString>
-#include <QTemporaryFile>
-
 #include <memory>
 #include <string>
 
 #include "platform/Canvas.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
-#include "platform/qt/QtTextDevice.h"
+#include "platform/print/PrintFonts.h"
 
-class TQtPdfJob {
+// The pages of a job, in points, and where its canvas lies on them.
+struct TPdfPageSetup {
+    double widthPoints = 0;
+    double heightPoints = 0;
+    // The canvas origin (the printable area's top left corner) from the page's top left corner.
+    double originXPoints = 0;
+    double originYPoints = 0;
+    int pixelsPerInch = 600;
+};
+
+class TPdfJob {
 public:
-    explicit TQtPdfJob(const TQtTextDevice& textDevice) : textDevice_(textDevice) {}
-    TQtPdfJob(const TQtPdfJob&) = delete;
-    TQtPdfJob& operator=(const TQtPdfJob&) = delete;
-    ~TQtPdfJob() { Discard(); }
+    explicit TPdfJob(TPrintFonts& fonts) : fonts_(fonts) {}
+    TPdfJob(const TPdfJob&) = delete;
+    TPdfJob& operator=(const TPdfJob&) = delete;
+    ~TPdfJob() { Discard(); }
 
-    // Makes the job's file from a QTemporaryFile template (its XXXXXX replaced). False, with
-    // FailureReason(), when the file cannot be made.
-    bool CreateFile(const QString& fileTemplate);
+    // Makes the job's file from a template whose last "XXXXXX" is replaced (what follows it
+    // stays). False, with FailureReason(), when the file cannot be made.
+    bool CreateFile(const std::string& fileTemplate);
 
-    // Starts the first page of the file made by CreateFile, each page of the layout's full size.
-    // `canvasOriginPixels` is where the canvas origin lies from the corner of the layout's
-    // margins. What cannot be written shows at NewPage or Finish.
-    void Start(const QString& title, int pixelsPerInch, const QPageLayout& layout, QPoint canvasOriginPixels);
+    // Starts the first page of the file made by CreateFile. What cannot be written shows at
+    // NewPage or Finish.
+    void Start(const std::string& title, const TPdfPageSetup& setup);
 
     // Between Start and Finish or Discard.
     bool Active() const { return document_ != nullptr; }
@@ -45,9 +49,7 @@ public:
     // FailureReason(), when the file could not be written; the file is removed.
     bool Finish();
     // The job's file, from CreateFile until Discard.
-    QString FilePath() const { return file_ ? file_->fileName() : QString(); }
-    // The page layout the file was written with, once finished.
-    const QPageLayout& FinishedLayout() const { return layout_; }
+    const std::string& FilePath() const { return filePath_; }
     const std::string& FailureReason() const { return failureReason_; }
 
     // Drops what is being written and removes the file.
@@ -56,13 +58,13 @@ public:
 private:
     void BeginPage();
     bool Fail();
+    void CloseFile();
 
-    const TQtTextDevice& textDevice_;
-    std::unique_ptr<QTemporaryFile> file_;
+    TPrintFonts& fonts_;
+    int fileDescriptor_ = -1;
+    std::string filePath_;
     std::unique_ptr<TPdfDocument> document_;
-    std::unique_ptr<TQtPdfCanvas> canvas_;
-    QPageLayout layout_;
-    double pointsPerPixel_ = 0;
-    QPointF canvasOriginPoints_;
+    std::unique_ptr<TPdfCanvas> canvas_;
+    TPdfPageSetup setup_;
     std::string failureReason_;
 };

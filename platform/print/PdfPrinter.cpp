@@ -2,9 +2,9 @@
 
 #include "platform/Errors.h"
 
-TQtPdfPrinter::TQtPdfPrinter() : textDevice_(std::make_unique<TQtTextDevice>()), job_(*textDevice_) {}
+TPdfPrinter::TPdfPrinter(std::unique_ptr<TPrintFonts> fonts) : fonts_(std::move(fonts)), job_(*fonts_) {}
 
-void TQtPdfPrinter::BeginDoc()
+void TPdfPrinter::BeginDoc()
 {
     if (Printing()) {
         throw EPrinterError("Cannot begin a job on " + Described() + ": it is already printing a job");
@@ -15,16 +15,16 @@ void TQtPdfPrinter::BeginDoc()
         throw EPrinterError("Cannot start a job on " + Described() + ": no file for the job (" + job_.FailureReason() +
                             ")");
     }
-    job_.Start(QString::fromStdString(jobName_), setup.pixelsPerInch, setup.layout, setup.canvasOriginPixels);
+    job_.Start(jobName_, setup.pages);
 }
 
-TCanvas& TQtPdfPrinter::Canvas()
+TCanvas& TPdfPrinter::Canvas()
 {
     RequirePrinting("draw on a page");
     return job_.Canvas();
 }
 
-void TQtPdfPrinter::NewPage()
+void TPdfPrinter::NewPage()
 {
     RequirePrinting("start a new page");
     if (!job_.NewPage()) {
@@ -32,7 +32,7 @@ void TQtPdfPrinter::NewPage()
     }
 }
 
-void TQtPdfPrinter::EndDoc()
+void TPdfPrinter::EndDoc()
 {
     RequirePrinting("finish the job");
     if (!job_.Finish()) {
@@ -41,7 +41,7 @@ void TQtPdfPrinter::EndDoc()
     // The temporary file goes whether or not it could be handed on: a failed job leaves
     // nothing behind.
     try {
-        Deliver(job_.FilePath(), job_.FinishedLayout());
+        Deliver(job_.FilePath());
     } catch (...) {
         job_.Discard();
         throw;
@@ -49,7 +49,7 @@ void TQtPdfPrinter::EndDoc()
     job_.Discard();
 }
 
-void TQtPdfPrinter::RequirePrinting(const std::string& action) const
+void TPdfPrinter::RequirePrinting(const std::string& action) const
 {
     if (!job_.Active()) {
         throw EPrinterError("Cannot " + action + " on " + Described() + ": no job is being printed");

@@ -4,22 +4,19 @@
 // starts, how its pages are laid out and where the finished file goes.
 #pragma once
 
-#include <QPageLayout>
-#include <QPoint>
-#include <QString>
-
 #include <memory>
 #include <string>
 
 #include "platform/Printer.h"
 #include "platform/print/PdfJob.h"
-#include "platform/qt/QtTextDevice.h"
+#include "platform/print/PrintFonts.h"
 
-class TQtPdfPrinter : public TPrinter {
+class TPdfPrinter : public TPrinter {
 public:
-    TQtPdfPrinter();
+    // Measures and draws with `fonts`, the toolkit's.
+    explicit TPdfPrinter(std::unique_ptr<TPrintFonts> fonts);
 
-    const TTextDevice& TextDevice() const final { return *textDevice_; }
+    const TTextDevice& TextDevice() const final { return fonts_->TextDevice(); }
     void BeginDoc() final;
     TCanvas& Canvas() final;
     void NewPage() final;
@@ -29,27 +26,23 @@ public:
 
 protected:
     struct TJobSetup {
-        // A QTemporaryFile template for the job's file (its XXXXXX replaced).
-        QString fileTemplate;
-        QPageLayout layout;
-        // Where the canvas origin lies from the corner of the layout's margins, in pixels.
-        QPoint canvasOriginPixels;
-        int pixelsPerInch = 600;
+        // A template for the job's file name, its last XXXXXX replaced.
+        std::string fileTemplate;
+        TPdfPageSetup pages;
     };
     // The printer as the object of a sentence in messages: `printer "q"`, `the PDF file printer (…)`.
     virtual std::string Described() const = 0;
     // Called by BeginDoc with the job's name; throws EPrinterError when no job can start.
     virtual TJobSetup PrepareJob(const std::string& jobName) = 0;
-    // Hands on the complete file at `path`, written with `layout`. The file is removed after
-    // this returns or throws.
-    virtual void Deliver(const QString& path, const QPageLayout& layout) = 0;
+    // Hands on the complete file at `path`. The file is removed after this returns or throws.
+    virtual void Deliver(const std::string& path) = 0;
 
     const std::string& JobNameOfCurrentJob() const { return jobName_; }
 
 private:
     void RequirePrinting(const std::string& action) const;
 
-    std::unique_ptr<TQtTextDevice> textDevice_;
-    TQtPdfJob job_;
+    std::unique_ptr<TPrintFonts> fonts_;
+    TPdfJob job_;
     std::string jobName_;
 };

@@ -3,6 +3,7 @@
 // drops the spooler's answer, so the job is written as PDF to a temporary file with the
 // queue's page layout and handed to the spooler with `lp` when it is complete.
 #include <QDir>
+#include <QFile>
 #include <QPageLayout>
 #include <QPoint>
 #include <QPrinter>
@@ -30,6 +31,7 @@
 
 #include "platform/Errors.h"
 #include "platform/print/PdfPrinter.h"
+#include "platform/qt/QtPrintFonts.h"
 #include "platform/qt/QtPrinterSelection.h"
 
 namespace {
@@ -164,9 +166,12 @@ std::optional<std::string> FetchQueuePpd(const std::string& queue, int timeoutMi
     return answer.substr(bodyStart + 4);
 }
 
-class TCupsPrinter final : public TQtPdfPrinter {
+class TCupsPrinter final : public TPdfPrinter {
 public:
-    explicit TCupsPrinter(std::string queueName) : queueName_(std::move(queueName)), printer_(QPrinter::HighResolution)
+    explicit TCupsPrinter(std::string queueName)
+        : TPdfPrinter(MakeQtPrintFonts()),
+          queueName_(std::move(queueName)),
+          printer_(QPrinter::HighResolution)
     {
         printer_.setPrinterName(QString::fromStdString(queueName_));
         printer_.setResolution(kPixelsPerInch);
@@ -288,14 +293,24 @@ protected:
         EnsureAvailable();
         // Qt puts the painter's origin at the corner of the layout's margins, the queue's
         // unprintable strips: already the canvas origin.
-        return TJobSetup{QDir(QDir::tempPath()).filePath("print-job-XXXXXX.pdf"), printer_.pageLayout(), QPoint(0, 0),
-                         kPixelsPerInch};
+        const QPageLayout layout = printer_.pageLayout();
+        // Qt gives the paper in whole points; its millimetres are the paper's own measure (A4 is
+        // 210 × 297 mm, 595.28 × 841.89 points).
+        constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+        const QRectF page = layout.fullRect(QPageLayout::Millimeter);
+        const QPointF origin = layout.paintRect(QPageLayout::Point).topLeft();
+        jobPageSizeKey_ = layout.pageSize().key();
+        const std::string fileTemplate =
+            QFile::encodeName(QDir(QDir::tempPath()).filePath("print-job-XXXXXX.pdf")).toStdString();
+        return TJobSetup{fileTemplate,
+                         TPdfPageSetup{page.width() * kPointsPerMillimetre, page.height() * kPointsPerMillimetre,
+                                       origin.x(), origin.y(), kPixelsPerInch}};
     }
 
     // lp sends the file's content to the spooler.
-    void Deliver(const QString& path, const QPageLayout& layout) override
+    void Deliver(const std::string& path) override
     {
-        lastRequestId_ = Submit(path, layout.pageSize().key());
+        lastRequestId_ = Submit(QFile::decodeName(path.c_str()), jobPageSizeKey_);
         lastJobHeld_ = QueueStopped();
     }
 
@@ -447,6 +462,8 @@ private:
 
     std::string queueName_;
     QPrinter printer_;
+    // The paper of the job being printed, by Qt's key, for lp.
+    QString jobPageSizeKey_;
     std::vector<TJobOption> jobOptions_;
     // Set once a job went to the spooler.
     std::optional<std::string> lastRequestId_;

@@ -1,4 +1,5 @@
-// The built-in PDF printer (its figures in platform/print/EmbeddedPdfPrinter.h), over Qt's fonts.
+// The built-in PDF printer (platform/print/EmbeddedPdfPrinter.h) over Qt's fonts, and the
+// folder it writes to by default.
 #pragma once
 
 #include <memory>

@@ -765,7 +765,8 @@ TEST_F(DemoWindowTools, PrintingWaitsForTheLayoutsEndAndClosingStopsIt)
 // Every spin field against the box after each typed number and each arrow press.
 TEST_F(DemoWindowTools, ATypedNumberGoesToTheBoxAndEveryFieldShowsTheValueTheBoxUses)
 {
-    ShowAndWaitForReport();
+    // Leaving a field needs the window to have the keyboard, as it has for a person.
+    ShowActive();
     TPreviewBox& box = *form->PreviewBox1;
     const auto boxValues = [&box] {
         return std::vector<int>{box.GetLineNumber(),     box.GetPartition(),    box.GetPITopMargin(),
@@ -820,14 +821,18 @@ TEST_F(DemoWindowTools, ATypedNumberGoesToTheBoxAndEveryFieldShowsTheValueTheBox
     }
     EXPECT_TRUE(errors.empty());
 
-    // What the fields show is what prints: line numbers 4 wide, left margin 0.60 inch, top 0.50.
-    std::string text;
-    for (int line = 1; line <= 120; ++line) {
+    // What the fields show is what prints: line numbers 4 wide, left margin 0.60 inch, top
+    // 0.50, right 0.80, bottom 0.40. The first line wraps at the right margin.
+    std::string text = std::string(300, 'x') + "\r\n";
+    for (int line = 2; line <= 120; ++line) {
         text += "row " + std::to_string(line) + "\r\n";
     }
     Open(Write("fields.txt", text));
-    const std::pair<QLineEdit*, const char*> typed[] = {
-        {form->Edit1.get(), "4"}, {form->Edit3.get(), "50"}, {form->Edit5.get(), "60"}};
+    const std::pair<QLineEdit*, const char*> typed[] = {{form->Edit1.get(), "4"},
+                                                        {form->Edit3.get(), "50"},
+                                                        {form->Edit5.get(), "60"},
+                                                        {form->Edit6.get(), "80"},
+                                                        {form->Edit4.get(), "40"}};
     for (const auto& [edit, number] : typed) {
         edit->setFocus();
         edit->selectAll();
@@ -840,11 +845,23 @@ TEST_F(DemoWindowTools, ATypedNumberGoesToTheBoxAndEveryFieldShowsTheValueTheBox
     ASSERT_EQ(written.size(), 1u);
     const std::string pdf = QFile::encodeName(QDir(pdfFolder.path()).filePath(written.front())).toStdString();
     std::map<QString, pdf_tools::PdfWord> fieldWords;
-    for (const pdf_tools::PdfWord& word : pdf_tools::PdfWords(pdf, 1)) {
+    double rowsRightPoints = 0;
+    double rowsBottomPoints = 0;
+    const std::vector<pdf_tools::PdfWord> words = pdf_tools::PdfWords(pdf, 1);
+    for (const pdf_tools::PdfWord& word : words) {
         if (word.text == "1:" || word.text == "10:") {
             fieldWords.emplace(word.text, word);
         }
+        if (word.text.startsWith('x')) {
+            rowsRightPoints = std::max(rowsRightPoints, word.xMaxPoints);
+        }
+        // Rows, not the header above the top margin nor the page number below the bottom one.
+        if (word.text.startsWith("row") || word.text.endsWith(':') || word.text.startsWith('x')) {
+            rowsBottomPoints = std::max(rowsBottomPoints, word.yMaxPoints);
+        }
     }
+    const double paperWidthPoints = 210 / 25.4 * 72;
+    const double paperHeightPoints = 297 / 25.4 * 72;
     ASSERT_EQ(fieldWords.size(), 2u) << pdf_tools::PdfPageText(pdf, 1).toStdString();
     // Digits and spaces are one pitch wide: "   1: " and "  10: " begin at the left margin.
     const double pitch = fieldWords["1:"].xMinPoints - fieldWords["10:"].xMinPoints;
@@ -852,6 +869,11 @@ TEST_F(DemoWindowTools, ATypedNumberGoesToTheBoxAndEveryFieldShowsTheValueTheBox
     EXPECT_NEAR(fieldWords["10:"].xMinPoints - 2 * pitch, 0.60 * 72, 0.3);
     EXPECT_GE(fieldWords["1:"].yMinPoints, 0.50 * 72 - 0.3);
     EXPECT_LT(fieldWords["1:"].yMinPoints, 0.50 * 72 + 6);
+    EXPECT_LE(rowsRightPoints, paperWidthPoints - 0.80 * 72 + 0.3);
+    EXPECT_GT(rowsRightPoints, paperWidthPoints - 0.80 * 72 - 2 * pitch);
+    EXPECT_LE(rowsBottomPoints, paperHeightPoints - 0.40 * 72 + 0.3);
+    EXPECT_GT(rowsBottomPoints,
+              paperHeightPoints - 0.40 * 72 - 2 * (fieldWords["1:"].yMaxPoints - fieldWords["1:"].yMinPoints) - 4);
 }
 
 TEST_F(DemoWindowTools, TheSmallestWindowKeepsTheWholeToolPanel)

@@ -19,6 +19,7 @@
 #include "platform/print/PdfCanvas.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtPainting.h"
+#include "platform/qt/QtPrintFonts.h"
 #include "platform/qt/QtTextDevice.h"
 #include "tests/integration/platform_qt_support.h"
 
@@ -221,10 +222,10 @@ TEST(QtPlayback, EverySurfaceRefusesAPictureThatDoesNotExist)
 
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    const TQtTextDevice device;
+    TQtPrintFonts fonts;
     TPdfDocument document(file.handle(), u"refusal");
     document.BeginPage(100, 100, 0.12, 0, 0);
-    TQtPdfCanvas page(document, device);
+    TPdfCanvas page(document, fonts);
     EXPECT_THROW(page.Draw(0, 0, std::shared_ptr<const TMetafile>()), EDrawError);
     ASSERT_TRUE(document.Finish());
     file.close();

@@ -204,6 +204,14 @@ grep -qx 'Pages: *12' "$work/info" &&
     [ "$(sed -n 's/^Page size: *//p' "$work/info" | awk '{ $1 = sprintf("%.0f", $1); $3 = sprintf("%.0f", $3); print }')" = "842 x 595 pts (A4)" ] ||
     fail "-o - piped into pdfinfo -: $(cat "$work/info")"
 [ ! -e "$work/-" ] || fail "-o - wrote a file named -"
+# A PDF is not written onto a terminal (script gives the program one).
+if command -v script >/dev/null; then
+    status=0
+    script -qec "$(printf '%q ' env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+        "$program" --print -o - "$work/sheets.txt")" /dev/null >"$work/tty" 2>&1 || status=$?
+    [ "$status" -eq 1 ] && grep -q '^printpreview: standard output is a terminal, not a place for a PDF file' "$work/tty" &&
+        ! grep -q '%PDF' "$work/tty" || fail "-o - onto a terminal: status $status, $(head -c 300 "$work/tty")"
+fi
 
 # Form feeds end pages with --form-feed only.
 printf 'page one\n\fpage two\n\f\npage three\n' >"$work/ff.txt"

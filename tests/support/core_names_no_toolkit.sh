@@ -9,7 +9,7 @@ shift
 status=0
 
 included=$(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]+/|cups/|platform/qt/|demo/)' \
-    "$source_dir"/platform/*.h "$source_dir"/platform/*.cpp "$source_dir"/preview/*.h "$source_dir"/preview/*.cpp || true)
+    "$source_dir"/platform/*.h "$source_dir"/platform/*.cpp "$source_dir"/platform/print/*.h "$source_dir"/platform/print/*.cpp "$source_dir"/preview/*.h "$source_dir"/preview/*.cpp || true)
 if [ -n "$included" ]; then
     echo "core_names_no_toolkit: toolkit headers included by the toolkit-free sources:" >&2
     echo "$included" >&2

@@ -1,0 +1,82 @@
+// The print wing's one seam to the toolkit's fonts: the glyphs a text is printed with, placed
+// at the advances the layout measured it with or shaped whole, and the font files to embed.
+// The toolkit's adapters implement it over the font cache their text device measures with, so
+// that a printed row is drawn with the advances it was laid out with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Font.h"
+#include "platform/PlacedGlyph.h"
+#include "platform/TextDevice.h"
+#include "platform/print/PdfDocument.h"
+
+// Glyphs of one face on one baseline, in pixels from the text's origin. Each glyph stands for
+// its entry of `texts` (UTF-16), or, where `texts` is empty, for its own `character`.
+struct TPrintGlyphRun {
+    // The face, as the fonts number the faces they hand out (TPrintFonts::Face).
+    int face = 0;
+    // How far the run's baseline lies below the text's.
+    double baselineOffset = 0;
+    std::vector<TPlacedGlyph> glyphs;
+    std::vector<std::u16string> texts;
+};
+
+// What the page canvas draws a font's text cell and decorations from, in pixels.
+struct TPrintFontMetrics {
+    double ascent = 0;
+    double descent = 0;
+    // The thickness of an underline or strike-out line.
+    double lineWidth = 0;
+    // Below the baseline, to the underline's middle.
+    double underlinePosition = 0;
+    // Above the baseline, to the strike-out line's middle.
+    double strikeOutPosition = 0;
+    bool underline = false;
+    bool strikeOut = false;
+    // The style asked for: semibold or heavier, italic or oblique.
+    bool bold = false;
+    bool italic = false;
+};
+
+// A face glyphs are drawn from, as the document embeds it.
+struct TPrintFace {
+    // The font file to embed.
+    std::unique_ptr<TPdfFace> file;
+    // The file's glyphs are found by character, not by the ids the runs carry (a face the
+    // toolkit reads from a format without tables, embedded from a twin file of the same style).
+    bool byCharacter = false;
+    // For messages: family and style.
+    std::string name;
+    // The em of the glyphs, in pixels.
+    int emPixels = 0;
+    // The face's own "OS/2" and "head" tables, which say whether it is bold or italic; empty
+    // where it has none, and then its own style as the toolkit reads it.
+    std::string os2Table;
+    std::string headTable;
+    bool toolkitBold = false;
+    bool toolkitItalic = false;
+};
+
+class TPrintFonts {
+public:
+    virtual ~TPrintFonts() = default;
+
+    // The device the printer measures text with; the glyphs below are placed at its advances.
+    virtual const TTextDevice& TextDevice() const = 0;
+
+    virtual TPrintFontMetrics Metrics(const TFont& font) = 0;
+    // The glyphs of `text` in the font's own face at the summed advances the device measured,
+    // as one run, and their sum (the text's width, unrounded, 1/64 pixel); false where the
+    // widths of `text` are not their sums or the style is synthesised.
+    virtual bool PlaceGlyphs(const TFont& font, std::string_view text, TPrintGlyphRun& run, std::int64_t& width64) = 0;
+    // `text` shaped whole as the device measures it: its runs, one per face and baseline, in
+    // order, and its width in pixels.
+    virtual double ShapeText(const TFont& font, std::string_view text, std::vector<TPrintGlyphRun>& runs) = 0;
+    // The face of that number, the first time the canvas meets it.
+    virtual TPrintFace Face(int face) = 0;
+};
