@@ -3,8 +3,9 @@
 // built-in PDF printer (A4, 600 pixels per inch) with the demo window's settings: ＭＳ ゴシック
 // (IPAGothic) 12 points, a grid of 4 × 2 sheets, file name, time stamp and page numbers.
 //
-//   bench_print_job TEXT-FILE [OUTPUT-FOLDER]
+//   bench_print_job TEXT-FILE [OUTPUT-FOLDER [FACE POINTS]]
 //
+// FACE and POINTS choose another font (paps.sh: "DejaVu Sans" 12, a face that kerns).
 // Prints the time of reading, of pagination (SetText), of printing (Print) and of the whole
 // run, the sheets printed, the PDF's size and the process's peak resident memory. bench/paps.sh
 // runs it side by side with paps.
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     const bench::Clock::time_point start = bench::Clock::now();
     const bench::TBenchApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s TEXT-FILE [OUTPUT-FOLDER]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TEXT-FILE [OUTPUT-FOLDER [FACE POINTS]]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
@@ -39,6 +40,12 @@ int main(int argc, char** argv)
             box.SetColumn(4);
             box.SetRow(2);
             box.SetPrintOption(poFileName | poTimeStamp | poPageNumber);
+            if (argc > 4) {
+                TFont font;
+                font.SetName(Utf8ToCp932(argv[3]));
+                font.SetSize(std::atoi(argv[4]));
+                box.SetFont(&font);
+            }
 
             const bench::Clock::time_point readStart = bench::Clock::now();
             TBoxText loaded = LoadEncodedTextFile(path, TTextEncoding::Auto);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/ByteText.h"
 #include "platform/FontFace.h"
 #include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtFontTables.h"
 
 namespace {
 
@@ -76,6 +78,20 @@ std::int32_t Advance64(const QFontMetricsF& metrics, const QString& text)
     return static_cast<std::int32_t>(whole);
 }
 
+// Characters of the scripts whose shaping in a face that kerns pairs stops at a space: Latin,
+// Greek, Cyrillic and general punctuation, without combining marks and format characters.
+bool KernableCharacter(char16_t unit)
+{
+    if (unit < 0x0590) {
+        return unit < 0x0300 || unit >= 0x0370;
+    }
+    return (unit >= 0x1E00 && unit < 0x200B) || (unit >= 0x2010 && unit < 0x2028) ||
+           (unit >= 0x2030 && unit < 0x2060) || (unit >= 0x20A0 && unit < 0x20D0);
+}
+
+// Words measured whole are kept for the next time they occur, up to this many.
+constexpr std::size_t kKeptWords = 1u << 18;
+
 std::size_t CodeOf(std::string_view character)
 {
     const auto first = static_cast<unsigned char>(character[0]);
@@ -92,11 +108,157 @@ TQtFont::TQtFont(const TFont& font)
 {
     advancesAddUp_ = face_.isValid() && face_.fontTable("GPOS").isEmpty() && face_.fontTable("kern").isEmpty() &&
                      SubstitutionsKeepAdvances(face_.fontTable("GSUB"));
-    if (advancesAddUp_) {
+    if (face_.isValid() && !advancesAddUp_) {
+        // The face's own file, for shaping words as Qt shapes them with the same glyph ids.
+        const TQtFontTables file(face_);
+        if (!file.FilePath().empty() && !file.ByCharacter()) {
+            shaping_ = TFontFace::FromFile(file.FilePath(), file.FaceIndex());
+        }
+        kernsPairs_ = shaping_ != nullptr && shaping_->PositionsPairwise();
+        if (kernsPairs_) {
+            densePairs_.assign(kDensePairCodes * kDensePairCodes, kNotLookedUp);
+        }
+    }
+    if (advancesAddUp_ || kernsPairs_) {
         const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
         loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
         characters_.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
     }
+}
+
+std::int32_t TQtFont::PairAdjustment(const TCharacter& first, const TCharacter& second)
+{
+    std::int32_t* entry = nullptr;
+    if (first.character < kDensePairCodes && second.character < kDensePairCodes) {
+        entry = &densePairs_[first.character * kDensePairCodes + second.character];
+    } else {
+        const auto [found, added] = otherPairs_.try_emplace(
+            (static_cast<std::uint32_t>(first.character) << 16) | second.character, kNotLookedUp);
+        entry = &found->second;
+    }
+    if (*entry == kNotLookedUp) {
+        const QChar pair[] = {QChar(first.character), QChar(second.character)};
+        const std::int32_t together64 = Advance64(metrics_, QString(pair, 2));
+        *entry = together64 < 0 ? kNotSummable : together64 - first.advance64 - second.advance64;
+    }
+    return *entry;
+}
+
+TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16string& word,
+                                       const std::vector<std::int32_t>& alone64)
+{
+    if (const auto found = words_.find(bytes); found != words_.end()) {
+        return found->second;
+    }
+    TWordShape shape = TWordShape::kCharacterByCharacter;
+    if (!shaping_->ShapesCharacterByCharacter(word)) {
+        // A ligature or another form: its sums hold if Qt measures every start of the word so.
+        shape = TWordShape::kSummedWidths;
+        std::int64_t sum64 = 0;
+        for (std::size_t length = 1; length <= word.size(); ++length) {
+            sum64 += alone64[length - 1];
+            const double measured64 =
+                metrics_.horizontalAdvance(QString::fromStdU16String(word.substr(0, length))) * 64.0;
+            if (measured64 != static_cast<double>(sum64)) {
+                shape = TWordShape::kWhole;
+                break;
+            }
+        }
+    }
+    if (words_.size() >= kKeptWords) {
+        words_.clear();
+    }
+    words_.emplace(std::string(bytes), shape);
+    return shape;
+}
+
+template <typename Visit>
+bool TQtFont::ForEachKernedCharacter(std::string_view bytes, bool placing, Visit visit)
+{
+    const TCharacter* previous = nullptr;
+    std::size_t wordStart = 0;
+    word_.clear();
+    wordAlone64_.clear();
+    const auto endWord = [&](std::size_t wordEnd) {
+        if (word_.empty()) {
+            return true;
+        }
+        const TWordShape shape = WordShape(bytes.substr(wordStart, wordEnd - wordStart), word_, wordAlone64_);
+        word_.clear();
+        wordAlone64_.clear();
+        return shape == TWordShape::kCharacterByCharacter || (!placing && shape == TWordShape::kSummedWidths);
+    };
+    bool summable = true;
+    const auto step = [&](std::size_t offset, std::size_t characterBytes, const TCharacter& character) {
+        if (character.advance64 == kNotSummable || !KernableCharacter(character.character)) {
+            summable = false;
+            return false;
+        }
+        const std::int32_t adjustment64 = previous != nullptr ? PairAdjustment(*previous, character) : 0;
+        const std::int64_t entry64 = std::int64_t{character.advance64} + adjustment64;
+        // A space kerned against the character before it would not widen alike when a tab
+        // expands to several.
+        if (adjustment64 == kNotSummable || entry64 < 0 || (character.character == u' ' && adjustment64 != 0)) {
+            summable = false;
+            return false;
+        }
+        if (character.character == u' ') {
+            if (!endWord(offset)) {
+                summable = false;
+                return false;
+            }
+        } else {
+            if (word_.empty()) {
+                wordStart = offset;
+                wordAlone64_.push_back(character.advance64);
+            } else {
+                wordAlone64_.push_back(static_cast<std::int32_t>(entry64));
+            }
+            word_.push_back(character.character);
+        }
+        visit(offset, characterBytes, character, static_cast<std::int32_t>(entry64), adjustment64);
+        previous = &character;
+        return true;
+    };
+    if (utf8_) {
+        ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
+            return step(offset, characterBytes, Utf8Character(codePoint));
+        });
+    } else {
+        ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+            // A lone lead byte draws the replacement character from a fallback face.
+            if (characterBytes == 1 && IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
+                summable = false;
+                return false;
+            }
+            return step(offset, characterBytes, Character(bytes.substr(offset, characterBytes)));
+        });
+    }
+    return summable && endWord(bytes.size());
+}
+
+bool TQtFont::KernedAdvances(std::string_view bytes, std::int32_t* advances64)
+{
+    return ForEachKernedCharacter(bytes, false,
+                                  [advances64](std::size_t offset, std::size_t characterBytes, const TCharacter&,
+                                               std::int32_t entry64, std::int32_t) {
+                                      advances64[offset] = entry64;
+                                      std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
+                                  });
+}
+
+bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+{
+    // A pair's adjustment moves the pair's second glyph, as shaping adds it to the first one's
+    // advance.
+    return ForEachKernedCharacter(
+        bytes, true,
+        [&](std::size_t, std::size_t, const TCharacter& character, std::int32_t entry64, std::int32_t adjustment64) {
+            glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
+                                          static_cast<std::int32_t>(width64 + adjustment64), character.advance64,
+                                          character.character});
+            width64 += entry64;
+        });
 }
 
 TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
@@ -189,6 +351,9 @@ bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>&
 
 bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64)
 {
+    if (kernsPairs_) {
+        return KernedAdvances(bytes, advances64);
+    }
     if (!advancesAddUp_) {
         return false;
     }
@@ -218,7 +383,18 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
 {
     glyphs.clear();
     width64 = 0;
-    if (!advancesAddUp_ || qfont_.bold() || qfont_.italic()) {
+    if (qfont_.bold() || qfont_.italic()) {
+        return false;
+    }
+    if (kernsPairs_) {
+        if (!PlaceKernedGlyphs(bytes, glyphs, width64)) {
+            glyphs.clear();
+            width64 = 0;
+            return false;
+        }
+        return true;
+    }
+    if (!advancesAddUp_) {
         return false;
     }
     if (utf8_) {

@@ -10,10 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Font.h"
+#include "platform/FontFace.h"
 #include "platform/PlacedGlyph.h"
 #include "platform/Types.h"
 
@@ -39,6 +42,10 @@ public:
     // Whether CharacterAdvances can ever give true: no kerning and no substitution that
     // changes advances in horizontal text.
     bool AdvancesAddUp() const { return advancesAddUp_; }
+    // Whether the face kerns pairs only (DejaVu Sans): CharacterAdvances then gives each
+    // character its advance plus the adjustment of the pair it ends, for text of the scripts
+    // whose shaping stops at a space.
+    bool KernsPairs() const { return kernsPairs_; }
 
 private:
     struct TCharacter {
@@ -59,6 +66,23 @@ private:
     bool Utf8Advances(std::string_view bytes, std::int32_t* advances64);
     bool PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
 
+    // Kerned text: a character's advance plus its pair's adjustment with the character
+    // before it, where every word (run between spaces) of the text either shapes character by
+    // character or was measured whole at every character's end. False where that is not so.
+    bool KernedAdvances(std::string_view bytes, std::int32_t* advances64);
+    bool PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
+    // Visits each character of `bytes` in this font's code page with its entry; false, stopping,
+    // where a character or a word has no summable entry. `placing` asks for words whose glyphs
+    // are the characters' own.
+    template <typename Visit>
+    bool ForEachKernedCharacter(std::string_view bytes, bool placing, Visit visit);
+    // The adjustment of the pair `first`, `second` (1/64 pixel), kNotSummable where Qt's
+    // measure of the pair is no whole number of 1/64 pixels.
+    std::int32_t PairAdjustment(const TCharacter& first, const TCharacter& second);
+    enum class TWordShape : std::uint8_t { kCharacterByCharacter, kSummedWidths, kWhole };
+    // How the word `bytes`, of the characters `word`, shapes; measured once and kept.
+    TWordShape WordShape(std::string_view bytes, const std::u16string& word, const std::vector<std::int32_t>& alone64);
+
     // Text in this font is UTF-8 (its character set is UTF8_CHARSET), else code page 932.
     bool utf8_ = false;
     QFont qfont_;
@@ -70,6 +94,20 @@ private:
     // By code: a single byte at its value, a double-byte character at lead × 256 + trail; in
     // UTF-8 by code point.
     std::vector<TCharacter> characters_;
+
+    bool kernsPairs_ = false;
+    std::unique_ptr<TFontFace> shaping_;
+    // Pair adjustments of characters below kDensePairCodes in a table, of the others by pair.
+    static constexpr std::size_t kDensePairCodes = 0x180;
+    std::vector<std::int32_t> densePairs_;
+    std::unordered_map<std::uint32_t, std::int32_t> otherPairs_;
+    struct TWordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
+    };
+    std::unordered_map<std::string, TWordShape, TWordHash, std::equal_to<>> words_;
+    std::u16string word_;
+    std::vector<std::int32_t> wordAlone64_;
 };
 
 // The fonts used last, keyed by what makes the Qt font: name, pixel size, style and pitch.
