@@ -2,7 +2,8 @@
 # The whole print job side by side with paps, the peer that lays text out with real glyph
 # measures: the same text at 1, 4 and 16 MB of Japanese and of English, ours as code page 932
 # through bench_print_job (built-in PDF printer, the demo window's settings), paps as UTF-8 with
-# --font="IPAGothic 12" to PostScript. The two programs alternate, each run once per size;
+# --font="IPAGothic 12" to PostScript; then 16 MB of short lines (0 to 6 characters) and 4 MB of
+# English in DejaVu Sans 12 (a face that kerns) in both. The two programs alternate, each run once per size;
 # printed are their times, the ratio paps / ours, and their peak resident memory from
 # /usr/bin/time -v.
 #
@@ -31,60 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-catalogues=(/usr/share/locale/ja/LC_MESSAGES/*.mo)
-[ -e "${catalogues[0]}" ] || { echo "no Japanese message catalogues in /usr/share/locale/ja" >&2; exit 1; }
-
-# The messages' translations (`str`) or originals (`id`), one after the other, in UTF-8;
-# the catalogue headers are left out.
-messages() {
-  for catalogue in "${catalogues[@]}"; do
-    { msgunfmt --no-wrap "$catalogue" | msgconv --no-wrap -t UTF-8; } 2>/dev/null || true
-  done | LC_ALL=C awk -v want="$1" '
-    function unquote(line) {
-      sub(/^[^"]*"/, "", line); sub(/"[[:space:]]*$/, "", line)
-      gsub(/\\n/, "\n", line); gsub(/\\t/, "\t", line); gsub(/\\"/, "\"", line); gsub(/\\\\/, "\\", line)
-      return line
-    }
-    function flush() {
-      if (id != "" && str != "") { print (want == "id" ? id : str) }
-      id = ""; str = ""; field = ""
-    }
-    /^msgid / { flush(); field = "id"; id = unquote($0); next }
-    /^msgid_plural / { field = "plural"; next }
-    /^msgstr(\[0\])? / { field = "str"; str = unquote($0); next }
-    /^msgstr\[/ { field = "other"; next }
-    /^"/ { if (field == "id") id = id unquote($0); else if (field == "str") str = str unquote($0); next }
-    /^$/ { flush() }
-    END { flush() }'
-}
-
-# Lines that survive code page 932 and back, in code page 932 with CR LF.
-corpus() {
-  local utf8="$work/$1.utf8" back="$work/$1.back"
-  messages "$2" | LC_ALL=C grep -a -v '^[[:space:]]*$' >"$utf8"
-  iconv -c -f UTF-8 -t CP932 "$utf8" | iconv -f CP932 -t UTF-8 >"$back"
-  LC_ALL=C awk 'NR == FNR { back[FNR] = $0; next } back[FNR] == $0' "$back" "$utf8" |
-    iconv -f UTF-8 -t CP932 | sed 's/$/\r/' >"$work/$1.cp932"
-  rm -f "$utf8" "$back"
-}
-
-# `size` bytes (whole lines) of the corpus repeated, as code page 932 and as UTF-8 for paps.
-sized() {
-  local name=$1 bytes=$2 out="$work/$1-$3"
-  : >"$out.cp932"
-  while [ "$(stat -c %s "$out.cp932")" -lt "$bytes" ]; do cat "$work/$name.cp932" >>"$out.cp932"; done
-  head -c "$bytes" "$out.cp932" | sed '$d' >"$out.tmp" && mv "$out.tmp" "$out.cp932"
-  iconv -f CP932 -t UTF-8 "$out.cp932" | tr -d '\r' >"$out.utf8.txt"
-  mv "$out.cp932" "$out.cp932.txt"
-}
-
-corpus japanese str
-corpus english id
-for name in japanese english; do
-  [ -s "$work/$name.cp932" ] || { echo "no $name text survived from the catalogues" >&2; exit 1; }
-done
-echo "corpus from ${#catalogues[@]} catalogues: Japanese $(stat -c %s "$work/japanese.cp932") bytes," \
-  "English $(stat -c %s "$work/english.cp932") bytes (code page 932)"
+source "$(dirname "$0")/corpus.sh"
+make_corpus
 
 # Seconds and peak resident kB of one command, from /usr/bin/time -v.
 timed() {
@@ -98,15 +47,41 @@ timed() {
               END { printf "%.3f %d\n", secs, kb }' "$log"
 }
 
-printf '%-9s %5s %10s %10s %8s %12s %12s %8s\n' text MB "ours s" "paps s" "paps/ours" "ours MiB" "paps MiB" "paps/ours"
+# One case: the text, its size in MB, and the font of both programs ("IPAGothic 12" is ours as
+# ＭＳ ゴシック, the demo window's font).
+run_case() {
+  local name=$1 megabytes=$2 face=$3
+  sized "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
+  local base="$work/$name-${megabytes}mb"
+  local ours=("$job" "$base.cp932.txt" "$work/pdf")
+  [ "$face" = IPAGothic ] || ours+=("$face" 12)
+  read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "${ours[@]}")
+  read -r paps_s paps_kb < <(timed sh -c 'paps --font="$3 12" "$1" >"$2"' paps "$base.utf8.txt" "$work/paps.ps" "$face")
+  awk -v n="$name" -v f="$face" -v m="$megabytes" -v os="$ours_s" -v ps="$paps_s" -v ok="$ours_kb" -v pk="$paps_kb" \
+    'BEGIN { printf "%-9s %-12s %5d %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f\n", n, f, m, os, ps, ps / os, ok / 1024, pk / 1024, pk / ok }'
+  rm -f "$base.cp932.txt" "$base.utf8.txt" "$work/paps.ps" "$work"/pdf/*.pdf
+}
+
+# Short lines: the Japanese corpus cut into lines of 0 to 6 characters.
+python3 - "$work/japanese.cp932" "$work/short.cp932" <<'PYTHON'
+import random, sys
+random.seed(7)
+lines = []
+for line in open(sys.argv[1], encoding='cp932', newline='').read().split('\r\n'):
+    while line:
+        n = random.randint(0, 6)
+        lines.append(line[:n])
+        line = line[n:]
+open(sys.argv[2], 'w', encoding='cp932', newline='').write('\r\n'.join(lines) + '\r\n')
+PYTHON
+
+printf '%-9s %-12s %5s %10s %10s %8s %12s %12s %8s\n' text font MB "ours s" "paps s" "paps/ours" "ours MiB" "paps MiB" \
+  "paps/ours"
 for name in japanese english; do
   for megabytes in 1 4 16; do
-    sized "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
-    base="$work/$name-${megabytes}mb"
-    read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$base.cp932.txt" "$work/pdf")
-    read -r paps_s paps_kb < <(timed sh -c 'paps --font="IPAGothic 12" "$1" >"$2"' paps "$base.utf8.txt" "$work/paps.ps")
-    awk -v n="$name" -v m="$megabytes" -v os="$ours_s" -v ps="$paps_s" -v ok="$ours_kb" -v pk="$paps_kb" \
-      'BEGIN { printf "%-9s %5d %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f\n", n, m, os, ps, ps / os, ok / 1024, pk / 1024, pk / ok }'
-    rm -f "$base.cp932.txt" "$base.utf8.txt" "$work/paps.ps" "$work"/pdf/*.pdf
+    run_case "$name" "$megabytes" IPAGothic
   done
 done
+run_case short 16 IPAGothic
+# A face that kerns pairs, as Western users print in.
+run_case english 4 "DejaVu Sans"
