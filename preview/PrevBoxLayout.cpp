@@ -328,7 +328,7 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 }
 
 std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
-                                            bool MeasureOnly, TLineCarry* Carry)
+                                            bool MeasureOnly, TLineCarry* Carry, int PageBytes)
 {
     // Whatever happens to this page, the next one starts afresh unless it is carried below.
     TLineCarry carriedIn;
@@ -366,6 +366,12 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
         return true;
     };
     for (std::int64_t rowIndex = 1; rowIndex <= rows; ++rowIndex) {
+        if (PageBytes >= 0) {
+            measures.bytesLeft = PageBytes - bytesUsed;
+            if (measures.bytesLeft <= 0) {
+                break;
+            }
+        }
         if (formFeedEndsPage()) {
             break;
         }
@@ -445,6 +451,7 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     };
     int rowBytes = FitSearch(lineLength, reachBytes, fitsBelowReach);
     rowBytes = widths.RowEnd(rowBytes);
+    rowBytes = std::min(rowBytes, Measures->bytesLeft);
 
     // An empty line is a row of its own that takes just its CR LF.
     int consumed = rowBytes;

@@ -1,7 +1,11 @@
 #include "platform/qt/QtFontCache.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QString>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +13,7 @@
 #include <string>
 
 #include "platform/ByteText.h"
+#include "platform/Errors.h"
 #include "platform/FontFace.h"
 #include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
@@ -78,6 +83,20 @@ std::int32_t Advance64(const QFontMetricsF& metrics, const QString& text)
     return static_cast<std::int32_t>(whole);
 }
 
+// Whether fontconfig, which Qt finds its faces through, knows any font file at all.
+bool FontconfigHasFonts()
+{
+    const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    const FcFontSet* applicationFonts = FcConfigGetFonts(nullptr, FcSetApplication);
+    return (fonts != nullptr && fonts->nfont > 0) || (applicationFonts != nullptr && applicationFonts->nfont > 0);
+}
+
+// C0 and C1 controls but the tab, which is measured as the spaces it expands to.
+bool IsDrawnAsControl(char16_t unit)
+{
+    return (unit < 0x20 && unit != u'\t') || (unit >= 0x7F && unit < 0xA0);
+}
+
 // Characters of the scripts whose shaping in a face that kerns pairs stops at a space: Latin,
 // Greek, Cyrillic and general punctuation, without combining marks and format characters.
 bool KernableCharacter(char16_t unit)
@@ -106,6 +125,21 @@ TQtFont::TQtFont(const TFont& font)
       metrics_(qfont_),
       face_(QRawFont::fromFont(qfont_))
 {
+    // Without a face nothing can be measured or drawn: where fontconfig finds no font at all,
+    // Qt hands out a face of empty boxes, with no tables (and no family, whose query crashes);
+    // a Type 1 face has no tables either, but then there are fonts.
+    if (!face_.isValid() || (face_.fontTable("cmap").isEmpty() && !FontconfigHasFonts())) {
+        const std::string name = Cp932ToUtf8(font.Name());
+        const bool mincho = name.find("明朝") != std::string::npos || name.find("Mincho") != std::string::npos;
+        throw EFontError("no font for \"" + name + "\" and no fallback face: install " +
+                         (mincho ? "fonts-ipafont-mincho" : "fonts-ipafont-gothic"));
+    }
+    {
+        const QList<QPointF> missingGlyph = face_.advancesForGlyphIndexes(QList<quint32>{0});
+        if (missingGlyph.size() == 1 && missingGlyph[0].x() >= 0 && missingGlyph[0].x() < 1e6) {
+            missingGlyphAdvance64_ = static_cast<std::int32_t>(std::lround(missingGlyph[0].x() * 64.0));
+        }
+    }
     advancesAddUp_ = face_.isValid() && face_.fontTable("GPOS").isEmpty() && face_.fontTable("kern").isEmpty() &&
                      SubstitutionsKeepAdvances(face_.fontTable("GSUB"));
     if (face_.isValid() && !advancesAddUp_) {
@@ -190,7 +224,9 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, bool placing, Visit
     };
     bool summable = true;
     const auto step = [&](std::size_t offset, std::size_t characterBytes, const TCharacter& character) {
-        if (character.advance64 == kNotSummable || !KernableCharacter(character.character)) {
+        // A control character is measured and drawn apart from its neighbours (see Width).
+        if (character.advance64 < 0 || !KernableCharacter(character.character) ||
+            IsDrawnAsControl(character.character)) {
             summable = false;
             return false;
         }
@@ -265,6 +301,11 @@ TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
 {
     const TCharacter notSummable{kNotSummable, 0, 0};
     const std::u16string decoded = Cp932ToUtf16(bytes);
+    // A lead byte whose next byte can be no trail byte is a replacement character, and that
+    // byte a character of its own.
+    if (bytes.size() == 2 && decoded.size() == 2 && decoded[0] == 0xFFFD) {
+        return TCharacter{kSplitPair, kFallbackGlyph, 0};
+    }
     if (decoded.size() != 1) {
         return notSummable;
     }
@@ -274,9 +315,24 @@ TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
 TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
 {
     const TCharacter notSummable{kNotSummable, 0, 0};
-    // Line and page ends measure nothing and other controls the missing glyph, whole or not;
-    // U+FFFD stands for bytes that are no character.
-    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0) || unit == 0xFFFD || (unit >= 0xD800 && unit <= 0xDFFF)) {
+    // Line and page ends measure and draw nothing, other controls the face's missing glyph.
+    // Both are this face's own figures: Qt's measure of a control character follows which
+    // fallback faces it happens to have loaded by then (a face that maps the character to an
+    // empty glyph takes it once loaded for another character), so the same row could measure
+    // one width while the pages are cut and another while they are drawn. A tab is measured
+    // as the spaces it expands to before it comes here.
+    if (unit == u'\r' || unit == u'\n' || unit == u'\f') {
+        return TCharacter{0, kNoGlyph, unit};
+    }
+    if (IsDrawnAsControl(unit)) {
+        return missingGlyphAdvance64_ == kNotSummable ? notSummable : TCharacter{missingGlyphAdvance64_, 0, unit};
+    }
+    // U+FFFD stands for a byte that is no character; it is drawn from a fallback face.
+    if (unit == 0xFFFD) {
+        return loneLeadByteAdvance64_ == kNotSummable ? notSummable
+                                                      : TCharacter{loneLeadByteAdvance64_, kFallbackGlyph, unit};
+    }
+    if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF)) {
         return notSummable;
     }
     const QChar character(unit);
@@ -321,7 +377,7 @@ bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
     bool summable = true;
     ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
         const TCharacter& character = Utf8Character(codePoint);
-        if (character.advance64 == kNotSummable) {
+        if (character.advance64 < 0) {
             summable = false;
             return false;
         }
@@ -337,9 +393,13 @@ bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>&
     bool placed = true;
     ForEachUtf8Character(bytes, [&](std::size_t, std::size_t, char32_t codePoint) {
         const TCharacter& character = Utf8Character(codePoint);
-        if (character.advance64 == kNotSummable) {
+        if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
             placed = false;
             return false;
+        }
+        if (character.glyph == kNoGlyph) {
+            width64 += character.advance64;
+            return true;
         }
         glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
                                       character.advance64, character.character});
@@ -366,6 +426,16 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
         if (characterBytes == 2 || !IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
             character = Character(bytes.substr(offset, characterBytes));
         }
+        if (character.advance64 == kSplitPair) {
+            const TCharacter& second = Character(bytes.substr(offset + 1, 1));
+            if (loneLeadByteAdvance64_ == kNotSummable || second.advance64 < 0) {
+                summable = false;
+                return false;
+            }
+            advances64[offset] = loneLeadByteAdvance64_;
+            advances64[offset + 1] = second.advance64;
+            return true;
+        }
         if (character.advance64 == kNotSummable) {
             summable = false;
             return false;
@@ -377,6 +447,40 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
         return true;
     });
     return summable;
+}
+
+double TQtFont::Width(std::string_view bytes)
+{
+    std::vector<std::int32_t>& advances64 = widthAdvances64_;
+    advances64.resize(bytes.size());
+    if (CharacterAdvances(bytes, advances64.data())) {
+        std::int64_t sum64 = 0;
+        for (const std::int32_t advance64 : advances64) {
+            sum64 += advance64;
+        }
+        return static_cast<double>(sum64) / 64.0;
+    }
+    // Control characters split the text into runs that Qt measures whole, and count as the
+    // face's own figures between them (see LookUp): Qt's figure for a control follows the
+    // fallback faces it has loaded so far.
+    const QString decoded = TextToQString(bytes, utf8_ ? TCodePage::cpUtf8 : TCodePage::cp932);
+    double width = 0;
+    qsizetype runStart = 0;
+    for (qsizetype index = 0; index < decoded.size(); ++index) {
+        const char16_t unit = decoded[index].unicode();
+        if (!IsDrawnAsControl(unit)) {
+            continue;
+        }
+        width += metrics_.horizontalAdvance(decoded.mid(runStart, index - runStart));
+        if (unit != u'\r' && unit != u'\n' && unit != u'\f' && missingGlyphAdvance64_ >= 0) {
+            width += static_cast<double>(missingGlyphAdvance64_) / 64.0;
+        }
+        runStart = index + 1;
+    }
+    if (runStart == 0) {
+        return metrics_.horizontalAdvance(decoded);
+    }
+    return width + metrics_.horizontalAdvance(decoded.mid(runStart));
 }
 
 bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
@@ -408,9 +512,13 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
             return false;
         }
         const TCharacter& character = Character(bytes.substr(offset, characterBytes));
-        if (character.advance64 == kNotSummable) {
+        if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
             placed = false;
             return false;
+        }
+        if (character.glyph == kNoGlyph) {
+            width64 += character.advance64;
+            return true;
         }
         glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
                                       character.advance64, character.character});

@@ -35,6 +35,10 @@ public:
     // TTextDevice::CharacterAdvances for this font: false when the widths of `bytes` are not
     // their sums.
     bool CharacterAdvances(std::string_view bytes, std::int32_t* advances64);
+    // The width of `bytes` drawn as one string, unrounded: the sum of CharacterAdvances where
+    // they add up, else Qt's measure of the runs between control characters plus the
+    // controls' own advances.
+    double Width(std::string_view bytes);
     // The glyphs of `bytes` in Face() placed at their summed advances, and the sum (the text's
     // width, unrounded); false where CharacterAdvances is, and for a bold or italic font, whose
     // emboldening or slant Qt may synthesise outside the face's glyphs.
@@ -56,6 +60,13 @@ private:
     static constexpr std::int32_t kNotLookedUp = -1;
     // Measured whole only: control and unassigned bytes, characters from another face.
     static constexpr std::int32_t kNotSummable = -2;
+    // A lead byte and a byte that cannot be its trail: the replacement character and that
+    // byte's own character.
+    static constexpr std::int32_t kSplitPair = -3;
+    // A character that advances without drawing (a line or page end).
+    static constexpr std::uint32_t kNoGlyph = 0xFFFFFFFFu;
+    // A character drawn from a fallback face: measured here, but no glyph of this face.
+    static constexpr std::uint32_t kFallbackGlyph = 0xFFFFFFFEu;
 
     const TCharacter& Character(std::string_view bytes);
     TCharacter LookUp(std::string_view bytes) const;
@@ -89,11 +100,15 @@ private:
     QFontMetricsF metrics_;
     QRawFont face_;
     bool advancesAddUp_ = false;
-    // A lead byte without its trail byte draws the replacement character from a fallback face.
+    // A lead byte without its trail byte, and a byte that is no character, draw the replacement
+    // character from a fallback face.
     std::int32_t loneLeadByteAdvance64_ = kNotSummable;
+    // Control characters draw the face's missing glyph (glyph 0).
+    std::int32_t missingGlyphAdvance64_ = kNotSummable;
     // By code: a single byte at its value, a double-byte character at lead × 256 + trail; in
     // UTF-8 by code point.
     std::vector<TCharacter> characters_;
+    std::vector<std::int32_t> widthAdvances64_;
 
     bool kernsPairs_ = false;
     std::unique_ptr<TFontFace> shaping_;
