@@ -1,13 +1,20 @@
-# The benchmarks' texts: real text from the Japanese message catalogues installed on this
-# machine (msgunfmt of /usr/share/locale/ja/LC_MESSAGES/*.mo), their translations for Japanese
-# and their originals for English, each message kept only where it survives iconv to code page
-# 932 and back, the whole set repeated until a size is reached. Sourced by paps.sh and floor.sh,
-# with `work` naming their work folder.
+# The benchmarks' texts: real text from the message catalogues installed on this machine
+# (msgunfmt of /usr/share/locale/ja/LC_MESSAGES/*.mo), their translations for Japanese and their
+# originals for English, each message kept only where it survives iconv to code page 932 and
+# back, the whole set repeated until a size is reached; and English and French (from the French
+# catalogues) in UTF-8 as they come. Sourced by paps.sh and floor.sh, with `work` naming their
+# work folder.
+catalogues=(/usr/share/locale/ja/LC_MESSAGES/*.mo)
+[ -e "${catalogues[0]}" ] || { echo "no Japanese message catalogues in /usr/share/locale/ja" >&2; exit 1; }
+french_catalogues=(/usr/share/locale/fr/LC_MESSAGES/*.mo)
 
 # The messages' translations (`str`) or originals (`id`), one after the other, in UTF-8;
-# the catalogue headers are left out.
+# the catalogue headers are left out. The catalogues are the Japanese ones, or those named
+# after the first argument.
 messages() {
-  for catalogue in "${catalogues[@]}"; do
+  local -a from=("${catalogues[@]}")
+  [ $# -gt 1 ] && from=("${@:2}")
+  for catalogue in "${from[@]}"; do
     { msgunfmt --no-wrap "$catalogue" | msgconv --no-wrap -t UTF-8; } 2>/dev/null || true
   done | LC_ALL=C awk -v want="$1" '
     function unquote(line) {
@@ -38,6 +45,19 @@ corpus() {
   rm -f "$utf8" "$back"
 }
 
+# Lines as they come, in UTF-8.
+corpus_utf8() {
+  messages "${@:2}" | LC_ALL=C grep -a -v '^[[:space:]]*$' >"$work/$1.utf8corpus"
+}
+
+# `size` bytes (whole lines) of a UTF-8 corpus repeated.
+sized_utf8() {
+  local name=$1 bytes=$2 out="$work/$1-$3.utf8.txt"
+  : >"$out"
+  while [ "$(stat -c %s "$out")" -lt "$bytes" ]; do cat "$work/$name.utf8corpus" >>"$out"; done
+  head -c "$bytes" "$out" | sed '$d' >"$out.tmp" && mv "$out.tmp" "$out"
+}
+
 # `size` bytes (whole lines) of the corpus repeated, as code page 932 and as UTF-8 for paps.
 sized() {
   local name=$1 bytes=$2 out="$work/$1-$3"
@@ -50,8 +70,6 @@ sized() {
 
 # Makes the Japanese and English corpora in $work.
 make_corpus() {
-  catalogues=(/usr/share/locale/ja/LC_MESSAGES/*.mo)
-  [ -e "${catalogues[0]}" ] || { echo "no Japanese message catalogues in /usr/share/locale/ja" >&2; exit 1; }
   corpus japanese str
   corpus english id
   for name in japanese english; do

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # The whole print job side by side with paps, the peer that lays text out with real glyph
-# measures: the same text at 1, 4 and 16 MB of Japanese and of English, ours as code page 932
-# through bench_print_job (built-in PDF printer, the demo window's settings), paps as UTF-8 with
-# --font="IPAGothic 12" to PostScript; then 16 MB of short lines (0 to 6 characters) and 4 MB of
-# English in DejaVu Sans 12 (a face that kerns) in both. The two programs alternate, each run once per size;
-# printed are their times, the ratio paps / ours, and their peak resident memory from
+# measures: the same text at 1, 4 and 16 MB (SIZES="1 4 16") of Japanese and of English, ours as
+# code page 932 through bench_print_job (built-in PDF printer, the demo window's settings), paps
+# as UTF-8 with --font="IPAGothic 12" to PostScript; then ours as UTF-8: the same Japanese text
+# (and its whole job's time against the code page 932 one), and English and French as they
+# come, with every character code page 932 lacks; then 16 MB of short lines (0 to 6 characters)
+# in IPAGothic and 4 MB of English and of French in DejaVu Sans 12 (a face that kerns) in both.
+# The two programs alternate, each run once per size; printed are their times, the ratio
+# paps / ours, and their peak resident memory from
 # /usr/bin/time -v.
 #
 #   bash bench/paps.sh BUILD-FOLDER [WORK-FOLDER]
 #
-# The texts are real text: the Japanese message catalogues installed on this machine
-# (msgunfmt of /usr/share/locale/ja/LC_MESSAGES/*.mo), their translations for Japanese and
-# their originals for English, each message kept only where it survives iconv to code page
-# 932 and back, the whole set repeated until the size is reached.
+# The texts are real text: the message catalogues installed on this machine (msgunfmt of
+# /usr/share/locale/ja/LC_MESSAGES/*.mo), their translations for Japanese and their originals
+# for English, each message kept only where it survives iconv to code page 932 and back, the
+# whole set repeated until the size is reached; for UTF-8 English the same originals and for
+# French the translations of /usr/share/locale/fr, all kept.
 set -euo pipefail
 build=$(cd "${1:?usage: paps.sh BUILD-FOLDER [WORK-FOLDER]}" && pwd)
 work=${2:-$(mktemp -d)}
@@ -47,20 +51,44 @@ timed() {
               END { printf "%.3f %d\n", secs, kb }' "$log"
 }
 
-# One case: the text, its size in MB, and the font of both programs ("IPAGothic 12" is ours as
-# ＭＳ ゴシック, the demo window's font).
-run_case() {
-  local name=$1 megabytes=$2 face=$3
-  sized "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
-  local base="$work/$name-${megabytes}mb"
-  local ours=("$job" "$base.cp932.txt" "$work/pdf")
-  [ "$face" = IPAGothic ] || ours+=("$face" 12)
-  read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "${ours[@]}")
-  read -r paps_s paps_kb < <(timed sh -c 'paps --font="$3 12" "$1" >"$2"' paps "$base.utf8.txt" "$work/paps.ps" "$face")
-  awk -v n="$name" -v f="$face" -v m="$megabytes" -v os="$ours_s" -v ps="$paps_s" -v ok="$ours_kb" -v pk="$paps_kb" \
-    'BEGIN { printf "%-9s %-12s %5d %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f\n", n, f, m, os, ps, ps / os, ok / 1024, pk / 1024, pk / ok }'
-  rm -f "$base.cp932.txt" "$base.utf8.txt" "$work/paps.ps" "$work"/pdf/*.pdf
+corpus_utf8 english-utf8 id
+corpus_utf8 french-utf8 str "${french_catalogues[@]}"
+sizes=${SIZES:-1 4 16}
+
+row() {
+  awk -v n="$1" -v m="$2" -v os="$3" -v ps="$4" -v ok="$5" -v pk="$6" \
+    'BEGIN { printf "%-15s %5d %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f\n", n, m, os, ps, ps / os, ok / 1024, pk / 1024, pk / ok }'
 }
+
+printf '%-15s %5s %10s %10s %8s %12s %12s %8s\n' text MB "ours s" "paps s" "paps/ours" "ours MiB" "paps MiB" "paps/ours"
+for name in japanese english; do
+  for megabytes in $sizes; do
+    sized "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
+    base="$work/$name-${megabytes}mb"
+    read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$base.cp932.txt" "$work/pdf")
+    read -r paps_s paps_kb < <(timed sh -c 'paps --font="IPAGothic 12" "$1" >"$2"' paps "$base.utf8.txt" "$work/paps.ps")
+    row "$name" "$megabytes" "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
+    if [ "$name" = japanese ]; then
+      # The same text as UTF-8 for ours too: the whole job against the code page 932 one.
+      read -r utf8_s utf8_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$base.utf8.txt" "$work/pdf")
+      row "japanese utf-8" "$megabytes" "$utf8_s" "$paps_s" "$utf8_kb" "$paps_kb"
+      awk -v u="$utf8_s" -v c="$ours_s" 'BEGIN { printf "  UTF-8 / code page 932 whole job: %.3f (within 1.15: %s)\n", u / c, u / c <= 1.15 ? "yes" : "NO" }'
+    fi
+    rm -f "$base.cp932.txt" "$base.utf8.txt" "$work/paps.ps" "$work"/pdf/*.pdf
+  done
+done
+for name in english-utf8 french-utf8; do
+  [ -s "$work/$name.utf8corpus" ] || { echo "no $name text in the catalogues" >&2; continue; }
+  for megabytes in $sizes; do
+    sized_utf8 "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
+    text="$work/$name-${megabytes}mb.utf8.txt"
+    read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$text" "$work/pdf")
+    grep -q 'of utf-8 text' "$work/last.out" || echo "  (read as: $(head -c 200 "$work/last.out"))"
+    read -r paps_s paps_kb < <(timed sh -c 'paps --font="IPAGothic 12" "$1" >"$2"' paps "$text" "$work/paps.ps")
+    row "$name" "$megabytes" "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
+    rm -f "$text" "$work/paps.ps" "$work"/pdf/*.pdf
+  done
+done
 
 # Short lines: the Japanese corpus cut into lines of 0 to 6 characters.
 python3 - "$work/japanese.cp932" "$work/short.cp932" <<'PYTHON'
@@ -74,14 +102,19 @@ for line in open(sys.argv[1], encoding='cp932', newline='').read().split('\r\n')
         line = line[n:]
 open(sys.argv[2], 'w', encoding='cp932', newline='').write('\r\n'.join(lines) + '\r\n')
 PYTHON
+sized short $((16 * 1024 * 1024)) 16mb
+read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$work/short-16mb.cp932.txt" "$work/pdf")
+read -r paps_s paps_kb < <(timed sh -c 'paps --font="IPAGothic 12" "$1" >"$2"' paps "$work/short-16mb.utf8.txt" "$work/paps.ps")
+row "short lines" 16 "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
+rm -f "$work/short-16mb.cp932.txt" "$work/short-16mb.utf8.txt" "$work/paps.ps" "$work"/pdf/*.pdf
 
-printf '%-9s %-12s %5s %10s %10s %8s %12s %12s %8s\n' text font MB "ours s" "paps s" "paps/ours" "ours MiB" "paps MiB" \
-  "paps/ours"
-for name in japanese english; do
-  for megabytes in 1 4 16; do
-    run_case "$name" "$megabytes" IPAGothic
-  done
+# A face that kerns pairs, as Western users print in: DejaVu Sans 12 in both programs.
+for name in english-utf8 french-utf8; do
+  [ -s "$work/$name.utf8corpus" ] || continue
+  sized_utf8 "$name" $((4 * 1024 * 1024)) 4mb
+  text="$work/$name-4mb.utf8.txt"
+  read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$text" "$work/pdf" "DejaVu Sans" 12)
+  read -r paps_s paps_kb < <(timed sh -c 'paps --font="DejaVu Sans 12" "$1" >"$2"' paps "$text" "$work/paps.ps")
+  row "${name%-utf8} DejaVu" 4 "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
+  rm -f "$text" "$work/paps.ps" "$work"/pdf/*.pdf
 done
-run_case short 16 IPAGothic
-# A face that kerns pairs, as Western users print in.
-run_case english 4 "DejaVu Sans"

@@ -362,12 +362,12 @@ const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
     static const TCharacter notSummable{kNotSummable, 0, 0};
     // Characters outside the basic plane are measured and drawn whole: a placed glyph stands
     // for one UTF-16 unit.
-    if (codePoint >= 0x10000 || !StandsAlone(codePoint)) {
+    if (codePoint >= 0x10000) {
         return notSummable;
     }
     TCharacter& entry = characters_[codePoint];
     if (entry.advance64 == kNotLookedUp) {
-        entry = LookUpUnit(static_cast<char16_t>(codePoint));
+        entry = StandsAlone(codePoint) ? LookUpUnit(static_cast<char16_t>(codePoint)) : notSummable;
     }
     return entry;
 }
