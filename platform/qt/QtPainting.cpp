@@ -73,7 +73,7 @@ void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, con
         return;
     }
     const QString decoded = TextToQString(text, font);
-    const QPointF baselineOrigin = placed(metrics.horizontalAdvance(decoded));
+    const QPointF baselineOrigin = placed(qtFont.Width(text));
     painter.setFont(qtFont.Font());
     painter.setPen(ToQColor(font.Color()));
     painter.drawText(baselineOrigin, decoded);
