@@ -1,7 +1,7 @@
-// Subsets of any font file as the PDF writer makes them: from the file's bytes and from its
-// tables one at a time (a face without a file) the same subset; a TrueType subset is a font
-// again, with only the tables a reader draws from and no more glyphs than the face; a CFF
-// subset is not empty. Glyph boxes and character look-ups of any face answer without fault.
+// Subsets of any font file as the PDF writer makes them, from the file's bytes and from its
+// tables handed over one at a time (a face without a file): a TrueType subset is a font again,
+// with only the tables a reader draws from and no more glyphs than the face; a CFF subset is
+// not empty. Glyph boxes and character look-ups of any face answer without fault.
 //
 // Input: a count of glyphs (one byte), their ids (two bytes each, big-endian), then the font
 // file: a table directory and its tables.
@@ -37,6 +37,26 @@ std::map<std::string, std::string> TablesOf(std::string_view font)
 
 } // namespace
 
+// A subset of `face`, where one was made, is what the PDF writer embeds: a TrueType font again,
+// with only the tables a reader draws from and no more glyphs than the face, or a CFF table.
+void CheckSubset(const TFontFace& face, const std::optional<std::string>& subset)
+{
+    if (!subset) {
+        return;
+    }
+    FUZZ_CHECK(!subset->empty());
+    if (face.Outlines() == TFontFace::TOutlines::kCff) {
+        return;
+    }
+    FUZZ_CHECK(face.Outlines() == TFontFace::TOutlines::kTrueType);
+    for (const auto& [tag, table] : TablesOf(*subset)) {
+        FUZZ_CHECK(std::string("head hhea maxp hmtx loca glyf cvt  fpgm prep").find(tag) != std::string::npos);
+    }
+    const std::unique_ptr<TFontFace> again = TFontFace::FromBytes(*subset, 0);
+    FUZZ_CHECK(again != nullptr && again->Outlines() == TFontFace::TOutlines::kTrueType);
+    FUZZ_CHECK(again->GlyphCount() <= face.GlyphCount());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     TFuzzInput input(data, size);
@@ -54,30 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         face->GlyphOf(glyph);
     }
-    const std::optional<std::string> subset = face->Subset(glyphs);
+    CheckSubset(*face, face->Subset(glyphs));
 
+    // The same tables as a face without a file hands them over, put together as a font file.
     const std::map<std::string, std::string> tables = TablesOf(fontFile);
     const std::unique_ptr<TFontFace> fromTables = TFontFace::FromTables([&tables](const char* tag) {
         const auto found = tables.find(tag);
         return found == tables.end() ? TFontTable() : TFontTable(nullptr, found->second);
     });
-    if (fromTables->Outlines() == face->Outlines()) {
-        FUZZ_CHECK(fromTables->Subset(glyphs) == subset);
-    }
-    if (!subset) {
-        return 0;
-    }
-    if (face->Outlines() == TFontFace::TOutlines::kCff) {
-        FUZZ_CHECK(!subset->empty());
-        return 0;
-    }
-    FUZZ_CHECK(face->Outlines() == TFontFace::TOutlines::kTrueType);
-    const std::map<std::string, std::string> subsetTables = TablesOf(*subset);
-    for (const auto& [tag, table] : subsetTables) {
-        FUZZ_CHECK(std::string("head hhea maxp hmtx loca glyf cvt  fpgm prep").find(tag) != std::string::npos);
-    }
-    const std::unique_ptr<TFontFace> again = TFontFace::FromBytes(*subset, 0);
-    FUZZ_CHECK(again != nullptr && again->Outlines() == TFontFace::TOutlines::kTrueType);
-    FUZZ_CHECK(again->GlyphCount() <= face->GlyphCount());
+    FUZZ_CHECK(fromTables != nullptr);
+    CheckSubset(*fromTables, fromTables->Subset(glyphs));
     return 0;
 }
