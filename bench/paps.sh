@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # The whole print job side by side with paps, the peer that lays text out with real glyph
-# measures: the same text at 1, 4 and 16 MB of Japanese and of English, ours as code page 932
-# through bench_print_job (built-in PDF printer, the demo window's settings), paps as UTF-8 with
-# --font="IPAGothic 12" to PostScript. The two programs alternate, each run once per size;
-# printed are their times, the ratio paps / ours, and their peak resident memory from
+# measures: the same text at 1, 4 and 16 MB (SIZES="1 4 16") of Japanese and of English, ours as
+# code page 932 through bench_print_job (built-in PDF printer, the demo window's settings), paps
+# as UTF-8 with --font="IPAGothic 12" to PostScript; then ours as UTF-8: the same Japanese text
+# (and its whole job's time against the code page 932 one), and English and French as they
+# come, with every character code page 932 lacks. The two programs alternate, each run once per
+# size; printed are their times, the ratio paps / ours, and their peak resident memory from
 # /usr/bin/time -v.
 #
 #   bash bench/paps.sh BUILD-FOLDER [WORK-FOLDER]
 #
-# The texts are real text: the Japanese message catalogues installed on this machine
-# (msgunfmt of /usr/share/locale/ja/LC_MESSAGES/*.mo), their translations for Japanese and
-# their originals for English, each message kept only where it survives iconv to code page
-# 932 and back, the whole set repeated until the size is reached.
+# The texts are real text: the message catalogues installed on this machine (msgunfmt of
+# /usr/share/locale/ja/LC_MESSAGES/*.mo), their translations for Japanese and their originals
+# for English, each message kept only where it survives iconv to code page 932 and back, the
+# whole set repeated until the size is reached; for UTF-8 English the same originals and for
+# French the translations of /usr/share/locale/fr, all kept.
 set -euo pipefail
 build=$(cd "${1:?usage: paps.sh BUILD-FOLDER [WORK-FOLDER]}" && pwd)
 work=${2:-$(mktemp -d)}
@@ -33,11 +36,15 @@ fi
 
 catalogues=(/usr/share/locale/ja/LC_MESSAGES/*.mo)
 [ -e "${catalogues[0]}" ] || { echo "no Japanese message catalogues in /usr/share/locale/ja" >&2; exit 1; }
+french_catalogues=(/usr/share/locale/fr/LC_MESSAGES/*.mo)
 
 # The messages' translations (`str`) or originals (`id`), one after the other, in UTF-8;
-# the catalogue headers are left out.
+# the catalogue headers are left out. The catalogues are the Japanese ones, or those named
+# after the first argument.
 messages() {
-  for catalogue in "${catalogues[@]}"; do
+  local -a from=("${catalogues[@]}")
+  [ $# -gt 1 ] && from=("${@:2}")
+  for catalogue in "${from[@]}"; do
     { msgunfmt --no-wrap "$catalogue" | msgconv --no-wrap -t UTF-8; } 2>/dev/null || true
   done | LC_ALL=C awk -v want="$1" '
     function unquote(line) {
@@ -66,6 +73,19 @@ corpus() {
   LC_ALL=C awk 'NR == FNR { back[FNR] = $0; next } back[FNR] == $0' "$back" "$utf8" |
     iconv -f UTF-8 -t CP932 | sed 's/$/\r/' >"$work/$1.cp932"
   rm -f "$utf8" "$back"
+}
+
+# Lines as they come, in UTF-8.
+corpus_utf8() {
+  messages "${@:2}" | LC_ALL=C grep -a -v '^[[:space:]]*$' >"$work/$1.utf8corpus"
+}
+
+# `size` bytes (whole lines) of a UTF-8 corpus repeated.
+sized_utf8() {
+  local name=$1 bytes=$2 out="$work/$1-$3.utf8.txt"
+  : >"$out"
+  while [ "$(stat -c %s "$out")" -lt "$bytes" ]; do cat "$work/$name.utf8corpus" >>"$out"; done
+  head -c "$bytes" "$out" | sed '$d' >"$out.tmp" && mv "$out.tmp" "$out"
 }
 
 # `size` bytes (whole lines) of the corpus repeated, as code page 932 and as UTF-8 for paps.
@@ -98,15 +118,41 @@ timed() {
               END { printf "%.3f %d\n", secs, kb }' "$log"
 }
 
-printf '%-9s %5s %10s %10s %8s %12s %12s %8s\n' text MB "ours s" "paps s" "paps/ours" "ours MiB" "paps MiB" "paps/ours"
+corpus_utf8 english-utf8 id
+corpus_utf8 french-utf8 str "${french_catalogues[@]}"
+sizes=${SIZES:-1 4 16}
+
+row() {
+  awk -v n="$1" -v m="$2" -v os="$3" -v ps="$4" -v ok="$5" -v pk="$6" \
+    'BEGIN { printf "%-15s %5d %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f\n", n, m, os, ps, ps / os, ok / 1024, pk / 1024, pk / ok }'
+}
+
+printf '%-15s %5s %10s %10s %8s %12s %12s %8s\n' text MB "ours s" "paps s" "paps/ours" "ours MiB" "paps MiB" "paps/ours"
 for name in japanese english; do
-  for megabytes in 1 4 16; do
+  for megabytes in $sizes; do
     sized "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
     base="$work/$name-${megabytes}mb"
     read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$base.cp932.txt" "$work/pdf")
     read -r paps_s paps_kb < <(timed sh -c 'paps --font="IPAGothic 12" "$1" >"$2"' paps "$base.utf8.txt" "$work/paps.ps")
-    awk -v n="$name" -v m="$megabytes" -v os="$ours_s" -v ps="$paps_s" -v ok="$ours_kb" -v pk="$paps_kb" \
-      'BEGIN { printf "%-9s %5d %10.2f %10.2f %8.2f %12.1f %12.1f %8.2f\n", n, m, os, ps, ps / os, ok / 1024, pk / 1024, pk / ok }'
+    row "$name" "$megabytes" "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
+    if [ "$name" = japanese ]; then
+      # The same text as UTF-8 for ours too: the whole job against the code page 932 one.
+      read -r utf8_s utf8_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$base.utf8.txt" "$work/pdf")
+      row "japanese utf-8" "$megabytes" "$utf8_s" "$paps_s" "$utf8_kb" "$paps_kb"
+      awk -v u="$utf8_s" -v c="$ours_s" 'BEGIN { printf "  UTF-8 / code page 932 whole job: %.3f (within 1.15: %s)\n", u / c, u / c <= 1.15 ? "yes" : "NO" }'
+    fi
     rm -f "$base.cp932.txt" "$base.utf8.txt" "$work/paps.ps" "$work"/pdf/*.pdf
+  done
+done
+for name in english-utf8 french-utf8; do
+  [ -s "$work/$name.utf8corpus" ] || { echo "no $name text in the catalogues" >&2; continue; }
+  for megabytes in $sizes; do
+    sized_utf8 "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
+    text="$work/$name-${megabytes}mb.utf8.txt"
+    read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$text" "$work/pdf")
+    grep -q 'of utf-8 text' "$work/last.out" || echo "  (read as: $(head -c 200 "$work/last.out"))"
+    read -r paps_s paps_kb < <(timed sh -c 'paps --font="IPAGothic 12" "$1" >"$2"' paps "$text" "$work/paps.ps")
+    row "$name" "$megabytes" "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
+    rm -f "$text" "$work/paps.ps" "$work"/pdf/*.pdf
   done
 done

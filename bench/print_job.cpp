@@ -1,9 +1,11 @@
-// The whole print job: a code page 932 text file laid out and printed, every sheet, to the
+// The whole print job: a text file read as the command line reads it (code page 932 stays code
+// page 932, UTF-8 and the rest go into a UTF-8 box), laid out and printed, every sheet, to the
 // built-in PDF printer (A4, 600 pixels per inch) with the demo window's settings: ＭＳ ゴシック
 // (IPAGothic) 12 points, a grid of 4 × 2 sheets, file name, time stamp and page numbers.
 //
-//   bench_print_job TEXT-FILE [OUTPUT-FOLDER]
+//   bench_print_job TEXT-FILE [OUTPUT-FOLDER [FACE POINTS]]
 //
+// FACE and POINTS choose another font (paps.sh: "DejaVu Sans" 12, a face that kerns).
 // Prints the time of reading, of pagination (SetText), of printing (Print) and of the whole
 // run, the sheets printed, the PDF's size and the process's peak resident memory. bench/paps.sh
 // runs it side by side with paps.
@@ -16,7 +18,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
 #include "platform/PrinterSelection.h"
-#include "platform/TextFile.h"
+#include "platform/TextInput.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "preview/PrevBox.h"
@@ -26,7 +28,7 @@ int main(int argc, char** argv)
     const bench::Clock::time_point start = bench::Clock::now();
     const bench::TBenchApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s TEXT-FILE [OUTPUT-FOLDER]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TEXT-FILE [OUTPUT-FOLDER [FACE POINTS]]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
@@ -38,12 +40,20 @@ int main(int argc, char** argv)
             box.SetColumn(4);
             box.SetRow(2);
             box.SetPrintOption(poFileName | poTimeStamp | poPageNumber);
-            box.SetFileName(Utf8ToCp932(path));
+            if (argc > 4) {
+                TFont font;
+                font.SetName(Utf8ToCp932(argv[3]));
+                font.SetSize(std::atoi(argv[4]));
+                box.SetFont(&font);
+            }
 
             const bench::Clock::time_point readStart = bench::Clock::now();
-            AnsiString text = LoadTextFile(path);
+            TBoxText loaded = LoadEncodedTextFile(path, TTextEncoding::Auto);
+            AnsiString text = std::move(loaded.text);
             const double readMs = bench::MillisecondsSince(readStart);
             const std::size_t textBytes = text.size();
+            box.SetCodePage(loaded.codePage);
+            box.SetFileName(loaded.codePage == TCodePage::cpUtf8 ? path : Utf8ToCp932(path));
 
             const bench::Clock::time_point paginateStart = bench::Clock::now();
             box.SetText(std::move(text));
@@ -56,10 +66,11 @@ int main(int argc, char** argv)
             const std::string output = Printer().LastOutputPath();
             std::error_code sizeError;
             const auto pdfBytes = std::filesystem::file_size(output, sizeError);
-            std::printf("%zu bytes of text, %d pages on %d sheets; read %.1f ms, pagination %.1f ms, printing %.1f "
+            std::printf("%zu bytes of %s text, %d pages on %d sheets; read %.1f ms, pagination %.1f ms, printing %.1f "
                         "ms (%.2f ms per sheet), whole run %.1f ms\n",
-                        textBytes, box.GetPageCount(), box.GetPaperCount(), readMs, paginateMs, printMs,
-                        printMs / std::max(1, box.GetPaperCount()), bench::MillisecondsSince(start));
+                        textBytes, std::string(TextEncodingName(loaded.readAs)).c_str(), box.GetPageCount(),
+                        box.GetPaperCount(), readMs, paginateMs, printMs, printMs / std::max(1, box.GetPaperCount()),
+                        bench::MillisecondsSince(start));
             std::printf("PDF %s, %.1f KB; peak resident memory %.1f MB\n", output.c_str(),
                         sizeError ? -1.0 : static_cast<double>(pdfBytes) / 1024, bench::PeakResidentKb() / 1024.0);
         }

@@ -9,8 +9,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/printpreview.desktop DESTINATION ${CMAK
         COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/data/printpreview.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         COMPONENT program)
+# The man page with the version filled in, compressed as Debian keeps man pages (no time stamp
+# in the gzip header, so that the package is the same for the same sources).
 configure_file(${PROJECT_SOURCE_DIR}/data/printpreview.1 ${PROJECT_BINARY_DIR}/printpreview.1 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/printpreview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+find_program(PP_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/printpreview.1.gz
+                   COMMAND ${PP_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/printpreview.1 > ${PROJECT_BINARY_DIR}/printpreview.1.gz
+                   DEPENDS ${PROJECT_BINARY_DIR}/printpreview.1 VERBATIM)
+add_custom_target(printpreview_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/printpreview.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/printpreview.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/data/printpreview.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME printpreview COMPONENT program)
 

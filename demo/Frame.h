@@ -190,6 +190,10 @@ public:
     void ChoosePaper(const TPaperSetting& paper);
     // Ctrl+P: the print dialog, then the chosen sheets and copies on the chosen printer.
     void PrintWithChoices();
+    // Options for the print queues' jobs (the command line's --lp-option): the printer in use
+    // takes them now, throwing what it refuses them with; a queue chosen later takes them too,
+    // and a notice tells when it refuses them.
+    void SetQueueOptions(std::vector<TJobOption> options);
     // What the print dialog starts from: sheets `firstSheet` to `lastSheet` (none: the last
     // there is), `copies` copies.
     void SetPrintStart(int firstSheet, std::optional<int> lastSheet, int copies)
@@ -278,6 +282,7 @@ private:
     TPrinterCatalogue printerCatalogue_;
     TPrintChoice printChoice_;
     std::vector<TPrinterEntry> printerEntries_;
+    std::vector<TJobOption> queueOptions_;
     int printStartFirstSheet_ = 1;
     std::optional<int> printStartLastSheet_;
     int printStartCopies_ = 1;

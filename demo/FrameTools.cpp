@@ -20,7 +20,6 @@
 
 #include "demo/Frame.h"
 #include "demo/WindowMetrics.h"
-#include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/PrinterSelection.h"
 #include "platform/print/EmbeddedPdfPrinter.h"
 #include "platform/qt/QtControls.h"
@@ -256,9 +255,27 @@ void TForm1::SelectPrinterEntry(int index)
     if (std::find(sizes.begin(), sizes.end(), paper.size) != sizes.end()) {
         chosen->SetPaper(paper);
     }
+    std::optional<std::string> optionsRefused;
+    if (!queueOptions_.empty() && chosen->TakesJobOptions()) {
+        try {
+            chosen->SetJobOptions(queueOptions_);
+        } catch (const EPrinterError& refusal) {
+            optionsRefused = refusal.what();
+        }
+    }
     SetPrinter(std::move(chosen));
     RefreshPrinterChoice();
     LayOutForPrinter();
+    if (optionsRefused) {
+        ShowNotice(QString::fromUtf8("印刷キューのオプションはこのプリンタでは使えないため、付けずに印刷します。\n%1")
+                       .arg(QString::fromStdString(*optionsRefused)));
+    }
+}
+
+void TForm1::SetQueueOptions(std::vector<TJobOption> options)
+{
+    queueOptions_ = std::move(options);
+    Printer().SetJobOptions(queueOptions_);
 }
 
 void TForm1::ChoosePaper(const TPaperSetting& paper)

@@ -71,7 +71,7 @@ void PrepareWindow(TForm1& form, const TCommandLine& commandLine)
     std::exception_ptr jobFailure;
     try {
         ApplyJobPaper(commandLine.job);
-        Printer().SetJobOptions(commandLine.job.queueOptions);
+        form.SetQueueOptions(commandLine.job.queueOptions);
     } catch (const std::exception&) {
         jobFailure = std::current_exception();
     }

@@ -3,6 +3,7 @@
 // another without gap or overlap and together hold the text up to its NUL; every page laid
 // out again from its start takes exactly its bytes and rows, and drawing it from its own bytes
 // (as a sheet does) the same; drawn rows stay inside the page; Print sends PaperCount sheets.
+// With FormFeed on, a form feed ends its page.
 #include <QApplication>
 
 #include <algorithm>
@@ -65,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     box.SetPITopMargin(static_cast<TPercent>(input.InRange(0, 120)));
     box.SetPIRightMargin(static_cast<TPercent>(input.InRange(0, 120)));
     box.SetPIBottomMargin(static_cast<TPercent>(input.InRange(0, 120)));
-    box.SetPrintOption(input.InRange(0, 7));
+    // The header and footer items in the low bits, whether a form feed ends the page above them.
+    const int printChoice = input.InRange(0, 15);
+    box.SetPrintOption(printChoice & poAll);
+    box.SetFormFeed((printChoice & 8) != 0);
     const AnsiString text(input.Rest());
     box.SetText(text);
 
@@ -95,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int firstRow = box.GetPageLine(pageNo);
         const auto measured = box.LayoutPage(measuring, shownText.c_str() + offset, page, firstRow, true);
         FUZZ_CHECK(measured.first == static_cast<int>(pageText.size()));
-        FUZZ_CHECK(measured.second > 0);
+        // Only a form feed that follows another, or starts the text, makes a page without rows.
+        FUZZ_CHECK(measured.second > 0 || (box.GetFormFeed() && (pageText == "\f" || pageText == "\f\r\n")));
         const int nextFirstRow = pageNo < pageCount ? box.GetPageLine(pageNo + 1) : box.GetLineCount() + 1;
         FUZZ_CHECK(nextFirstRow == firstRow + measured.second);
 

@@ -34,3 +34,9 @@ class EDrawError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// No installed face can draw a font's text.
+class EFontError : public Exception {
+public:
+    using Exception::Exception;
+};

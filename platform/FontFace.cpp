@@ -263,3 +263,76 @@ std::optional<std::string> TFontFace::Subset(const std::vector<std::uint16_t>& g
     const std::string_view bytes = BlobBytes(blob.get());
     return bytes.empty() ? std::nullopt : std::optional<std::string>(std::string(bytes));
 }
+
+bool TFontFace::ShapesCharacterByCharacter(std::u16string_view text) const
+{
+    struct TBufferDeleter {
+        void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+    };
+    const std::unique_ptr<hb_buffer_t, TBufferDeleter> buffer(hb_buffer_create());
+    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const std::uint16_t*>(text.data()),
+                        static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(harfBuzz_->font.get(), buffer.get(), nullptr, 0);
+    unsigned glyphCount = 0;
+    const hb_glyph_info_t* const glyphs = hb_buffer_get_glyph_infos(buffer.get(), &glyphCount);
+    if (glyphCount != text.size()) {
+        return false;
+    }
+    for (unsigned index = 0; index < glyphCount; ++index) {
+        hb_codepoint_t nominal = 0;
+        if (glyphs[index].cluster != index ||
+            !hb_font_get_nominal_glyph(harfBuzz_->font.get(), text[index], &nominal) ||
+            nominal != glyphs[index].codepoint) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFontFace::PositionsPairwise() const
+{
+    const TBlob gpos = ReferenceTable(harfBuzz_->face.get(), "GPOS");
+    const std::string_view table = BlobBytes(gpos.get());
+    if (table.empty()) {
+        return true;
+    }
+    const auto number = [&table](std::size_t offset, int bytes) { return ReadFontNumber(table, offset, bytes); };
+    if (table.size() < 10) {
+        return false;
+    }
+    const std::size_t lookupList = number(8, 2);
+    const std::uint32_t lookupCount = number(lookupList, 2);
+    if (lookupList == 0 || lookupList + 2 + 2 * std::size_t{lookupCount} > table.size()) {
+        return false;
+    }
+    // Lookup types: 1 single, 2 pair, 4 to 6 mark attachment, 9 an extension of another type;
+    // cursive attachment (3) and the contextual ones (7, 8) move glyphs by their neighbours.
+    const auto subtableFits = [&](std::uint32_t type, std::size_t subtable) {
+        if (type == 1 || (type >= 4 && type <= 6)) {
+            return true;
+        }
+        // A pair adjustment that changes the second glyph also takes it out of the next pair.
+        return type == 2 && subtable + 8 <= table.size() && number(subtable + 6, 2) == 0;
+    };
+    for (std::uint32_t lookupIndex = 0; lookupIndex < lookupCount; ++lookupIndex) {
+        const std::size_t lookup = lookupList + number(lookupList + 2 + 2 * lookupIndex, 2);
+        const std::uint32_t type = number(lookup, 2);
+        const std::uint32_t subtableCount = number(lookup + 4, 2);
+        if (lookup + 6 + 2 * std::size_t{subtableCount} > table.size()) {
+            return false;
+        }
+        for (std::uint32_t subtableIndex = 0; subtableIndex < subtableCount; ++subtableIndex) {
+            std::size_t subtable = lookup + number(lookup + 6 + 2 * subtableIndex, 2);
+            std::uint32_t subtableType = type;
+            if (type == 9) {
+                subtableType = number(subtable + 2, 2);
+                subtable += number(subtable + 4, 4);
+            }
+            if (!subtableFits(subtableType, subtable)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}

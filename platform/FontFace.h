@@ -79,6 +79,16 @@ public:
     // HarfBuzz can subset or its tables are broken.
     std::optional<std::string> Subset(const std::vector<std::uint16_t>& glyphs) const;
 
+    // Whether shaping `text` (UTF-16 of one script, the default features) gives one glyph per
+    // character, each the one the character map gives it, in the text's order: no ligature, no
+    // contextual or localised form.
+    bool ShapesCharacterByCharacter(std::u16string_view text) const;
+    // Whether every lookup of the face's glyph positioning adjusts one glyph, the first glyph
+    // of a pair only, or a mark: the width of text that ShapesCharacterByCharacter is then the
+    // sum of its characters' advances and of each adjacent pair's adjustment. A face without
+    // glyph positioning kerns pairs through its kern table, if at all.
+    bool PositionsPairwise() const;
+
 private:
     struct THarfBuzz;
     explicit TFontFace(std::unique_ptr<THarfBuzz> harfBuzz);

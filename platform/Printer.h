@@ -108,6 +108,8 @@ public:
     // Options for the jobs from now on, each checked against what the printer offers for it
     // where it tells. Throws EPrinterError naming the printer and the option it refuses; a
     // printer that takes no options refuses any.
+    // Whether the printer is a print queue that takes job options at all.
+    virtual bool TakesJobOptions() const { return false; }
     virtual void SetJobOptions(const std::vector<TJobOption>& options)
     {
         if (!options.empty()) {

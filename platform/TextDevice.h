@@ -27,7 +27,9 @@ public:
     // Where the widths of `bytes` in `font` add up, fills advances64[0 .. bytes.size()) and
     // gives true: a byte that begins a character holds that character's advance, the trail
     // byte of a double-byte character 0, and in UTF-8 every byte of a character after its
-    // first 0; a lead byte that is the last byte of `bytes` is a character of its own. Every entry is ≥ 0, and every
+    // first 0; a lead byte that is the last byte of `bytes` is a character of its own, and so
+    // are a lead byte and a next byte that cannot be its trail (each entry then holds its own
+    // character's advance). Every entry is ≥ 0, and every
     // prefix of `bytes` that ends after a character (a lone lead byte at its end included) has
     //     TextExtent(font, prefix).cx == RoundedAdvancePixels(sum of its entries).
     // Gives false, with the entries unspecified, where that is not certain (a font that kerns

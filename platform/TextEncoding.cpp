@@ -256,10 +256,13 @@ TBoxText ToBoxText(AnsiString bytes, TTextEncoding encoding)
     }
     result.codePage = TCodePage::cpUtf8;
     if (result.readAs == TTextEncoding::Utf8) {
-        if (std::string_view(bytes).starts_with(kUtf8ByteOrderMark)) {
+        const bool marked = std::string_view(bytes).starts_with(kUtf8ByteOrderMark);
+        if (marked) {
             bytes.erase(0, kUtf8ByteOrderMark.size());
         }
-        result.invalidBytes = IllFormedUtf8Bytes(bytes);
+        // Told apart by its form, the text is valid UTF-8 already.
+        const bool validated = encoding == TTextEncoding::Auto && !marked;
+        result.invalidBytes = validated ? 0 : IllFormedUtf8Bytes(bytes);
         result.text = std::move(bytes);
         return result;
     }

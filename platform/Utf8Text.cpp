@@ -93,7 +93,7 @@ void AppendEscapedByte(std::string& out, unsigned char byte)
 
 } // namespace
 
-TUtf8Character Utf8CharacterAt(std::string_view text, std::size_t offset)
+TUtf8Character Utf8CharacterAtAnyForm(std::string_view text, std::size_t offset)
 {
     const auto lead = static_cast<unsigned char>(text[offset]);
     if (lead < 0x80) {
@@ -195,15 +195,24 @@ bool StandsAlone(char32_t codePoint)
     if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) || codePoint == kReplacementCodePoint) {
         return false;
     }
+    if (codePoint == 0xFF9E || codePoint == 0xFF9F) {
+        return true;
+    }
     const std::uint8_t properties = PropertiesOf(codePoint);
     const std::uint8_t graphemeBreak = properties & kGraphemeBreakMask;
-    return (properties & (kPictographic | kShaped)) == 0 &&
-           (graphemeBreak == gbOther || graphemeBreak == gbLv || graphemeBreak == gbLvt);
+    return (properties & kShaped) == 0 && (graphemeBreak == gbOther || graphemeBreak == gbLv || graphemeBreak == gbLvt);
 }
 
-bool TGraphemeBreaks::BreakBefore(char32_t codePoint)
+bool TGraphemeBreaks::Feed(char32_t codePoint)
 {
     const std::uint8_t properties = PropertiesOf(codePoint);
+    // Between two characters of Grapheme_Cluster_Break Other that are not pictographic there
+    // is always a boundary, and the state stays as it is.
+    const bool plain = (properties & (kGraphemeBreakMask | kPictographic)) == gbOther;
+    if (plain && plainBefore_) {
+        return true;
+    }
+    plainBefore_ = plain;
     const std::uint8_t current = properties & kGraphemeBreakMask;
     const bool pictographic = (properties & kPictographic) != 0;
     bool breaks = true;

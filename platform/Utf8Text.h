@@ -21,8 +21,32 @@ struct TUtf8Character {
     bool wellFormed = false;
 };
 
-// The character that begins at `offset` (< text.size()).
-TUtf8Character Utf8CharacterAt(std::string_view text, std::size_t offset);
+// Utf8CharacterAt for what its quick forms leave.
+TUtf8Character Utf8CharacterAtAnyForm(std::string_view text, std::size_t offset);
+
+// The character that begins at `offset` (< text.size()). ASCII and the two- and three-byte
+// forms whose second byte may be any continuation byte are read here, the rest out of line.
+inline TUtf8Character Utf8CharacterAt(std::string_view text, std::size_t offset)
+{
+    const auto lead = static_cast<unsigned char>(text[offset]);
+    if (lead < 0x80) {
+        return TUtf8Character{lead, 1, true};
+    }
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && offset + 2 < text.size()) {
+        const auto second = static_cast<unsigned char>(text[offset + 1]);
+        const auto third = static_cast<unsigned char>(text[offset + 2]);
+        if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80) {
+            return TUtf8Character{(char32_t{lead} & 0x0F) << 12 | (char32_t{second} & 0x3F) << 6 | (third & 0x3F), 3,
+                                  true};
+        }
+    } else if (lead >= 0xC2 && lead <= 0xDF && offset + 1 < text.size()) {
+        const auto second = static_cast<unsigned char>(text[offset + 1]);
+        if ((second & 0xC0) == 0x80) {
+            return TUtf8Character{(char32_t{lead} & 0x1F) << 6 | (second & 0x3F), 2, true};
+        }
+    }
+    return Utf8CharacterAtAnyForm(text, offset);
+}
 
 // The one walk over the characters of a UTF-8 text. Calls `visit(offset, characterBytes,
 // codePoint)` for each character in order; a visit that returns false stops the walk.
@@ -60,8 +84,12 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 int Utf8Columns(char32_t codePoint);
 
 // Whether the character's glyph and advance never depend on its neighbours: no combining mark,
-// joiner, selector, emoji, conjoining jamo, control, or letter of a script that is shaped
-// (right-to-left and complex scripts). Only such characters may be measured one at a time.
+// joiner, selector, emoji modifier, regional indicator, conjoining jamo, control, or letter of a
+// script that is shaped (right-to-left and complex scripts). Only such characters may be
+// measured one at a time. A pictographic character stands alone: what joins it to others
+// (a ZWJ, a selector, a modifier) does not.
+// The half-width voiced sound marks (U+FF9E, U+FF9F) stand alone: they extend a cluster, but
+// are spacing letters of their own in every face, as in code page 932.
 bool StandsAlone(char32_t codePoint);
 
 // The boundaries of extended grapheme clusters, fed one character after the other from the
@@ -70,9 +98,24 @@ class TGraphemeBreaks {
 public:
     // Whether a cluster boundary lies before `codePoint`, the character after the ones fed so
     // far; feeds it. True for the first character.
-    bool BreakBefore(char32_t codePoint);
+    bool BreakBefore(char32_t codePoint)
+    {
+        // Between two printable ASCII characters (Grapheme_Cluster_Break Other) there is always
+        // a boundary, and the state stays as it is.
+        const bool printableAscii = codePoint >= 0x20 && codePoint < 0x7F;
+        if (printableAscii && printableAsciiBefore_) {
+            return true;
+        }
+        printableAsciiBefore_ = printableAscii;
+        return Feed(codePoint);
+    }
 
 private:
+    bool Feed(char32_t codePoint);
+
+    bool printableAsciiBefore_ = false;
+    // The character before is of Grapheme_Cluster_Break Other and not pictographic.
+    bool plainBefore_ = false;
     bool started_ = false;
     std::uint8_t previous_ = 0;
     // Regional indicators directly before, counted.

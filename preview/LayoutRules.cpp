@@ -83,6 +83,9 @@ int LineLength(const char* text)
 
 AnsiString ExpandTabs(std::string_view bytes, int tabSize, TCodePage codePage)
 {
+    if (bytes.find(kTab) == std::string_view::npos) {
+        return AnsiString(bytes);
+    }
     AnsiString expanded;
     expanded.reserve(bytes.size());
     // Columns of the expanded text; in code page 932 its byte count.

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -219,8 +220,10 @@ public:
     // LayoutPage for a caller that lays out page after page of one unchanged text, each page
     // where the one before ended: `Carry` takes the line's state from the last row of one page
     // to the first row of the next, so a long line is not scanned again for every page.
+    // `PageBytes` (≥ 0) ends the page after that many bytes of Text, as its index says: rows
+    // are still found over their whole source lines, and one that would run on is cut there.
     std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly,
-                                   TLineCarry* Carry);
+                                   TLineCarry* Carry, int PageBytes = -1);
     // What LayoutPage carries from row to row of one page, in printer pixels. Surface and font
     // stay the same within a page, so the height of "漢字", the width of "漢" and the width of
     // an empty line-number field (line numbers off) are measured once per page; a field with
@@ -239,6 +242,8 @@ public:
         int emptyFieldPixels = 0;
         TLineCarry carry;
         TRowBuffers rowBuffers;
+        // Bytes the page may still take; rows are cut there.
+        int bytesLeft = INT_MAX;
     };
     // Bytes the row consumes (a CR LF that directly follows it included); 0 = no row placed.
     // Without `Measures` the row measures the page's figures itself.

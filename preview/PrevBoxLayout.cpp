@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -202,8 +203,14 @@ private:
         sumBefore_.assign(size + 1, 0);
         std::int64_t sum64 = 0;
         std::int64_t column = 0;
-        // In UTF-8 the bytes of a character after its first take no column.
+        // In UTF-8 the bytes of a character after its first take no column (and advance 0);
+        // columns are counted only as far as a tab follows that needs them.
         std::size_t characterEnd = 0;
+        const void* lastTab = utf8_ ? memrchr(line_, kTab, size) : nullptr;
+        const std::size_t columnsNeeded = !utf8_ ? size
+                                          : lastTab == nullptr
+                                              ? 0
+                                              : static_cast<std::size_t>(static_cast<const char*>(lastTab) - line_);
         for (std::size_t offset = 0; offset < size; ++offset) {
             sumBefore_[offset] = sum64;
             if (utf8_ && offset < characterEnd) {
@@ -220,7 +227,9 @@ private:
                 const std::int64_t spaces = tabSize_ == 0 ? 0 : tabSize_ - column % tabSize_;
                 sum64 += spaces * advances64_[offset];
                 column += spaces;
-            } else if (utf8_) {
+            } else if (utf8_ && offset >= columnsNeeded) {
+                sum64 += advances64_[offset];
+            } else if (utf8_ && static_cast<unsigned char>(line_[offset]) >= 0x80) {
                 const TUtf8Character character =
                     Utf8CharacterAt(std::string_view(line_, static_cast<std::size_t>(lineLength_)), offset);
                 characterEnd = offset + character.bytes;
@@ -251,7 +260,10 @@ private:
     {
         const std::string_view line(line_, static_cast<std::size_t>(lineLength_));
         while (static_cast<int>(cutsPair_.size()) <= byteCount && pairsMarked_ < lineLength_) {
-            const TUtf8Character character = Utf8CharacterAt(line, static_cast<std::size_t>(pairsMarked_));
+            const auto lead = static_cast<unsigned char>(line_[pairsMarked_]);
+            const TUtf8Character character = lead < 0x80
+                                                 ? TUtf8Character{lead, 1, true}
+                                                 : Utf8CharacterAt(line, static_cast<std::size_t>(pairsMarked_));
             const bool breaks = clusters_.BreakBefore(character.codePoint);
             if (pairsMarked_ == 0) {
                 cutsPair_.assign(1, 0);
@@ -328,7 +340,7 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 }
 
 std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
-                                            bool MeasureOnly, TLineCarry* Carry)
+                                            bool MeasureOnly, TLineCarry* Carry, int PageBytes)
 {
     // Whatever happens to this page, the next one starts afresh unless it is carried below.
     TLineCarry carriedIn;
@@ -366,6 +378,12 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
         return true;
     };
     for (std::int64_t rowIndex = 1; rowIndex <= rows; ++rowIndex) {
+        if (PageBytes >= 0) {
+            measures.bytesLeft = PageBytes - bytesUsed;
+            if (measures.bytesLeft <= 0) {
+                break;
+            }
+        }
         if (formFeedEndsPage()) {
             break;
         }
@@ -445,6 +463,7 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     };
     int rowBytes = FitSearch(lineLength, reachBytes, fitsBelowReach);
     rowBytes = widths.RowEnd(rowBytes);
+    rowBytes = std::min(rowBytes, Measures->bytesLeft);
 
     // An empty line is a row of its own that takes just its CR LF.
     int consumed = rowBytes;

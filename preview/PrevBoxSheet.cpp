@@ -41,14 +41,25 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)
     PrepareSurfaceFont(canvas);
 
     for (int page = FirstPage; page <= lastPage; ++page) {
-        const AnsiString pageText = GetPageText(page);
+        // The page is laid out where it stands in the text, not from a copy of its bytes: a row
+        // is found by a bisection over its whole source line, so a line that runs on to the
+        // next page must keep its length here as it had when the pages were cut.
+        const auto pageIndex = static_cast<std::size_t>(page);
+        const int pageStart = FPageStarts[pageIndex - 1];
+        const int pageBytes = FPageStarts[pageIndex] - pageStart;
         // A page whose rows no longer fit (the printer's figures changed since the text was
         // laid out) would lose its last rows without a word: it is not drawn at all.
-        const int bytesDrawn = LayoutPage(canvas, pageText.c_str(), pageRect, GetPageLine(page), false).first;
-        if (bytesDrawn != static_cast<int>(pageText.size())) {
+        const bool pageInText =
+            pageStart >= 0 && pageBytes > 0 &&
+            static_cast<std::size_t>(pageStart) + static_cast<std::size_t>(pageBytes) <= FText.size();
+        const int bytesDrawn = pageInText ? LayoutPage(canvas, FText.c_str() + pageStart, pageRect, GetPageLine(page),
+                                                       false, nullptr, pageBytes)
+                                                .first
+                                          : 0;
+        if (bytesDrawn != pageBytes) {
             throw EDrawError(Format("Page %d no longer fits the layout it was cut for: %d of its %d bytes fit. "
                                     "Lay the text out again before it is shown or printed.",
-                                    {page, bytesDrawn, static_cast<int>(pageText.size())}));
+                                    {page, bytesDrawn, pageBytes}));
         }
         pageRect.Left += columnStepPixels;
         pageRect.Right += columnStepPixels;

@@ -32,7 +32,9 @@ for target in "${targets[@]}"; do
   if [ "$workers" -gt 1 ]; then
     args=(-jobs="$workers" -workers="$workers" "${args[@]}")
   fi
-  (cd "$findings" && QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE="$tree/test-fonts/fonts.conf" "$tree/fuzz/$target" "${args[@]}" >"$tree/$target.log" 2>&1) &
+  (cd "$findings" && QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE="$tree/test-fonts/fonts.conf" \
+     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$top/fuzz/lsan-fontconfig.supp" \
+     "$tree/fuzz/$target" "${args[@]}" >"$tree/$target.log" 2>&1) &
   pids+=($!)
 done
 

@@ -5,6 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FontFace.h"
+#include "platform/PictureRules.h"
 
 namespace {
 
@@ -92,57 +93,50 @@ void TPdfCanvas::Decorate(const TPrintFontMetrics& metrics, TColor color, double
 void TPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont& font, const TBrush& brush)
 {
     const TPrintFontMetrics metrics = fonts_.Metrics(font);
-    const double baselineY = y + metrics.ascent;
-    const auto fillCell = [&](double width) {
-        if (brush.Style == TBrushStyle::bsSolid && width > 0) {
-            document_.Content().FillRect(brush.Color, x, y, width, metrics.ascent + metrics.descent);
+    const auto placed = [&](double width) {
+        const TTextDrawing drawing = TextDrawing(x, y, metrics.ascent, metrics.descent, width, brush);
+        if (drawing.cell) {
+            document_.Content().FillRect(drawing.cell->color, drawing.cell->left, drawing.cell->top,
+                                         drawing.cell->width, drawing.cell->height);
         }
+        return drawing;
     };
     std::int64_t width64 = 0;
     if (fonts_.PlaceGlyphs(font, text, placed_, width64)) {
         const double width = static_cast<double>(width64) / 64.0;
-        fillCell(width);
-        ShowGlyphs(placed_, metrics, font.Color(), x, baselineY);
-        Decorate(metrics, font.Color(), x, baselineY, width);
+        const TTextDrawing drawing = placed(width);
+        ShowGlyphs(placed_, metrics, font.Color(), drawing.baselineX, drawing.baselineY);
+        Decorate(metrics, font.Color(), drawing.baselineX, drawing.baselineY, width);
         return;
     }
     const double width = fonts_.ShapeText(font, text, shaped_);
-    fillCell(width);
+    const TTextDrawing drawing = placed(width);
     for (TPrintGlyphRun& run : shaped_) {
-        ShowGlyphs(run, metrics, font.Color(), x, baselineY);
+        ShowGlyphs(run, metrics, font.Color(), drawing.baselineX, drawing.baselineY);
     }
-    Decorate(metrics, font.Color(), x, baselineY, width);
+    Decorate(metrics, font.Color(), drawing.baselineX, drawing.baselineY, width);
 }
 
 void TPdfCanvas::PlayFillRect(const TRect& rect, const TBrush& brush)
 {
-    if (brush.Style != TBrushStyle::bsSolid || rect.Right <= rect.Left || rect.Bottom <= rect.Top) {
-        return;
+    if (const std::optional<TPixelArea> area = FillRectArea(rect, brush)) {
+        document_.Content().FillRect(area->color, area->left, area->top, area->width, area->height);
     }
-    document_.Content().FillRect(brush.Color, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
 }
 
 void TPdfCanvas::PlayRectangle(const TRect& rect, const TBrush& brush, const TPen& pen)
 {
-    const int width = rect.Right - rect.Left;
-    const int height = rect.Bottom - rect.Top;
-    if (width <= 0 || height <= 0) {
-        return;
-    }
+    const TRectangleDrawing drawing = RectangleDrawing(rect, brush, pen);
     TPdfPageContent& content = document_.Content();
-    if (pen.Style == TPenStyle::psClear) {
-        // Without an outline the fill stops one pixel short on the right and at the bottom.
-        if (brush.Style == TBrushStyle::bsSolid && width > 1 && height > 1) {
-            content.FillRect(brush.Color, rect.Left, rect.Top, width - 1, height - 1);
-        }
-        return;
+    if (drawing.fill) {
+        content.FillRect(drawing.fill->color, drawing.fill->left, drawing.fill->top, drawing.fill->width,
+                         drawing.fill->height);
     }
-    if (brush.Style == TBrushStyle::bsSolid) {
-        content.FillRect(brush.Color, rect.Left, rect.Top, width, height);
+    if (drawing.frame) {
+        const TFrameLine& frame = *drawing.frame;
+        content.StrokeRect(frame.color, frame.lineWidth, frame.dotted, frame.left, frame.top, frame.width,
+                           frame.height);
     }
-    // A pen of one pixel is the thinnest line the device draws, as on screen.
-    content.StrokeRect(pen.Color, pen.Width <= 1 ? 0 : pen.Width, pen.Style == TPenStyle::psDot, rect.Left, rect.Top,
-                       width - 1, height - 1);
 }
 
 void TPdfCanvas::BeginPicture(int x, int y)

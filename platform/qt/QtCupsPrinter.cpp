@@ -271,6 +271,8 @@ public:
         throw EPrinterError("Printer \"" + queueName_ + "\" offers no paper size \"" + paper.size + "\"");
     }
 
+    bool TakesJobOptions() const override { return true; }
+
     void SetJobOptions(const std::vector<TJobOption>& options) override
     {
         if (options.empty()) {

@@ -1,16 +1,23 @@
 #include "platform/qt/QtFontCache.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QString>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/ByteText.h"
+#include "platform/Errors.h"
 #include "platform/FontFace.h"
 #include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtFontTables.h"
 
 namespace {
 
@@ -76,6 +83,34 @@ std::int32_t Advance64(const QFontMetricsF& metrics, const QString& text)
     return static_cast<std::int32_t>(whole);
 }
 
+// Whether fontconfig, which Qt finds its faces through, knows any font file at all.
+bool FontconfigHasFonts()
+{
+    const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    const FcFontSet* applicationFonts = FcConfigGetFonts(nullptr, FcSetApplication);
+    return (fonts != nullptr && fonts->nfont > 0) || (applicationFonts != nullptr && applicationFonts->nfont > 0);
+}
+
+// C0 and C1 controls but the tab, which is measured as the spaces it expands to.
+bool IsDrawnAsControl(char16_t unit)
+{
+    return (unit < 0x20 && unit != u'\t') || (unit >= 0x7F && unit < 0xA0);
+}
+
+// Characters of the scripts whose shaping in a face that kerns pairs stops at a space: Latin,
+// Greek, Cyrillic and general punctuation, without combining marks and format characters.
+bool KernableCharacter(char16_t unit)
+{
+    if (unit < 0x0590) {
+        return unit < 0x0300 || unit >= 0x0370;
+    }
+    return (unit >= 0x1E00 && unit < 0x200B) || (unit >= 0x2010 && unit < 0x2028) ||
+           (unit >= 0x2030 && unit < 0x2060) || (unit >= 0x20A0 && unit < 0x20D0);
+}
+
+// Words measured whole are kept for the next time they occur, up to this many.
+constexpr std::size_t kKeptWords = 1u << 18;
+
 std::size_t CodeOf(std::string_view character)
 {
     const auto first = static_cast<unsigned char>(character[0]);
@@ -90,19 +125,187 @@ TQtFont::TQtFont(const TFont& font)
       metrics_(qfont_),
       face_(QRawFont::fromFont(qfont_))
 {
+    // Without a face nothing can be measured or drawn: where fontconfig finds no font at all,
+    // Qt hands out a face of empty boxes, with no tables (and no family, whose query crashes);
+    // a Type 1 face has no tables either, but then there are fonts.
+    if (!face_.isValid() || (face_.fontTable("cmap").isEmpty() && !FontconfigHasFonts())) {
+        const std::string name = Cp932ToUtf8(font.Name());
+        const bool mincho = name.find("明朝") != std::string::npos || name.find("Mincho") != std::string::npos;
+        throw EFontError("no font for \"" + name + "\" and no fallback face: install " +
+                         (mincho ? "fonts-ipafont-mincho" : "fonts-ipafont-gothic"));
+    }
+    {
+        const QList<QPointF> missingGlyph = face_.advancesForGlyphIndexes(QList<quint32>{0});
+        if (missingGlyph.size() == 1 && missingGlyph[0].x() >= 0 && missingGlyph[0].x() < 1e6) {
+            missingGlyphAdvance64_ = static_cast<std::int32_t>(std::lround(missingGlyph[0].x() * 64.0));
+        }
+    }
     advancesAddUp_ = face_.isValid() && face_.fontTable("GPOS").isEmpty() && face_.fontTable("kern").isEmpty() &&
                      SubstitutionsKeepAdvances(face_.fontTable("GSUB"));
-    if (advancesAddUp_) {
+    if (face_.isValid() && !advancesAddUp_) {
+        // The face's own file, for shaping words as Qt shapes them with the same glyph ids.
+        const TQtFontTables file(face_);
+        if (!file.FilePath().empty() && !file.ByCharacter()) {
+            shaping_ = TFontFace::FromFile(file.FilePath(), file.FaceIndex());
+        }
+        kernsPairs_ = shaping_ != nullptr && shaping_->PositionsPairwise();
+        if (kernsPairs_) {
+            densePairs_.assign(kDensePairCodes * kDensePairCodes, kNotLookedUp);
+        }
+    }
+    if (advancesAddUp_ || kernsPairs_) {
         const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
         loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
         characters_.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
     }
 }
 
+std::int32_t TQtFont::PairAdjustment(const TCharacter& first, const TCharacter& second)
+{
+    std::int32_t* entry = nullptr;
+    if (first.character < kDensePairCodes && second.character < kDensePairCodes) {
+        entry = &densePairs_[first.character * kDensePairCodes + second.character];
+    } else {
+        const auto [found, added] = otherPairs_.try_emplace(
+            (static_cast<std::uint32_t>(first.character) << 16) | second.character, kNotLookedUp);
+        entry = &found->second;
+    }
+    if (*entry == kNotLookedUp) {
+        const QChar pair[] = {QChar(first.character), QChar(second.character)};
+        const std::int32_t together64 = Advance64(metrics_, QString(pair, 2));
+        *entry = together64 < 0 ? kNotSummable : together64 - first.advance64 - second.advance64;
+    }
+    return *entry;
+}
+
+TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16string& word,
+                                       const std::vector<std::int32_t>& alone64)
+{
+    if (const auto found = words_.find(bytes); found != words_.end()) {
+        return found->second;
+    }
+    TWordShape shape = TWordShape::kCharacterByCharacter;
+    if (!shaping_->ShapesCharacterByCharacter(word)) {
+        // A ligature or another form: its sums hold if Qt measures every start of the word so.
+        shape = TWordShape::kSummedWidths;
+        std::int64_t sum64 = 0;
+        for (std::size_t length = 1; length <= word.size(); ++length) {
+            sum64 += alone64[length - 1];
+            const double measured64 =
+                metrics_.horizontalAdvance(QString::fromStdU16String(word.substr(0, length))) * 64.0;
+            if (measured64 != static_cast<double>(sum64)) {
+                shape = TWordShape::kWhole;
+                break;
+            }
+        }
+    }
+    if (words_.size() >= kKeptWords) {
+        words_.clear();
+    }
+    words_.emplace(std::string(bytes), shape);
+    return shape;
+}
+
+template <typename Visit>
+bool TQtFont::ForEachKernedCharacter(std::string_view bytes, bool placing, Visit visit)
+{
+    const TCharacter* previous = nullptr;
+    std::size_t wordStart = 0;
+    word_.clear();
+    wordAlone64_.clear();
+    const auto endWord = [&](std::size_t wordEnd) {
+        if (word_.empty()) {
+            return true;
+        }
+        const TWordShape shape = WordShape(bytes.substr(wordStart, wordEnd - wordStart), word_, wordAlone64_);
+        word_.clear();
+        wordAlone64_.clear();
+        return shape == TWordShape::kCharacterByCharacter || (!placing && shape == TWordShape::kSummedWidths);
+    };
+    bool summable = true;
+    const auto step = [&](std::size_t offset, std::size_t characterBytes, const TCharacter& character) {
+        // A control character is measured and drawn apart from its neighbours (see Width).
+        if (character.advance64 < 0 || !KernableCharacter(character.character) ||
+            IsDrawnAsControl(character.character)) {
+            summable = false;
+            return false;
+        }
+        const std::int32_t adjustment64 = previous != nullptr ? PairAdjustment(*previous, character) : 0;
+        const std::int64_t entry64 = std::int64_t{character.advance64} + adjustment64;
+        // A space kerned against the character before it would not widen alike when a tab
+        // expands to several.
+        if (adjustment64 == kNotSummable || entry64 < 0 || (character.character == u' ' && adjustment64 != 0)) {
+            summable = false;
+            return false;
+        }
+        if (character.character == u' ') {
+            if (!endWord(offset)) {
+                summable = false;
+                return false;
+            }
+        } else {
+            if (word_.empty()) {
+                wordStart = offset;
+                wordAlone64_.push_back(character.advance64);
+            } else {
+                wordAlone64_.push_back(static_cast<std::int32_t>(entry64));
+            }
+            word_.push_back(character.character);
+        }
+        visit(offset, characterBytes, character, static_cast<std::int32_t>(entry64), adjustment64);
+        previous = &character;
+        return true;
+    };
+    if (utf8_) {
+        ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
+            return step(offset, characterBytes, Utf8Character(codePoint));
+        });
+    } else {
+        ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+            // A lone lead byte draws the replacement character from a fallback face.
+            if (characterBytes == 1 && IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
+                summable = false;
+                return false;
+            }
+            return step(offset, characterBytes, Character(bytes.substr(offset, characterBytes)));
+        });
+    }
+    return summable && endWord(bytes.size());
+}
+
+bool TQtFont::KernedAdvances(std::string_view bytes, std::int32_t* advances64)
+{
+    return ForEachKernedCharacter(bytes, false,
+                                  [advances64](std::size_t offset, std::size_t characterBytes, const TCharacter&,
+                                               std::int32_t entry64, std::int32_t) {
+                                      advances64[offset] = entry64;
+                                      std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
+                                  });
+}
+
+bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+{
+    // A pair's adjustment moves the pair's second glyph, as shaping adds it to the first one's
+    // advance.
+    return ForEachKernedCharacter(
+        bytes, true,
+        [&](std::size_t, std::size_t, const TCharacter& character, std::int32_t entry64, std::int32_t adjustment64) {
+            glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
+                                          static_cast<std::int32_t>(width64 + adjustment64), character.advance64,
+                                          character.character});
+            width64 += entry64;
+        });
+}
+
 TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
 {
     const TCharacter notSummable{kNotSummable, 0, 0};
     const std::u16string decoded = Cp932ToUtf16(bytes);
+    // A lead byte whose next byte can be no trail byte is a replacement character, and that
+    // byte a character of its own.
+    if (bytes.size() == 2 && decoded.size() == 2 && decoded[0] == 0xFFFD) {
+        return TCharacter{kSplitPair, kFallbackGlyph, 0};
+    }
     if (decoded.size() != 1) {
         return notSummable;
     }
@@ -112,9 +315,24 @@ TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
 TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
 {
     const TCharacter notSummable{kNotSummable, 0, 0};
-    // Line and page ends measure nothing and other controls the missing glyph, whole or not;
-    // U+FFFD stands for bytes that are no character.
-    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0) || unit == 0xFFFD || (unit >= 0xD800 && unit <= 0xDFFF)) {
+    // Line and page ends measure and draw nothing, other controls the face's missing glyph.
+    // Both are this face's own figures: Qt's measure of a control character follows which
+    // fallback faces it happens to have loaded by then (a face that maps the character to an
+    // empty glyph takes it once loaded for another character), so the same row could measure
+    // one width while the pages are cut and another while they are drawn. A tab is measured
+    // as the spaces it expands to before it comes here.
+    if (unit == u'\r' || unit == u'\n' || unit == u'\f') {
+        return TCharacter{0, kNoGlyph, unit};
+    }
+    if (IsDrawnAsControl(unit)) {
+        return missingGlyphAdvance64_ == kNotSummable ? notSummable : TCharacter{missingGlyphAdvance64_, 0, unit};
+    }
+    // U+FFFD stands for a byte that is no character; it is drawn from a fallback face.
+    if (unit == 0xFFFD) {
+        return loneLeadByteAdvance64_ == kNotSummable ? notSummable
+                                                      : TCharacter{loneLeadByteAdvance64_, kFallbackGlyph, unit};
+    }
+    if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF)) {
         return notSummable;
     }
     const QChar character(unit);
@@ -144,12 +362,12 @@ const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
     static const TCharacter notSummable{kNotSummable, 0, 0};
     // Characters outside the basic plane are measured and drawn whole: a placed glyph stands
     // for one UTF-16 unit.
-    if (codePoint >= 0x10000 || !StandsAlone(codePoint)) {
+    if (codePoint >= 0x10000) {
         return notSummable;
     }
     TCharacter& entry = characters_[codePoint];
     if (entry.advance64 == kNotLookedUp) {
-        entry = LookUpUnit(static_cast<char16_t>(codePoint));
+        entry = StandsAlone(codePoint) ? LookUpUnit(static_cast<char16_t>(codePoint)) : notSummable;
     }
     return entry;
 }
@@ -159,7 +377,7 @@ bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
     bool summable = true;
     ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
         const TCharacter& character = Utf8Character(codePoint);
-        if (character.advance64 == kNotSummable) {
+        if (character.advance64 < 0) {
             summable = false;
             return false;
         }
@@ -175,9 +393,13 @@ bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>&
     bool placed = true;
     ForEachUtf8Character(bytes, [&](std::size_t, std::size_t, char32_t codePoint) {
         const TCharacter& character = Utf8Character(codePoint);
-        if (character.advance64 == kNotSummable) {
+        if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
             placed = false;
             return false;
+        }
+        if (character.glyph == kNoGlyph) {
+            width64 += character.advance64;
+            return true;
         }
         glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
                                       character.advance64, character.character});
@@ -189,6 +411,9 @@ bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>&
 
 bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64)
 {
+    if (kernsPairs_) {
+        return KernedAdvances(bytes, advances64);
+    }
     if (!advancesAddUp_) {
         return false;
     }
@@ -200,6 +425,16 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
         TCharacter character{loneLeadByteAdvance64_, 0, 0};
         if (characterBytes == 2 || !IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
             character = Character(bytes.substr(offset, characterBytes));
+        }
+        if (character.advance64 == kSplitPair) {
+            const TCharacter& second = Character(bytes.substr(offset + 1, 1));
+            if (loneLeadByteAdvance64_ == kNotSummable || second.advance64 < 0) {
+                summable = false;
+                return false;
+            }
+            advances64[offset] = loneLeadByteAdvance64_;
+            advances64[offset + 1] = second.advance64;
+            return true;
         }
         if (character.advance64 == kNotSummable) {
             summable = false;
@@ -214,11 +449,56 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
     return summable;
 }
 
+double TQtFont::Width(std::string_view bytes)
+{
+    std::vector<std::int32_t>& advances64 = widthAdvances64_;
+    advances64.resize(bytes.size());
+    if (CharacterAdvances(bytes, advances64.data())) {
+        std::int64_t sum64 = 0;
+        for (const std::int32_t advance64 : advances64) {
+            sum64 += advance64;
+        }
+        return static_cast<double>(sum64) / 64.0;
+    }
+    // Control characters split the text into runs that Qt measures whole, and count as the
+    // face's own figures between them (see LookUp): Qt's figure for a control follows the
+    // fallback faces it has loaded so far.
+    const QString decoded = TextToQString(bytes, utf8_ ? TCodePage::cpUtf8 : TCodePage::cp932);
+    double width = 0;
+    qsizetype runStart = 0;
+    for (qsizetype index = 0; index < decoded.size(); ++index) {
+        const char16_t unit = decoded[index].unicode();
+        if (!IsDrawnAsControl(unit)) {
+            continue;
+        }
+        width += metrics_.horizontalAdvance(decoded.mid(runStart, index - runStart));
+        if (unit != u'\r' && unit != u'\n' && unit != u'\f' && missingGlyphAdvance64_ >= 0) {
+            width += static_cast<double>(missingGlyphAdvance64_) / 64.0;
+        }
+        runStart = index + 1;
+    }
+    if (runStart == 0) {
+        return metrics_.horizontalAdvance(decoded);
+    }
+    return width + metrics_.horizontalAdvance(decoded.mid(runStart));
+}
+
 bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
 {
     glyphs.clear();
     width64 = 0;
-    if (!advancesAddUp_ || qfont_.bold() || qfont_.italic()) {
+    if (qfont_.bold() || qfont_.italic()) {
+        return false;
+    }
+    if (kernsPairs_) {
+        if (!PlaceKernedGlyphs(bytes, glyphs, width64)) {
+            glyphs.clear();
+            width64 = 0;
+            return false;
+        }
+        return true;
+    }
+    if (!advancesAddUp_) {
         return false;
     }
     if (utf8_) {
@@ -232,9 +512,13 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
             return false;
         }
         const TCharacter& character = Character(bytes.substr(offset, characterBytes));
-        if (character.advance64 == kNotSummable) {
+        if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
             placed = false;
             return false;
+        }
+        if (character.glyph == kNoGlyph) {
+            width64 += character.advance64;
+            return true;
         }
         glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
                                       character.advance64, character.character});

@@ -10,10 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Font.h"
+#include "platform/FontFace.h"
 #include "platform/PlacedGlyph.h"
 #include "platform/Types.h"
 
@@ -32,6 +35,10 @@ public:
     // TTextDevice::CharacterAdvances for this font: false when the widths of `bytes` are not
     // their sums.
     bool CharacterAdvances(std::string_view bytes, std::int32_t* advances64);
+    // The width of `bytes` drawn as one string, unrounded: the sum of CharacterAdvances where
+    // they add up, else Qt's measure of the runs between control characters plus the
+    // controls' own advances.
+    double Width(std::string_view bytes);
     // The glyphs of `bytes` in Face() placed at their summed advances, and the sum (the text's
     // width, unrounded); false where CharacterAdvances is, and for a bold or italic font, whose
     // emboldening or slant Qt may synthesise outside the face's glyphs.
@@ -39,6 +46,10 @@ public:
     // Whether CharacterAdvances can ever give true: no kerning and no substitution that
     // changes advances in horizontal text.
     bool AdvancesAddUp() const { return advancesAddUp_; }
+    // Whether the face kerns pairs only (DejaVu Sans): CharacterAdvances then gives each
+    // character its advance plus the adjustment of the pair it ends, for text of the scripts
+    // whose shaping stops at a space.
+    bool KernsPairs() const { return kernsPairs_; }
 
 private:
     struct TCharacter {
@@ -49,6 +60,13 @@ private:
     static constexpr std::int32_t kNotLookedUp = -1;
     // Measured whole only: control and unassigned bytes, characters from another face.
     static constexpr std::int32_t kNotSummable = -2;
+    // A lead byte and a byte that cannot be its trail: the replacement character and that
+    // byte's own character.
+    static constexpr std::int32_t kSplitPair = -3;
+    // A character that advances without drawing (a line or page end).
+    static constexpr std::uint32_t kNoGlyph = 0xFFFFFFFFu;
+    // A character drawn from a fallback face: measured here, but no glyph of this face.
+    static constexpr std::uint32_t kFallbackGlyph = 0xFFFFFFFEu;
 
     const TCharacter& Character(std::string_view bytes);
     TCharacter LookUp(std::string_view bytes) const;
@@ -59,17 +77,52 @@ private:
     bool Utf8Advances(std::string_view bytes, std::int32_t* advances64);
     bool PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
 
+    // Kerned text: a character's advance plus its pair's adjustment with the character
+    // before it, where every word (run between spaces) of the text either shapes character by
+    // character or was measured whole at every character's end. False where that is not so.
+    bool KernedAdvances(std::string_view bytes, std::int32_t* advances64);
+    bool PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
+    // Visits each character of `bytes` in this font's code page with its entry; false, stopping,
+    // where a character or a word has no summable entry. `placing` asks for words whose glyphs
+    // are the characters' own.
+    template <typename Visit>
+    bool ForEachKernedCharacter(std::string_view bytes, bool placing, Visit visit);
+    // The adjustment of the pair `first`, `second` (1/64 pixel), kNotSummable where Qt's
+    // measure of the pair is no whole number of 1/64 pixels.
+    std::int32_t PairAdjustment(const TCharacter& first, const TCharacter& second);
+    enum class TWordShape : std::uint8_t { kCharacterByCharacter, kSummedWidths, kWhole };
+    // How the word `bytes`, of the characters `word`, shapes; measured once and kept.
+    TWordShape WordShape(std::string_view bytes, const std::u16string& word, const std::vector<std::int32_t>& alone64);
+
     // Text in this font is UTF-8 (its character set is UTF8_CHARSET), else code page 932.
     bool utf8_ = false;
     QFont qfont_;
     QFontMetricsF metrics_;
     QRawFont face_;
     bool advancesAddUp_ = false;
-    // A lead byte without its trail byte draws the replacement character from a fallback face.
+    // A lead byte without its trail byte, and a byte that is no character, draw the replacement
+    // character from a fallback face.
     std::int32_t loneLeadByteAdvance64_ = kNotSummable;
+    // Control characters draw the face's missing glyph (glyph 0).
+    std::int32_t missingGlyphAdvance64_ = kNotSummable;
     // By code: a single byte at its value, a double-byte character at lead × 256 + trail; in
     // UTF-8 by code point.
     std::vector<TCharacter> characters_;
+    std::vector<std::int32_t> widthAdvances64_;
+
+    bool kernsPairs_ = false;
+    std::unique_ptr<TFontFace> shaping_;
+    // Pair adjustments of characters below kDensePairCodes in a table, of the others by pair.
+    static constexpr std::size_t kDensePairCodes = 0x180;
+    std::vector<std::int32_t> densePairs_;
+    std::unordered_map<std::uint32_t, std::int32_t> otherPairs_;
+    struct TWordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
+    };
+    std::unordered_map<std::string, TWordShape, TWordHash, std::equal_to<>> words_;
+    std::u16string word_;
+    std::vector<std::int32_t> wordAlone64_;
 };
 
 // The fonts used last, keyed by what makes the Qt font: name, pixel size, style and pitch.

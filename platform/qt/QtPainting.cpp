@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/PictureRules.h"
 #include "platform/qt/QtBridge.h"
 
 QColor ToQColor(TColor color)
@@ -19,18 +20,18 @@ QColor ToQColor(TColor color)
 
 namespace {
 
-// The glyphs of `text` in the font's own face at its summed advances from `origin` on the
-// baseline; false, painting nothing, where they cannot be placed so. `beforeGlyphs` receives
-// the sum, unrounded, as Qt's measure gives it.
-bool PaintGlyphRun(QPainter& painter, TQtFont& qtFont, const TFont& font, QPointF origin, std::string_view text,
-                   const std::function<void(qreal)>& beforeGlyphs)
+// The glyphs of `text` in the font's own face at its summed advances; false, painting nothing,
+// where they cannot be placed so. `originForWidth` receives the sum, unrounded, as Qt's measure gives
+// it, and answers the origin on the baseline.
+bool PaintGlyphRun(QPainter& painter, TQtFont& qtFont, const TFont& font, std::string_view text,
+                   const std::function<QPointF(qreal)>& originForWidth)
 {
     std::vector<TPlacedGlyph> placed;
     std::int64_t width64 = 0;
     if (!qtFont.PlaceGlyphs(text, placed, width64)) {
         return false;
     }
-    beforeGlyphs(static_cast<qreal>(width64) / 64.0);
+    const QPointF origin = originForWidth(static_cast<qreal>(width64) / 64.0);
     if (placed.empty()) {
         return true;
     }
@@ -60,60 +61,62 @@ void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, con
 {
     TQtFont& qtFont = fonts.For(font);
     const QFontMetricsF& metrics = qtFont.Metrics();
-    const auto fillCell = [&](qreal advanceWidth) {
-        if (brush.Style == TBrushStyle::bsSolid) {
-            painter.fillRect(QRectF(x, y, advanceWidth, metrics.ascent() + metrics.descent()), ToQColor(brush.Color));
+    const auto placed = [&](qreal advanceWidth) {
+        const TTextDrawing drawing = TextDrawing(x, y, metrics.ascent(), metrics.descent(), advanceWidth, brush);
+        if (drawing.cell) {
+            painter.fillRect(QRectF(drawing.cell->left, drawing.cell->top, drawing.cell->width, drawing.cell->height),
+                             ToQColor(drawing.cell->color));
         }
+        return QPointF(drawing.baselineX, drawing.baselineY);
     };
-    const QPointF baselineOrigin(x, y + metrics.ascent());
-    if (PaintGlyphRun(painter, qtFont, font, baselineOrigin, text, fillCell)) {
+    if (PaintGlyphRun(painter, qtFont, font, text, placed)) {
         return;
     }
     const QString decoded = TextToQString(text, font);
-    fillCell(metrics.horizontalAdvance(decoded));
+    const QPointF baselineOrigin = placed(qtFont.Width(text));
     painter.setFont(qtFont.Font());
     painter.setPen(ToQColor(font.Color()));
     painter.drawText(baselineOrigin, decoded);
 }
 
+namespace {
+
+void PaintArea(QPainter& painter, const TPixelArea& area)
+{
+    painter.fillRect(QRect(area.left, area.top, area.width, area.height), ToQColor(area.color));
+}
+
+} // namespace
+
 void PaintFillRect(QPainter& painter, const TBrush& brush, const TRect& rect)
 {
-    if (brush.Style != TBrushStyle::bsSolid || rect.Right <= rect.Left || rect.Bottom <= rect.Top) {
-        return;
+    if (const std::optional<TPixelArea> area = FillRectArea(rect, brush)) {
+        PaintArea(painter, *area);
     }
-    painter.fillRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top), ToQColor(brush.Color));
 }
 
 void PaintRectangle(QPainter& painter, const TBrush& brush, const TPen& pen, const TRect& rect)
 {
-    const int width = rect.Right - rect.Left;
-    const int height = rect.Bottom - rect.Top;
-    if (width <= 0 || height <= 0) {
+    const TRectangleDrawing drawing = RectangleDrawing(rect, brush, pen);
+    if (drawing.fill) {
+        PaintArea(painter, *drawing.fill);
+    }
+    if (!drawing.frame) {
         return;
     }
-    if (pen.Style == TPenStyle::psClear) {
-        // Without an outline the fill stops one pixel short on the right and at the bottom.
-        if (brush.Style == TBrushStyle::bsSolid && width > 1 && height > 1) {
-            painter.fillRect(QRect(rect.Left, rect.Top, width - 1, height - 1), ToQColor(brush.Color));
-        }
-        return;
-    }
-    if (brush.Style == TBrushStyle::bsSolid) {
-        painter.fillRect(QRect(rect.Left, rect.Top, width, height), ToQColor(brush.Color));
-    }
-    QPen qpen(ToQColor(pen.Color));
-    qpen.setStyle(pen.Style == TPenStyle::psDot ? Qt::DotLine : Qt::SolidLine);
-    if (pen.Width <= 1) {
-        // A cosmetic hairline stays one device pixel wide when a sheet is scaled down.
+    const TFrameLine& frame = *drawing.frame;
+    QPen qpen(ToQColor(frame.color));
+    qpen.setStyle(frame.dotted ? Qt::DotLine : Qt::SolidLine);
+    if (frame.lineWidth == 0) {
         qpen.setWidth(0);
         qpen.setCosmetic(true);
     } else {
-        qpen.setWidth(pen.Width);
+        qpen.setWidth(frame.lineWidth);
     }
     painter.save();
     painter.setPen(qpen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(rect.Left, rect.Top, width - 1, height - 1));
+    painter.drawRect(QRect(frame.left, frame.top, frame.width, frame.height));
     painter.restore();
 }
 

@@ -1,6 +1,8 @@
-// Painting of the drawing records onto a Qt painter, shared by picture playback and the
-// printed page's canvas so that a sheet looks the same on screen, in a PDF and on paper.
-// Coordinates are the painter's current units (reference or printer pixels).
+// Painting of the drawing records onto a Qt painter, for picture playback on screen and into
+// images. What each record draws (fills, frames, text cells and origins) is computed by the
+// picture rules (platform/PictureRules.h) that the PDF page canvas follows too, so that a sheet
+// looks the same on screen, in a PDF and on paper. Coordinates are the painter's current units
+// (reference or printer pixels).
 #pragma once
 
 #include <QColor>

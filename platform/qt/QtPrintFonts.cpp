@@ -89,7 +89,7 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
     TQtFont& qtFont = textDevice_.Fonts().For(font);
     const QFont& qfont = qtFont.Font();
     const QString decoded = TextToQString(text, font);
-    const double width = qtFont.Metrics().horizontalAdvance(decoded);
+    const double width = qtFont.Width(text);
     QTextLayout layout(decoded, qfont);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "demo/Frame.h"
+#include "platform/Errors.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/qt/QtControls.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
@@ -269,6 +270,70 @@ TEST_F(DemoWindowTools, TheFormFeedChoiceEndsPagesAtFormFeedsInPreviewAndPrint)
     EXPECT_FALSE(box.GetFormFeed());
     EXPECT_EQ(box.GetPageCount(), 1);
     EXPECT_TRUE(errors.empty());
+}
+
+// A print queue as the window sees one: the scripted printer's pages, and job options that it
+// takes unless one names "Refused".
+class TOptionTakingPrinter final : public TPrinter {
+public:
+    explicit TOptionTakingPrinter(std::string name) : name_(std::move(name)) {}
+    std::string Name() const override { return name_; }
+    int GetDeviceCaps(TDeviceCap capability) override { return inner_.GetDeviceCaps(capability); }
+    std::optional<TDevMode> DevMode() override { return inner_.DevMode(); }
+    const TTextDevice& TextDevice() const override { return inner_.TextDevice(); }
+    void BeginDoc() override { inner_.BeginDoc(); }
+    TCanvas& Canvas() override { return inner_.Canvas(); }
+    void NewPage() override { inner_.NewPage(); }
+    void EndDoc() override { inner_.EndDoc(); }
+    void Abort() override { inner_.Abort(); }
+    bool Printing() const override { return inner_.Printing(); }
+    bool TakesJobOptions() const override { return true; }
+    void SetJobOptions(const std::vector<TJobOption>& options) override
+    {
+        for (const TJobOption& option : options) {
+            if (option.name == "Refused") {
+                throw EPrinterError("Printer \"" + name_ + "\" offers no Refused=" + option.value);
+            }
+        }
+        options_ = options;
+    }
+    const std::vector<TJobOption>& Options() const { return options_; }
+
+private:
+    std::string name_;
+    TScriptedPrinter inner_;
+    std::vector<TJobOption> options_;
+};
+
+TEST_F(DemoWindowTools, QueueOptionsGoWithEveryQueueChosenAndARefusalIsTold)
+{
+    form->SetPrinterCatalogue([] {
+        std::vector<TPrinterEntry> entries;
+        for (const char* queue : {"queue-a", "queue-b"}) {
+            entries.push_back(TPrinterEntry{QString::fromUtf8(queue), queue,
+                                            [queue] { return std::make_unique<TOptionTakingPrinter>(queue); }});
+        }
+        return entries;
+    });
+    SetPrinter(std::make_unique<TOptionTakingPrinter>("queue-a"));
+    form->RefreshPrinterChoice();
+    const std::vector<TJobOption> sides{{"sides", "two-sided-long-edge"}};
+    form->SetQueueOptions(sides);
+    EXPECT_EQ(dynamic_cast<TOptionTakingPrinter&>(Printer()).Options(), sides);
+    ShowAndWaitForReport();
+
+    Choose(*form->StatusStrip1->PrinterChoice(), U("queue-b"));
+    ASSERT_EQ(Printer().Name(), "queue-b");
+    EXPECT_EQ(dynamic_cast<TOptionTakingPrinter&>(Printer()).Options(), sides) << "the chosen queue takes them too";
+    EXPECT_TRUE(form->Notice().isEmpty());
+
+    const std::vector<TJobOption> refused{{"Refused", "yes"}};
+    EXPECT_THROW(form->SetQueueOptions(refused), EPrinterError) << "the printer in use refuses at once";
+    Choose(*form->StatusStrip1->PrinterChoice(), U("queue-a"));
+    ASSERT_EQ(Printer().Name(), "queue-a");
+    EXPECT_TRUE(dynamic_cast<TOptionTakingPrinter&>(Printer()).Options().empty());
+    EXPECT_TRUE(form->Notice().contains(U("Refused=yes"))) << form->Notice().toStdString();
+    EXPECT_TRUE(errors.empty()) << "a queue that refuses the options is still chosen";
 }
 
 TEST_F(DemoWindowTools, TheOpenDialogOffersTextFilesOfManyKindsAndAllFiles)

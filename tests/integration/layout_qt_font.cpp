@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -172,6 +173,80 @@ TEST_F(QtLayoutTest, ALeadByteAtTheEndIsLaidOutAsOneCharacter)
     const std::string text = "ab\x81\r\ncd\x81";
     EXPECT_EQ(box_->LayoutPage(*canvas_, text.c_str(), PageColumn(), 1, false), std::make_pair(8, 2));
     EXPECT_EQ(DrawnRows(), (std::vector<std::string>{"ab\x81", "cd\x81"}));
+}
+
+// Random bytes (control characters, bytes that are no character, lead bytes without their
+// trail) as code page 932 text, in the settings where pages once were cut that their own
+// drawing then refused: every page draws, printing sends every sheet, and the rows are those
+// of the bisection over each whole source line, measured whole.
+TEST_F(QtLayoutTest, RandomBytesGivePagesThatDrawWithTheBisectionsRows)
+{
+    // The bisection measures whole lines with Qt's shaping: only the first rows are compared.
+    constexpr int kDesignRows = 100;
+    std::uint32_t state = 7;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    std::string text;
+    for (int line = 0; line < 400; ++line) {
+        const std::uint32_t length = next(121);
+        for (std::uint32_t index = 0; index < length; ++index) {
+            char byte = static_cast<char>(1 + next(255));
+            if (byte == '\n' || byte == '\r') {
+                byte = ' ';
+            }
+            text.push_back(byte);
+        }
+        text.push_back('\n');
+    }
+    struct Settings {
+        int partition;
+        int points;
+        int marginPercent;
+    };
+    for (const Settings settings :
+         {Settings{16, 14, 10}, Settings{8, 10, 10}, Settings{3, 12, 0}, Settings{1, 9, 25}}) {
+        SCOPED_TRACE("partition " + std::to_string(settings.partition) + ", " + std::to_string(settings.points) +
+                     " points");
+        TScriptedPrinter& printer = InstallPrinter(TScriptedPrinterMetrics{}, MakeQtTextDevice());
+        auto box = std::make_unique<TPreviewBox>(nullptr);
+        box->SetPrintOption(0);
+        box->SetPartition(settings.partition);
+        box->SetPartitionGap(10);
+        box->SetPILeftMargin(settings.marginPercent);
+        box->SetPITopMargin(settings.marginPercent);
+        box->SetPIRightMargin(settings.marginPercent);
+        box->SetPIBottomMargin(settings.marginPercent);
+        TFont font = *box->GetFont();
+        font.SetSize(settings.points);
+        box->SetFont(&font);
+        box->SetText(text);
+        ASSERT_GT(box->GetPageCount(), 1);
+
+        std::vector<std::string> drawnRows;
+        for (int page = 1; page <= box->GetPageCount(); page += settings.partition) {
+            std::unique_ptr<TMetafile> sheet;
+            ASSERT_NO_THROW(sheet = box->MakeSheet(page)) << "sheet of page " << page;
+            ASSERT_NE(sheet, nullptr);
+            for (const TRecordedText& drawn : RecordedTexts(*sheet)) {
+                drawnRows.push_back(drawn.Text);
+            }
+        }
+        ASSERT_NO_THROW(box->Print());
+        EXPECT_EQ(static_cast<int>(printer.Pages().size()), box->GetPaperCount());
+
+        TMetafile picture;
+        TMetafileCanvas surface(picture, Printer());
+        Probe::PrepareSurfaceFont(*box, surface);
+        const auto width = [&surface](std::string_view bytes) { return surface.TextWidth(bytes); };
+        const std::vector<design_rows::TDesignRow> designRows =
+            design_rows::DesignRowsOf(text, width, box->GetPartitionWidth() + 1, Probe::FTabSize(*box), kDesignRows);
+        ASSERT_GE(drawnRows.size(), designRows.size());
+        for (std::size_t row = 0; row < designRows.size(); ++row) {
+            ASSERT_EQ(drawnRows[row], designRows[row].text) << "row " << row + 1;
+        }
+    }
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -20,6 +23,7 @@
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtFontCache.h"
 #include "platform/qt/QtTextDevice.h"
 #include "preview/LayoutRules.h"
 #include "preview/PrevBox.h"
@@ -51,9 +55,17 @@ private:
 
 struct TFace {
     const char* name;
+    // Its advances add up; else it kerns pairs, and text of the scripts it kerns (here the
+    // English messages and the C headers, not the Japanese lines drawn from a fallback face) is
+    // summed through the pairs' adjustments.
     bool widthsAddUp;
 };
 const TFace kFaces[] = {{"IPAGothic", true}, {"IPAPGothic", true}, {"IPAMincho", true}, {"DejaVu Sans", false}};
+
+bool SummedIn(const TFace& face, const char* textName)
+{
+    return face.widthsAddUp || std::string(textName) != "Japanese messages";
+}
 
 struct TNamedText {
     const char* name;
@@ -125,7 +137,6 @@ TEST_F(RealTextsTest, SummedWidthsAreTheWholeStringMeasure)
                     continue;
                 }
                 ++summedLines;
-                EXPECT_TRUE(face.widthsAddUp) << face.name << " kerns, yet its advances were summed";
                 // Every candidate of the first lines, then a few of each line: character ends and
                 // a cut-off lead byte, which measures as the replacement character.
                 const bool everyCandidate = lines <= 300;
@@ -150,14 +161,68 @@ TEST_F(RealTextsTest, SummedWidthsAreTheWholeStringMeasure)
                 });
                 EXPECT_EQ(device->TextExtent(font, line).cx, whole(line)) << face.name << ": " << line;
             }
-            if (face.widthsAddUp) {
+            if (SummedIn(face, named.name)) {
                 EXPECT_GE(summedLines, lines * 95 / 100) << face.name << ", " << named.name;
                 EXPECT_GT(comparedWidths, 10'000) << face.name << ", " << named.name;
             } else {
-                EXPECT_EQ(summedLines, 0) << face.name << ", " << named.name;
+                // Only its lines without Japanese characters are summed.
+                EXPECT_LT(summedLines, lines / 2) << face.name << ", " << named.name;
             }
         }
     }
+}
+
+// Rows of kerned text are drawn from the same sums: where the glyphs of an English line in
+// DejaVu Sans are placed from the characters' advances and the pairs' adjustments, they are the
+// glyphs Qt's layout shapes, at its positions; a line with a ligature is left to Qt's layout.
+TEST_F(RealTextsTest, KernedGlyphsArePlacedWhereQtsLayoutPutsThem)
+{
+    const TFont font = PrinterFont("DejaVu Sans");
+    TQtFontCache fonts;
+    TQtFont& qtFont = fonts.For(font);
+    ASSERT_TRUE(qtFont.KernsPairs());
+    int lines = 0;
+    int placedLines = 0;
+    int kernedLines = 0;
+    for (const std::string& line : Lines(real_texts::EnglishText())) {
+        if (line.find_first_not_of(' ') == std::string::npos) {
+            continue;
+        }
+        if (++lines > 2000) {
+            break;
+        }
+        std::vector<TPlacedGlyph> placed;
+        std::int64_t width64 = 0;
+        QTextLayout layout(Cp932ToQString(line), qtFont.Font());
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = textLine.glyphRuns();
+        const bool ligature = std::any_of(runs.begin(), runs.end(), [&](const QGlyphRun& run) {
+            return run.glyphIndexes().size() != static_cast<qsizetype>(Cp932ToQString(line).size());
+        });
+        if (!qtFont.PlaceGlyphs(line, placed, width64)) {
+            continue;
+        }
+        ++placedLines;
+        EXPECT_FALSE(ligature) << line;
+        ASSERT_EQ(runs.size(), 1) << line;
+        const QList<quint32> glyphs = runs.front().glyphIndexes();
+        const QList<QPointF> positions = runs.front().positions();
+        ASSERT_EQ(static_cast<qsizetype>(placed.size()), glyphs.size()) << line;
+        bool kerned = false;
+        for (qsizetype index = 0; index < glyphs.size(); ++index) {
+            EXPECT_EQ(placed[static_cast<std::size_t>(index)].glyph, glyphs[index]) << line;
+            EXPECT_EQ(placed[static_cast<std::size_t>(index)].x64, std::lround(positions[index].x() * 64)) << line;
+            kerned = kerned || (index > 0 && placed[static_cast<std::size_t>(index)].x64 !=
+                                                 placed[static_cast<std::size_t>(index) - 1].x64 +
+                                                     placed[static_cast<std::size_t>(index) - 1].advance64);
+        }
+        kernedLines += kerned ? 1 : 0;
+        EXPECT_EQ(width64, std::lround(textLine.horizontalAdvance() * 64)) << line;
+    }
+    EXPECT_GT(placedLines, lines / 2);
+    EXPECT_GT(kernedLines, placedLines / 10) << "the sample kerns";
 }
 
 // Every page of a text from the start, measured only, with a text device on the printer.

@@ -29,7 +29,7 @@ mkdir -m 0700 "$work/runtime"
 cmake --install "$build" --prefix "$work/prefix" --component program >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; fail "cmake --install of the program failed"; }
 for file in bin/printpreview share/applications/printpreview.desktop share/icons/hicolor/scalable/apps/printpreview.svg \
-    share/man/man1/printpreview.1 share/bash-completion/completions/printpreview; do
+    share/man/man1/printpreview.1.gz share/bash-completion/completions/printpreview; do
     [ -f "$work/prefix/$file" ] || fail "cmake --install put no $file"
 done
 [ -x "$work/prefix/bin/printpreview" ] || fail "the installed program is not executable"
@@ -87,8 +87,8 @@ grep -qx 'MimeType=text/plain;' "$desktop" || fail "the desktop entry does not o
 grep -qx 'Exec=printpreview %f' "$desktop" || fail "the desktop entry does not start the program on a file"
 grep -qx 'Icon=printpreview' "$desktop" && [ -f "$root/usr/share/icons/hicolor/scalable/apps/printpreview.svg" ] ||
     fail "the desktop entry's icon is not in the hicolor theme"
-manual=$(ls "$root"/usr/share/man/man1/printpreview.1* 2>/dev/null | head -n 1)
-[ -n "$manual" ] || { echo "FAIL: the package installs no man page"; exit 1; }
+manual=$(ls "$root"/usr/share/man/man1/printpreview.1.gz 2>/dev/null | head -n 1)
+[ -n "$manual" ] || { echo "FAIL: the package installs no compressed man page"; exit 1; }
 MANWIDTH=80 man --warnings -l "$manual" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || fail "man -l warns: $(cat "$work/man.err")"
 grep -q '@' "$work/man.txt" && fail "the man page keeps an unfilled @NAME@"

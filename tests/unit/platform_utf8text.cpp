@@ -129,11 +129,11 @@ TEST(Utf8Columns, WideTwoCombiningNoneOthersOne)
 
 TEST(Utf8Characters, OnlyCharactersWithoutNeighboursInTheirShapeStandAlone)
 {
-    for (const char32_t alone : {U'a', U'é', U'Ж', U'α', U'漢', U'가', U'€', U'–'}) {
+    for (const char32_t alone : {U'a', U'é', U'Ж', U'α', U'漢', U'가', U'€', U'–', U'★', U'™', U'\uFF9F'}) {
         EXPECT_TRUE(StandsAlone(alone)) << std::hex << static_cast<unsigned>(alone);
     }
     for (const char32_t shaped : {U'\u0301', U'\u200D', U'\uFE0F', U'\u0627', U'\u05D0', U'\u0915', U'\u0E01',
-                                  U'\U0001F600', U'\U0001F1EF', U'\u1100', U'\uFFFD', U'\u0085', U'\t'}) {
+                                  U'\U0001F3FD', U'\U0001F1EF', U'\u1100', U'\uFFFD', U'\u0085', U'\t'}) {
         EXPECT_FALSE(StandsAlone(shaped)) << std::hex << static_cast<unsigned>(shaped);
     }
 }
