@@ -612,7 +612,7 @@ void TForm1::Button1Click(TObject*)
         cancelRequested_ = false;
         PreviewBox1->Print();
         if (!cancelRequested_) {
-            ShowPrintNotice();
+            ShowPrintNotice(Printer());
         }
     });
 }
