@@ -43,9 +43,6 @@ public:
     // width, unrounded); false where CharacterAdvances is, and for a bold or italic font, whose
     // emboldening or slant Qt may synthesise outside the face's glyphs.
     bool PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
-    // Whether CharacterAdvances can ever give true: no kerning and no substitution that
-    // changes advances in horizontal text.
-    bool AdvancesAddUp() const { return advancesAddUp_; }
     // Whether the face kerns pairs only (DejaVu Sans): CharacterAdvances then gives each
     // character its advance plus the adjustment of the pair it ends, for text of the scripts
     // whose shaping stops at a space.
