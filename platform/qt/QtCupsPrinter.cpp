@@ -45,8 +45,24 @@ struct TQueueOption {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-// The driver's options of a PPD, each with its choices in the PPD's order; libcups parses the
-// file as the spooler's filters do (UI options of every group, JCL ones too).
+// The options of a PPD group and of its subgroups, each with its choices in the PPD's order.
+void AddGroupOptions(const ppd_group_t& group, std::vector<TQueueOption>& options)
+{
+    for (int optionIndex = 0; optionIndex < group.num_options; ++optionIndex) {
+        const ppd_option_t& option = group.options[optionIndex];
+        TQueueOption offered{QString::fromUtf8(option.keyword), {}};
+        for (int choiceIndex = 0; choiceIndex < option.num_choices; ++choiceIndex) {
+            offered.choices << QString::fromUtf8(option.choices[choiceIndex].choice);
+        }
+        options.push_back(std::move(offered));
+    }
+    for (int subgroupIndex = 0; subgroupIndex < group.num_subgroups; ++subgroupIndex) {
+        AddGroupOptions(group.subgroups[subgroupIndex], options);
+    }
+}
+
+// The driver's options of a PPD as libcups reads the file for the spooler's filters (the UI
+// options of every group, JCL ones too); none when it cannot be read.
 std::vector<TQueueOption> PpdOptions(const std::string& ppdPath)
 {
     std::vector<TQueueOption> options;
@@ -54,12 +70,8 @@ std::vector<TQueueOption> PpdOptions(const std::string& ppdPath)
     if (!ppd) {
         return options;
     }
-    for (const ppd_option_t* option = ppdFirstOption(ppd.get()); option != nullptr; option = ppdNextOption(ppd.get())) {
-        TQueueOption offered{QString::fromUtf8(option->keyword), {}};
-        for (int index = 0; index < option->num_choices; ++index) {
-            offered.choices << QString::fromUtf8(option->choices[index].choice);
-        }
-        options.push_back(std::move(offered));
+    for (int groupIndex = 0; groupIndex < ppd->num_groups; ++groupIndex) {
+        AddGroupOptions(ppd->groups[groupIndex], options);
     }
     return options;
 }
