@@ -4,8 +4,10 @@
 # code page 932 through bench_print_job (built-in PDF printer, the demo window's settings), paps
 # as UTF-8 with --font="IPAGothic 12" to PostScript; then ours as UTF-8: the same Japanese text
 # (and its whole job's time against the code page 932 one), and English and French as they
-# come, with every character code page 932 lacks. The two programs alternate, each run once per
-# size; printed are their times, the ratio paps / ours, and their peak resident memory from
+# come, with every character code page 932 lacks; then 16 MB of short lines (0 to 6 characters)
+# in IPAGothic and 4 MB of English and of French in DejaVu Sans 12 (a face that kerns) in both.
+# The two programs alternate, each run once per size; printed are their times, the ratio
+# paps / ours, and their peak resident memory from
 # /usr/bin/time -v.
 #
 #   bash bench/paps.sh BUILD-FOLDER [WORK-FOLDER]
@@ -34,77 +36,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-catalogues=(/usr/share/locale/ja/LC_MESSAGES/*.mo)
-[ -e "${catalogues[0]}" ] || { echo "no Japanese message catalogues in /usr/share/locale/ja" >&2; exit 1; }
-french_catalogues=(/usr/share/locale/fr/LC_MESSAGES/*.mo)
-
-# The messages' translations (`str`) or originals (`id`), one after the other, in UTF-8;
-# the catalogue headers are left out. The catalogues are the Japanese ones, or those named
-# after the first argument.
-messages() {
-  local -a from=("${catalogues[@]}")
-  [ $# -gt 1 ] && from=("${@:2}")
-  for catalogue in "${from[@]}"; do
-    { msgunfmt --no-wrap "$catalogue" | msgconv --no-wrap -t UTF-8; } 2>/dev/null || true
-  done | LC_ALL=C awk -v want="$1" '
-    function unquote(line) {
-      sub(/^[^"]*"/, "", line); sub(/"[[:space:]]*$/, "", line)
-      gsub(/\\n/, "\n", line); gsub(/\\t/, "\t", line); gsub(/\\"/, "\"", line); gsub(/\\\\/, "\\", line)
-      return line
-    }
-    function flush() {
-      if (id != "" && str != "") { print (want == "id" ? id : str) }
-      id = ""; str = ""; field = ""
-    }
-    /^msgid / { flush(); field = "id"; id = unquote($0); next }
-    /^msgid_plural / { field = "plural"; next }
-    /^msgstr(\[0\])? / { field = "str"; str = unquote($0); next }
-    /^msgstr\[/ { field = "other"; next }
-    /^"/ { if (field == "id") id = id unquote($0); else if (field == "str") str = str unquote($0); next }
-    /^$/ { flush() }
-    END { flush() }'
-}
-
-# Lines that survive code page 932 and back, in code page 932 with CR LF.
-corpus() {
-  local utf8="$work/$1.utf8" back="$work/$1.back"
-  messages "$2" | LC_ALL=C grep -a -v '^[[:space:]]*$' >"$utf8"
-  iconv -c -f UTF-8 -t CP932 "$utf8" | iconv -f CP932 -t UTF-8 >"$back"
-  LC_ALL=C awk 'NR == FNR { back[FNR] = $0; next } back[FNR] == $0' "$back" "$utf8" |
-    iconv -f UTF-8 -t CP932 | sed 's/$/\r/' >"$work/$1.cp932"
-  rm -f "$utf8" "$back"
-}
-
-# Lines as they come, in UTF-8.
-corpus_utf8() {
-  messages "${@:2}" | LC_ALL=C grep -a -v '^[[:space:]]*$' >"$work/$1.utf8corpus"
-}
-
-# `size` bytes (whole lines) of a UTF-8 corpus repeated.
-sized_utf8() {
-  local name=$1 bytes=$2 out="$work/$1-$3.utf8.txt"
-  : >"$out"
-  while [ "$(stat -c %s "$out")" -lt "$bytes" ]; do cat "$work/$name.utf8corpus" >>"$out"; done
-  head -c "$bytes" "$out" | sed '$d' >"$out.tmp" && mv "$out.tmp" "$out"
-}
-
-# `size` bytes (whole lines) of the corpus repeated, as code page 932 and as UTF-8 for paps.
-sized() {
-  local name=$1 bytes=$2 out="$work/$1-$3"
-  : >"$out.cp932"
-  while [ "$(stat -c %s "$out.cp932")" -lt "$bytes" ]; do cat "$work/$name.cp932" >>"$out.cp932"; done
-  head -c "$bytes" "$out.cp932" | sed '$d' >"$out.tmp" && mv "$out.tmp" "$out.cp932"
-  iconv -f CP932 -t UTF-8 "$out.cp932" | tr -d '\r' >"$out.utf8.txt"
-  mv "$out.cp932" "$out.cp932.txt"
-}
-
-corpus japanese str
-corpus english id
-for name in japanese english; do
-  [ -s "$work/$name.cp932" ] || { echo "no $name text survived from the catalogues" >&2; exit 1; }
-done
-echo "corpus from ${#catalogues[@]} catalogues: Japanese $(stat -c %s "$work/japanese.cp932") bytes," \
-  "English $(stat -c %s "$work/english.cp932") bytes (code page 932)"
+source "$(dirname "$0")/corpus.sh"
+make_corpus
 
 # Seconds and peak resident kB of one command, from /usr/bin/time -v.
 timed() {
@@ -155,4 +88,33 @@ for name in english-utf8 french-utf8; do
     row "$name" "$megabytes" "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
     rm -f "$text" "$work/paps.ps" "$work"/pdf/*.pdf
   done
+done
+
+# Short lines: the Japanese corpus cut into lines of 0 to 6 characters.
+python3 - "$work/japanese.cp932" "$work/short.cp932" <<'PYTHON'
+import random, sys
+random.seed(7)
+lines = []
+for line in open(sys.argv[1], encoding='cp932', newline='').read().split('\r\n'):
+    while line:
+        n = random.randint(0, 6)
+        lines.append(line[:n])
+        line = line[n:]
+open(sys.argv[2], 'w', encoding='cp932', newline='').write('\r\n'.join(lines) + '\r\n')
+PYTHON
+sized short $((16 * 1024 * 1024)) 16mb
+read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$work/short-16mb.cp932.txt" "$work/pdf")
+read -r paps_s paps_kb < <(timed sh -c 'paps --font="IPAGothic 12" "$1" >"$2"' paps "$work/short-16mb.utf8.txt" "$work/paps.ps")
+row "short lines" 16 "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
+rm -f "$work/short-16mb.cp932.txt" "$work/short-16mb.utf8.txt" "$work/paps.ps" "$work"/pdf/*.pdf
+
+# A face that kerns pairs, as Western users print in: DejaVu Sans 12 in both programs.
+for name in english-utf8 french-utf8; do
+  [ -s "$work/$name.utf8corpus" ] || continue
+  sized_utf8 "$name" $((4 * 1024 * 1024)) 4mb
+  text="$work/$name-4mb.utf8.txt"
+  read -r ours_s ours_kb < <(timed env QT_QPA_PLATFORM=offscreen "$job" "$text" "$work/pdf" "DejaVu Sans" 12)
+  read -r paps_s paps_kb < <(timed sh -c 'paps --font="DejaVu Sans 12" "$1" >"$2"' paps "$text" "$work/paps.ps")
+  row "${name%-utf8} DejaVu" 4 "$ours_s" "$paps_s" "$ours_kb" "$paps_kb"
+  rm -f "$text" "$work/paps.ps" "$work"/pdf/*.pdf
 done

@@ -40,12 +40,6 @@ int main(int argc, char** argv)
             box.SetColumn(4);
             box.SetRow(2);
             box.SetPrintOption(poFileName | poTimeStamp | poPageNumber);
-            if (argc > 4) {
-                TFont font;
-                font.SetName(Utf8ToCp932(argv[3]));
-                font.SetSize(std::atoi(argv[4]));
-                box.SetFont(&font);
-            }
 
             const bench::Clock::time_point readStart = bench::Clock::now();
             TBoxText loaded = LoadEncodedTextFile(path, TTextEncoding::Auto);
@@ -54,6 +48,13 @@ int main(int argc, char** argv)
             const std::size_t textBytes = text.size();
             box.SetCodePage(loaded.codePage);
             box.SetFileName(loaded.codePage == TCodePage::cpUtf8 ? path : Utf8ToCp932(path));
+            if (argc > 4) {
+                // The box's font keeps the character set of the text's code page.
+                TFont font = *box.GetFont();
+                font.SetName(loaded.codePage == TCodePage::cpUtf8 ? argv[3] : Utf8ToCp932(argv[3]));
+                font.SetSize(std::atoi(argv[4]));
+                box.SetFont(&font);
+            }
 
             const bench::Clock::time_point paginateStart = bench::Clock::now();
             box.SetText(std::move(text));

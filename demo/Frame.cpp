@@ -29,6 +29,7 @@
 #include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtControls.h"
+#include "platform/qt/QtFontCoverage.h"
 #include "preview/Cp932Texts.h"
 
 namespace {
@@ -494,9 +495,26 @@ void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
     const TTextEncoding readAs = loaded.readAs;
     ShowFile(path, loaded.codePage, std::move(loaded.text));
     shownEncoding_ = QString::fromUtf8(std::string(TextEncodingName(readAs)).c_str()).toUpper();
+    std::vector<std::string> notices;
     if (loaded.invalidBytes > 0) {
+        notices.push_back(InvalidBytesNotice(loaded));
+    }
+    if (loaded.codePage == TCodePage::cpUtf8) {
+        // Read from the box: the text was moved into it.
+        constexpr std::size_t kNamedMissing = 8;
+        const std::vector<char32_t> missing = CharactersWithoutOutlineFace(PreviewBox1->GetText(), kNamedMissing);
+        if (!missing.empty()) {
+            notices.push_back(NamedCharacters(missing) + (missing.size() == kNamedMissing ? " など" : "") +
+                              " を印刷できるフォントがありません: 四角で表示します");
+        }
+    }
+    if (!notices.empty()) {
+        std::string joined;
+        for (const std::string& notice : notices) {
+            joined += (joined.empty() ? "" : "\n") + notice;
+        }
         ShowNotice(QString::fromUtf8("%1: %2").arg(QString::fromStdString(EscapedName(FileNamePart(path))),
-                                                   QString::fromStdString(InvalidBytesNotice(loaded))));
+                                                   QString::fromStdString(joined)));
     }
 }
 
@@ -594,7 +612,7 @@ void TForm1::Button1Click(TObject*)
         cancelRequested_ = false;
         PreviewBox1->Print();
         if (!cancelRequested_) {
-            ShowPrintNotice();
+            ShowPrintNotice(Printer());
         }
     });
 }

@@ -257,8 +257,8 @@ private:
     bool PreviewBox1Progress(TProgressStage stage, int done, int total);
     void BeginWork();
     void EndWork();
-    // The notice after a finished print: where the job went.
-    void ShowPrintNotice();
+    // The notice after a finished print on `printer`: where the job went.
+    void ShowPrintNotice(const TPrinter& printer);
     // The caption names the paper information report: it is the text on show.
     bool ShowingPaperInfo() const;
     // ChoosePrinter's work; throws what fails.

@@ -34,18 +34,6 @@ constexpr int kSmallestPreviewHeight = 40;
 // A mouse wheel's notch, in Qt's eighths of a degree.
 constexpr int kWheelNotch = 120;
 
-// Whether a text laid out for one printer prints the same on the other.
-bool SameLayoutMetrics(TPrinter& one, TPrinter& other)
-{
-    for (const TDeviceCap capability :
-         {LOGPIXELSX, LOGPIXELSY, HORZRES, VERTRES, PHYSICALWIDTH, PHYSICALHEIGHT, PHYSICALOFFSETX, PHYSICALOFFSETY}) {
-        if (one.GetDeviceCaps(capability) != other.GetDeviceCaps(capability)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A printer that offers no choice of paper is described by the size of its paper.
 QString PaperSizeText(TPrinter& printer)
 {
@@ -365,50 +353,29 @@ void TForm1::PrintWithChoices()
             return;
         }
         printNotice_.clear();
-        // Printing into a file: a PDF printer on the paper in use, the text laid out for it
-        // when its printable area differs, and the printer in use back afterwards.
-        std::unique_ptr<TPrinter> printerInUse;
-        bool laidOutForFile = false;
+        // Printing into a file: a PDF printer for this job alone, on the paper and at the
+        // resolution the text is laid out for, so that the sheets print into it as they are
+        // shown; the printer in use stays selected and is not asked.
+        std::unique_ptr<TPrinter> filePrinter;
         if (!request->pdfFilePath.empty()) {
-            std::unique_ptr<TPrinter> file = MakeEmbeddedPdfFilePrinter(request->pdfFilePath, true);
-            const std::vector<std::string> sizes = file->PaperSizes();
-            if (std::find(sizes.begin(), sizes.end(), Printer().Paper().size) != sizes.end()) {
-                file->SetPaper(Printer().Paper());
-            }
-            laidOutForFile = !SameLayoutMetrics(*file, Printer());
-            printerInUse = SetPrinter(std::move(file));
+            filePrinter =
+                MakePdfFilePrinterLike(box.GetPrinterFigures(), Printer().Paper(), request->pdfFilePath, true);
         } else if (request->printerIndex != start.printerIndex) {
             SelectPrinterEntry(request->printerIndex);
         }
-        const auto restorePrinter = [&] {
-            if (printerInUse) {
-                SetPrinter(std::move(printerInUse));
-                if (laidOutForFile) {
-                    LayOutForPrinter();
-                }
-            }
-        };
-        try {
-            if (laidOutForFile) {
-                LayOutForPrinter();
-            }
-            cancelRequested_ = false;
-            const int lastSheet = std::min(request->lastSheet, box.GetPaperCount());
-            const bool finished = box.PrintRange(std::min(request->firstSheet, lastSheet), lastSheet, request->copies);
-            if (finished) {
-                ShowPrintNotice();
-            }
-        } catch (...) {
-            restorePrinter();
-            throw;
+        TPrinter& jobPrinter = filePrinter ? *filePrinter : Printer();
+        cancelRequested_ = false;
+        const int lastSheet = std::min(request->lastSheet, box.GetPaperCount());
+        const bool finished =
+            box.PrintRange(std::min(request->firstSheet, lastSheet), lastSheet, request->copies, jobPrinter);
+        if (finished) {
+            ShowPrintNotice(jobPrinter);
         }
-        restorePrinter();
     });
 }
 
-void TForm1::ShowPrintNotice()
+void TForm1::ShowPrintNotice(const TPrinter& printer)
 {
-    const TPrinter& printer = Printer();
     const TJobDestination destination = printer.LastJobDestination();
     if (!destination.filePath.empty()) {
         printNotice_ = QString::fromUtf8("印刷したシートを PDF ファイル %1 に保存しました")

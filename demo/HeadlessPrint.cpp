@@ -20,6 +20,7 @@
 #include "platform/PrinterSelection.h"
 #include "platform/TextInput.h"
 #include "platform/Utf8Text.h"
+#include "platform/qt/QtFontCoverage.h"
 #include "preview/PrevBox.h"
 
 namespace {
@@ -35,6 +36,9 @@ std::string OneLine(std::string message)
     }
     return message;
 }
+
+// Characters named at most in the warning of characters that no face prints.
+constexpr std::size_t kNamedMissing = 8;
 
 std::string WhereTheJobWent(const TJobDestination& destination)
 {
@@ -159,6 +163,13 @@ private:
             TBoxText loaded = standardInput ? ReadEncodedStandardInput(encoding) : LoadEncodedTextFile(file, encoding);
             if (loaded.invalidBytes > 0) {
                 Say(shownName + ": warning: " + InvalidBytesWarning(loaded));
+            }
+            if (loaded.codePage == TCodePage::cpUtf8) {
+                const std::vector<char32_t> missing = CharactersWithoutOutlineFace(loaded.text, kNamedMissing);
+                if (!missing.empty()) {
+                    Say(shownName + ": warning: no installed face prints " + NamedCharacters(missing) +
+                        (missing.size() == kNamedMissing ? " and maybe more" : "") + ": they print as boxes");
+                }
             }
             const bool empty = loaded.text.empty();
             if (box.GetCodePage() != loaded.codePage) {

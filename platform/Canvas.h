@@ -57,6 +57,9 @@ private:
 class TMetafileCanvas final : public TCanvas {
 public:
     TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice);
+    // The frame from `referenceDevice`, measuring through `measuringDevice` (a device with the
+    // widths of the reference's own).
+    TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice, const TTextDevice& measuringDevice);
     ~TMetafileCanvas() override;
 
     void Close();

@@ -1,4 +1,5 @@
-// The name a print job goes by, made from its title; every printer names its jobs this way.
+// The name a print job goes by, made from its title, and the figures a printer lays out with:
+// what every printer shares.
 #include <cstddef>
 #include <string>
 
@@ -75,4 +76,18 @@ std::string PdfFileStem(const std::string& jobName)
         }
     }
     return jobName.substr(0, dot);
+}
+
+TPrinterFigures FiguresOf(TPrinter& printer)
+{
+    TPrinterFigures figures;
+    figures.pixelsPerInchX = printer.GetDeviceCaps(LOGPIXELSX);
+    figures.pixelsPerInchY = printer.GetDeviceCaps(LOGPIXELSY);
+    figures.printableWidth = printer.GetDeviceCaps(HORZRES);
+    figures.printableHeight = printer.GetDeviceCaps(VERTRES);
+    figures.paperWidth = printer.GetDeviceCaps(PHYSICALWIDTH);
+    figures.paperHeight = printer.GetDeviceCaps(PHYSICALHEIGHT);
+    figures.offsetLeft = printer.GetDeviceCaps(PHYSICALOFFSETX);
+    figures.offsetTop = printer.GetDeviceCaps(PHYSICALOFFSETY);
+    return figures;
 }

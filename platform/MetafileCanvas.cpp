@@ -5,8 +5,12 @@
 #include "platform/Printer.h"
 
 TMetafileCanvas::TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice)
+    : TMetafileCanvas(picture, referenceDevice, referenceDevice.TextDevice())
+{}
+
+TMetafileCanvas::TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice, const TTextDevice& measuringDevice)
     : picture_(&picture),
-      textDevice_(referenceDevice.TextDevice())
+      textDevice_(measuringDevice)
 {
     const int printableWidthMm = referenceDevice.GetDeviceCaps(HORZSIZE);
     const int printableHeightMm = referenceDevice.GetDeviceCaps(VERTSIZE);

@@ -123,6 +123,22 @@ private:
     TCodePage titleCodePage_ = TCodePage::cp932;
 };
 
+// What a layout is made for: the printer's resolution, paper and printable area, in its pixels.
+struct TPrinterFigures {
+    int pixelsPerInchX = 0;
+    int pixelsPerInchY = 0;
+    int paperWidth = 0;
+    int paperHeight = 0;
+    int printableWidth = 0;
+    int printableHeight = 0;
+    // Where the printable area starts on the paper.
+    int offsetLeft = 0;
+    int offsetTop = 0;
+    friend bool operator==(const TPrinterFigures&, const TPrinterFigures&) = default;
+};
+// The printer's figures as it reports them now; throws what GetDeviceCaps throws.
+TPrinterFigures FiguresOf(TPrinter& printer);
+
 // The job's name from a title: at most its first 31 bytes, not splitting a character, with
 // control bytes replaced by spaces; decoded to UTF-8. A UTF-8 title's bytes that begin no
 // sequence are shown as "\xHH", never split.

@@ -45,6 +45,7 @@
 #include "platform/Font.h"
 #include "platform/IdleWork.h"
 #include "platform/Metafile.h"
+#include "platform/Printer.h"
 #include "platform/Types.h"
 
 // Hundredths of an inch, declared 0..100.
@@ -106,6 +107,13 @@ public:
     // Copies times, as one job on the selected printer. False when OnProgress stopped it: the
     // job was discarded. Throws ERangeError for a range outside the sheets or Copies below 1.
     bool PrintRange(int FirstSheet, int LastSheet, int Copies);
+    // The same range as one job on `JobPrinter` instead, which must have the figures the text is
+    // laid out for (GetPrinterFigures): the sheets are recorded against it as they are shown,
+    // nothing is laid out again and the selected printer is not asked. Throws EPrinterError
+    // naming the printer when its figures differ.
+    bool PrintRange(int FirstSheet, int LastSheet, int Copies, TPrinter& JobPrinter);
+    // The figures of the selected printer the text is laid out for, as read at the last layout.
+    TPrinterFigures GetPrinterFigures() const;
     // The paper information report becomes the Text.
     void ShowPaperInfo();
 
@@ -253,6 +261,8 @@ public:
     // One sheet recorded in printer pixels, origin at the printable area's top left corner;
     // none when FirstPage lies outside 1..PageCount. The caller owns it.
     std::unique_ptr<TMetafile> MakeSheet(int FirstPage);
+    // The same, recorded against `Reference`, a printer with the figures of the layout.
+    std::unique_ptr<TMetafile> MakeSheet(int FirstPage, TPrinter& Reference);
     // Draws sheet image ImageNo (from 1) showing MakeSheet(FirstPage).
     void DrawSheetImage(int FirstPage, int ImageNo);
     // Refreshes the printer metrics fields from the selected printer.
@@ -306,10 +316,11 @@ private:
     // Prepares a recording surface's font as pagination, composition and the report need it:
     // pixels per inch of the printer's LOGPIXELSY, then Font assigned.
     void PrepareSurfaceFont(TCanvas& Canvas);
+    void PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference);
     // Margin setters share one rule: raised to the printer's smallest margin.
     void SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value);
-    // The print of Print and PrintRange, the range already checked.
-    bool PrintSheets(int FirstSheet, int LastSheet, int Copies);
+    // The print of Print and PrintRange on `JobPrinter`, the range already checked.
+    bool PrintSheets(int FirstSheet, int LastSheet, int Copies, TPrinter& JobPrinter);
     // Removes sheet images beyond FImageCount, the last first.
     void RemoveSurplusImages();
 

@@ -1,6 +1,7 @@
 // Printing: every sheet, from the first, or a range of sheets and copies of it, as one job on
-// the selected printer, one printed page per sheet. The sheet recording's origin is the printable area's top left
-// corner, as is the printed page surface's, so the recording is drawn at (0, 0) at a scale of one.
+// the selected printer or on a printer chosen for the job, one printed page per sheet. The sheet recording's origin is
+// the printable area's top left corner, as is the printed page surface's, so the recording is drawn at (0, 0) at a
+// scale of one.
 #include "platform/PrinterSelection.h"
 #include "preview/PrevBox.h"
 
@@ -39,10 +40,15 @@ void TPreviewBox::Print()
     if (!FinishLayout() || FPageCount == 0) {
         return;
     }
-    PrintSheets(1, GetPaperCount(), 1);
+    PrintSheets(1, GetPaperCount(), 1, Printer());
 }
 
 bool TPreviewBox::PrintRange(int FirstSheet, int LastSheet, int Copies)
+{
+    return PrintRange(FirstSheet, LastSheet, Copies, Printer());
+}
+
+bool TPreviewBox::PrintRange(int FirstSheet, int LastSheet, int Copies, TPrinter& JobPrinter)
 {
     if (!FinishLayout()) {
         return false;
@@ -55,24 +61,34 @@ bool TPreviewBox::PrintRange(int FirstSheet, int LastSheet, int Copies)
     if (Copies < 1) {
         throw ERangeError(std::to_string(Copies) + " copies cannot be printed: at least one is needed");
     }
-    return PrintSheets(FirstSheet, LastSheet, Copies);
+    if (&JobPrinter != &Printer() && FiguresOf(JobPrinter) != GetPrinterFigures()) {
+        throw EPrinterError("Cannot print on " + JobPrinter.Name() +
+                            ": its paper or resolution is not the one the text is laid out for");
+    }
+    return PrintSheets(FirstSheet, LastSheet, Copies, JobPrinter);
 }
 
-bool TPreviewBox::PrintSheets(int FirstSheet, int LastSheet, int Copies)
+TPrinterFigures TPreviewBox::GetPrinterFigures() const
+{
+    return TPrinterFigures{FPrinterDpiX,    FPrinterDpiY,     FPaperWidth, FPaperHeight,
+                           FPrintableWidth, FPrintableHeight, FOffsetLeft, FOffsetTop};
+}
+
+bool TPreviewBox::PrintSheets(int FirstSheet, int LastSheet, int Copies, TPrinter& JobPrinter)
 {
     // One moment for the header of every printed sheet: the one printing began at.
     FTimeStamp = DateTimeNowText();
     const int sheetsPerCopy = LastSheet - FirstSheet + 1;
     const int sheetsToPrint = sheetsPerCopy * Copies;
 
-    TPrinter& printer = Printer();
+    TPrinter& printer = JobPrinter;
     printer.SetTitle(ExtractFileName(FFileName, FCodePage), FCodePage);
     printer.BeginDoc();
     bool cancelled = false;
     try {
         for (int printed = 0; printed < sheetsToPrint && !cancelled; ++printed) {
             const int sheet = FirstSheet + printed % sheetsPerCopy;
-            std::shared_ptr<const TMetafile> recording = MakeSheet((sheet - 1) * FPartition + 1);
+            std::shared_ptr<const TMetafile> recording = MakeSheet((sheet - 1) * FPartition + 1, printer);
             if (recording) {
                 printer.Canvas().Draw(0, 0, std::move(recording));
             }

@@ -9,6 +9,11 @@
 
 std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)
 {
+    return MakeSheet(FirstPage, Printer());
+}
+
+std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, TPrinter& Reference)
+{
     if (FirstPage < 1 || FirstPage > FPageCount) {
         return nullptr;
     }
@@ -37,8 +42,9 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage)
 
     // No size is set: the frame becomes the reference printer's whole printable area.
     auto sheet = std::make_unique<TMetafile>();
-    TMetafileCanvas canvas(*sheet, Printer());
-    PrepareSurfaceFont(canvas);
+    // Measured as the text was laid out, through the selected printer's text device.
+    TMetafileCanvas canvas(*sheet, Reference, Printer().TextDevice());
+    PrepareSurfaceFont(canvas, Reference);
 
     for (int page = FirstPage; page <= lastPage; ++page) {
         // The page is laid out where it stands in the text, not from a copy of its bytes: a row

@@ -225,7 +225,12 @@ bool TPreviewBox::DoProgress(TProgressStage Stage, int Done, int Total)
 // font is copied in, so that measuring and drawing use the printed size.
 void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas)
 {
-    Canvas.Font().SetPixelsPerInch(Printer().GetDeviceCaps(LOGPIXELSY));
+    PrepareSurfaceFont(Canvas, Printer());
+}
+
+void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference)
+{
+    Canvas.Font().SetPixelsPerInch(Reference.GetDeviceCaps(LOGPIXELSY));
     Canvas.Font().Assign(*FFont);
     // The surface reads the text's bytes in the code page of its font's character set.
     if (FCodePage == TCodePage::cpUtf8) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -40,11 +41,11 @@ std::string SanitisedFileStem(const std::string& jobName)
     return stem.empty() ? std::string("print") : PdfFileStem(stem);
 }
 
-constexpr int PrintableMillimetres(int printablePixels)
+constexpr int PrintableMillimetres(int printablePixels, int pixelsPerInch = TEmbeddedPdfMetrics::kPixelsPerInch)
 {
     // round(pixels / pixels per inch × 25.4), in integers: pixels × 254 / (ppi × 10).
     const long long scaled = static_cast<long long>(printablePixels) * 254;
-    const long long divisor = static_cast<long long>(TEmbeddedPdfMetrics::kPixelsPerInch) * 10;
+    const long long divisor = static_cast<long long>(pixelsPerInch) * 10;
     return static_cast<int>((scaled + divisor / 2) / divisor);
 }
 
@@ -115,8 +116,18 @@ public:
         return "PDF file printer (" + (target_.filePath.empty() ? target_.folder : target_.filePath) + ")";
     }
 
+    // Takes another printer's figures and paper in place of its own papers.
+    void CopyFigures(const TPrinterFigures& figures, const TPaperSetting& paper)
+    {
+        copiedFigures_ = figures;
+        paper_ = paper;
+    }
+
     int GetDeviceCaps(TDeviceCap capability) override
     {
+        if (copiedFigures_) {
+            return CopiedDeviceCaps(*copiedFigures_, capability);
+        }
         using M = TEmbeddedPdfMetrics;
         const bool landscape = paper_.orientation == TPaperOrientation::Landscape;
         const int paperWidth = landscape ? paperPixels_->height : paperPixels_->width;
@@ -152,6 +163,9 @@ public:
 
     std::vector<std::string> PaperSizes() const override
     {
+        if (copiedFigures_) {
+            return {};
+        }
         std::vector<std::string> names;
         for (const TPaperPixels& paper : kPapers) {
             names.emplace_back(paper.name);
@@ -173,6 +187,9 @@ public:
 
     void SetPaper(const TPaperSetting& paper) override
     {
+        if (copiedFigures_) {
+            TPrinter::SetPaper(paper);
+        }
         const TPaperPixels* const found = FindPaper(paper.size);
         if (found == nullptr) {
             throw EPrinterError("The " + Name() + " offers no paper size \"" + paper.size + "\"");
@@ -197,6 +214,16 @@ protected:
             RequireWritableTarget();
         }
         jobStem_ = SanitisedFileStem(jobName);
+        const std::string fileTemplate = PathIn(target_.folder, ".print-job-XXXXXX.pdf.part");
+        if (copiedFigures_) {
+            // The paper of the printer whose figures it took, at that printer's resolution.
+            const TPrinterFigures& figures = *copiedFigures_;
+            const double pointsPerPixel = 72.0 / figures.pixelsPerInchX;
+            return TJobSetup{fileTemplate,
+                             TPdfPageSetup{figures.paperWidth * pointsPerPixel, figures.paperHeight * pointsPerPixel,
+                                           figures.offsetLeft * pointsPerPixel, figures.offsetTop * pointsPerPixel,
+                                           figures.pixelsPerInchX}};
+        }
         // Hidden while it is written; it gets its name only when the job is complete. The page
         // is the whole sheet; the canvas origin is the corner of the printable area.
         const bool landscape = paper_.orientation == TPaperOrientation::Landscape;
@@ -209,7 +236,7 @@ protected:
         pages.originXPoints = TEmbeddedPdfMetrics::kStrip * kPointsPerPixel;
         pages.originYPoints = TEmbeddedPdfMetrics::kStrip * kPointsPerPixel;
         pages.pixelsPerInch = TEmbeddedPdfMetrics::kPixelsPerInch;
-        return TJobSetup{PathIn(target_.folder, ".print-job-XXXXXX.pdf.part"), pages};
+        return TJobSetup{fileTemplate, pages};
     }
 
     void Deliver(const std::string& path) override
@@ -266,7 +293,35 @@ private:
         throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + target_.folder + "\"");
     }
 
+    static int CopiedDeviceCaps(const TPrinterFigures& figures, TDeviceCap capability)
+    {
+        switch (capability) {
+        case HORZSIZE:
+            return PrintableMillimetres(figures.printableWidth, figures.pixelsPerInchX);
+        case VERTSIZE:
+            return PrintableMillimetres(figures.printableHeight, figures.pixelsPerInchY);
+        case HORZRES:
+            return figures.printableWidth;
+        case VERTRES:
+            return figures.printableHeight;
+        case LOGPIXELSX:
+            return figures.pixelsPerInchX;
+        case LOGPIXELSY:
+            return figures.pixelsPerInchY;
+        case PHYSICALWIDTH:
+            return figures.paperWidth;
+        case PHYSICALHEIGHT:
+            return figures.paperHeight;
+        case PHYSICALOFFSETX:
+            return figures.offsetLeft;
+        case PHYSICALOFFSETY:
+            return figures.offsetTop;
+        }
+        return 0;
+    }
+
     TPdfTarget target_;
+    std::optional<TPrinterFigures> copiedFigures_;
     std::string jobStem_;
     std::string lastOutputPath_;
     TPaperSetting paper_{kPapers[0].name, TPaperOrientation::Portrait};
@@ -291,4 +346,18 @@ std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPa
         folder.pop_back();
     }
     return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{folder, outputPath, replaceExisting}, std::move(fonts));
+}
+
+std::unique_ptr<TPrinter> MakePdfFilePrinterLike(const TPrinterFigures& figures, const TPaperSetting& paper,
+                                                 const std::string& outputPath, bool replaceExisting,
+                                                 std::unique_ptr<TPrintFonts> fonts)
+{
+    if (figures.pixelsPerInchX <= 0 || figures.pixelsPerInchX != figures.pixelsPerInchY) {
+        throw EPrinterError("Cannot print into the PDF file \"" + outputPath + "\" at a resolution of " +
+                            std::to_string(figures.pixelsPerInchX) + " x " + std::to_string(figures.pixelsPerInchY) +
+                            " pixels per inch: a PDF page has one resolution across and down");
+    }
+    std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfFilePrinter(outputPath, replaceExisting, std::move(fonts));
+    static_cast<TEmbeddedPdfPrinter&>(*printer).CopyFigures(figures, paper);
+    return printer;
 }

@@ -33,3 +33,10 @@ std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder
 // `replaceExisting`: then the finished job takes its place in one step.
 std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting,
                                                      std::unique_ptr<TPrintFonts> fonts);
+// The same printer writing to exactly `outputPath`, on the paper and at the resolution of
+// another printer (`figures`, its paper named `paper`): what is laid out for that printer prints
+// into the file as it is, without being laid out again. Throws EPrinterError when the figures
+// are not one resolution across and down.
+std::unique_ptr<TPrinter> MakePdfFilePrinterLike(const TPrinterFigures& figures, const TPaperSetting& paper,
+                                                 const std::string& outputPath, bool replaceExisting,
+                                                 std::unique_ptr<TPrintFonts> fonts);

@@ -19,6 +19,12 @@ std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPa
     return MakeEmbeddedPdfFilePrinter(outputPath, replaceExisting, MakeQtPrintFonts());
 }
 
+std::unique_ptr<TPrinter> MakePdfFilePrinterLike(const TPrinterFigures& figures, const TPaperSetting& paper,
+                                                 const std::string& outputPath, bool replaceExisting)
+{
+    return MakePdfFilePrinterLike(figures, paper, outputPath, replaceExisting, MakeQtPrintFonts());
+}
+
 std::string DefaultPdfOutputFolder()
 {
     const char* configured = std::getenv("PRINTPREVIEW_PDF_DIR");

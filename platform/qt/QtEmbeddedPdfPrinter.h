@@ -14,6 +14,9 @@ std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder
 // that exists there is kept and the job fails with EPrinterError naming it, unless
 // `replaceExisting`: then the finished job takes its place in one step.
 std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting);
+// The same on another printer's paper and resolution (MakePdfFilePrinterLike).
+std::unique_ptr<TPrinter> MakePdfFilePrinterLike(const TPrinterFigures& figures, const TPaperSetting& paper,
+                                                 const std::string& outputPath, bool replaceExisting);
 // The folder the embedded PDF printer writes to: PRINTPREVIEW_PDF_DIR when set, else the
 // user's documents folder, else the home folder.
 std::string DefaultPdfOutputFolder();

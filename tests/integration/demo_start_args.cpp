@@ -189,13 +189,14 @@ TEST_F(WindowStart, AFileThatCannotBeOpenedLeavesTheReport)
     EXPECT_GT(form.PreviewBox1->GetPageCount(), 0) << "the report is on show";
 }
 
-TEST_F(WindowStart, EveryCharacterIsShownAndBytesThatAreNoneAreToldOnceInANotice)
+TEST_F(WindowStart, EveryCharacterIsShownAndWhatCannotPrintIsToldInANotice)
 {
     TForm1& form = MakeForm();
     PrepareWindow(form, ParseCommandLine({Write("emoji.txt", "顔😀と한국\n")}));
     ShowAndSettle();
     EXPECT_EQ(form.PreviewBox1->GetText(), "顔😀と한국\r\n");
-    EXPECT_TRUE(form.Notice().isEmpty()) << form.Notice().toStdString();
+    // The tests' faces have no Hangul: the characters that print as boxes are named.
+    EXPECT_EQ(form.Notice(), U("emoji.txt: 한 (U+D55C), 국 (U+AD6D) を印刷できるフォントがありません: 四角で表示します"));
 
     // A name that is no UTF-8 is shown with its bytes escaped, in the caption and the notice.
     const std::string badName = QFile::encodeName(folder_.path()).toStdString() + "/bad\xFF.txt";

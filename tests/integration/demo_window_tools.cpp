@@ -610,6 +610,50 @@ TEST_F(DemoWindowTools, CtrlPPrintsTheChosenSheetsAndCopiesOnTheChosenPrinterOrI
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
+// A print into a file has a printer of its own, on the paper the text is laid out for: nothing
+// is laid out again, the printer in use is not asked (here it would fail whatever it is asked),
+// and a print that succeeded ends in its notice, never in an error box.
+TEST_F(DemoWindowTools, APrintIntoAFileLaysNothingOutAgainAndLeavesThePrinterInUseAlone)
+{
+    ShowActive();
+    TPreviewBox& box = *form->PreviewBox1;
+    Choose(*form->StatusStrip1->PrinterChoice(), U("試験用"));
+    Open(Write("into.txt", TextOfPages(4)));
+    ASSERT_EQ(box.GetPaperCount(), 4);
+    auto* const scripted = dynamic_cast<TScriptedPrinter*>(&Printer());
+    ASSERT_NE(scripted, nullptr);
+    for (const char* call : {"GetDeviceCaps", "DevMode", "BeginDoc", "Canvas", "SetPaper"}) {
+        scripted->FailOn(call, 1, "the printer in use was asked");
+    }
+    const std::size_t callsBefore = scripted->Calls().size();
+    const int layoutsBefore = rebuilds;
+
+    const std::string pdf = QFile::encodeName(sampleFolder.filePath("into.pdf")).toStdString();
+    form->SetPrintChoice([&](QWidget*, const QStringList&, const TPrintRequest& start, int) {
+        TPrintRequest request = start;
+        request.pdfFilePath = pdf;
+        request.firstSheet = 2;
+        request.lastSheet = 3;
+        request.copies = 2;
+        return std::optional<TPrintRequest>(request);
+    });
+    QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(pdf.c_str())));
+    EXPECT_EQ(pdf_tools::PdfInfoField(pdf, "Pages").toInt(), 4);
+    // The narrow paper of the printer in use, 3496 × 7016 pixels at 600 per inch.
+    EXPECT_TRUE(pdf_tools::PdfInfoField(pdf, "Page size").startsWith("419.52 x 841.92"))
+        << pdf_tools::PdfInfoField(pdf, "Page size").toStdString();
+    EXPECT_TRUE(pdf_tools::PdfPageText(pdf, 1).contains("- 2 -") || pdf_tools::PdfPageText(pdf, 1).contains("-2-"))
+        << pdf_tools::PdfPageText(pdf, 1).toStdString();
+    EXPECT_TRUE(form->PrintNotice().contains(QFile::decodeName(pdf.c_str()))) << form->PrintNotice().toStdString();
+    EXPECT_EQ(rebuilds, layoutsBefore) << "the text was laid out again";
+    EXPECT_EQ(scripted->Calls().size(), callsBefore) << "the printer in use was asked: " << scripted->Calls().back();
+    EXPECT_EQ(&Printer(), scripted) << "the printer in use stays selected";
+    EXPECT_EQ(box.GetPaperCount(), 4);
+}
+
 TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
 {
     ShowActive();
@@ -658,7 +702,7 @@ TEST_F(DemoWindowTools, ThePrintDialogOffersPrintersSheetsCopiesAndAFile)
                                EXPECT_EQ(fields[1]->value(), 3);
                                dialog.accept();
                            });
-    ASSERT_TRUE(QFileInfo::exists(pdf));
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << (errors.empty() ? std::string() : errors.back().toStdString());
     EXPECT_EQ(pdf_tools::PdfInfoField(QFile::encodeName(pdf).toStdString(), "Pages").toInt(), 1);
     EXPECT_EQ(Printer().Name(), "scripted printer") << "the printer in use stays";
 

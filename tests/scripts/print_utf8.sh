@@ -128,6 +128,16 @@ done
 grep -q 'warning: 9 bytes not valid in utf-8' "$work/illformed.err" ||
     fail "the ill-formed text was not warned about: $(cat "$work/illformed.err")"
 
+# Characters that no face prints (an unassigned code point, one of the private use area) are
+# named in a warning before they print as boxes; the others print.
+printf 'Unassigned \xcd\xb8 private \xee\x80\x80 and 한 and 😀 end\n' >"$work/missing.txt"
+status=0
+run --print --encoding utf-8 --output "$work/missing.pdf" "$work/missing.txt" 2>"$work/missing.err" || status=$?
+[ "$status" -eq 0 ] || fail "the text with missing characters exited with $status: $(cat "$work/missing.err")"
+[ "$(head -n 1 "$work/missing.err")" = "printpreview: $work/missing.txt: warning: no installed face prints $(printf '\xcd\xb8') (U+0378), $(printf '\xee\x80\x80') (U+E000): they print as boxes" ] ||
+    fail "the missing characters were not named: $(cat "$work/missing.err")"
+pdftotext "$work/missing.pdf" - | grep -q '한 and 😀 end' || fail "the characters that a face has did not print"
+
 # The same Japanese text as code page 932 and as UTF-8: the same printed text, page by page.
 for line in $(seq 1 120); do
     echo "第${line}行：吾輩は猫である。名前はまだ無い。ｶﾀｶﾅも漢字も、どこで生れたかとんと見当がつかぬ。	タブ	ABC"

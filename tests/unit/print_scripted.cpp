@@ -393,3 +393,35 @@ TEST_F(Printing, ALongReLayoutTellsItsProgressInBytesOfTheText)
 }
 
 } // namespace
+
+// A printer chosen for one job prints the sheets as the selected printer's layout made them,
+// when it has that layout's figures; the selected printer neither prints nor is asked.
+TEST_F(Printing, APrinterChosenForTheJobPrintsTheSheetsAsLaidOutAndOnlyWithTheLayoutsFigures)
+{
+    LayOutPages(3);
+    TScriptedPrinter jobPrinter;
+    const std::size_t selectedCalls = printer_->Calls().size();
+    const int layouts = events_;
+
+    ASSERT_TRUE(box_->PrintRange(2, 3, 2, jobPrinter));
+    EXPECT_EQ(JobCalls(jobPrinter), (std::vector<std::string>{"BeginDoc", "NewPage", "NewPage", "NewPage", "EndDoc"}));
+    ASSERT_EQ(jobPrinter.Pages().size(), 4u);
+    const TMetafile* const first = DrawnSheet(jobPrinter.Pages()[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(PageLabels(*first), (std::vector<AnsiString>{"-2-"}));
+    EXPECT_EQ(printer_->Calls().size(), selectedCalls)
+        << "the selected printer was asked: " << printer_->Calls().back();
+    EXPECT_EQ(events_, layouts) << "nothing was laid out again";
+
+    TScriptedPrinterMetrics wider;
+    wider.PaperWidth += 600;
+    wider.PrintableWidth += 600;
+    TScriptedPrinter otherPaper(wider);
+    try {
+        box_->PrintRange(1, 1, 1, otherPaper);
+        ADD_FAILURE() << "a printer with other figures printed the sheets";
+    } catch (const EPrinterError& error) {
+        EXPECT_NE(std::string(error.what()).find("scripted printer"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(JobCalls(otherPaper).empty());
+}
