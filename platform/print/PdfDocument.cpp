@@ -197,7 +197,7 @@ std::string Reference(int object)
     return reference;
 }
 
-// A font's name in the page resources: /F3 for a font's first slot, /F3.1 for its second.
+// A face's font in the page resources: /F3 for its first slot, /F3.1 for its second.
 void AppendFontResourceName(std::string& out, int font, int slot)
 {
     out += "/F";
@@ -279,19 +279,22 @@ struct TPdfDocument::TFace {
     int fontFile = 0;
     // By slot.
     std::vector<int> toUnicodeMaps;
+    // By glyph id: its advance in thousandths of the em as first drawn, at whatever size, -1
+    // where unused. One font serves every size: where a size's advance differs, the page says
+    // where the glyph goes.
+    std::vector<double> widths;
+    // The slots it has drawn glyphs in.
+    std::set<int> usedSlots;
+    // Around the ink of every glyph drawn, from each glyph's origin, in font units; empty (left
+    // above right) while none has ink.
+    TGlyphBox ink{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+    int cidFont = 0;
 };
 
+// A face at a size, as the page draws it.
 struct TPdfDocument::TFont {
     int face = 0;
     int emPixels = 0;
-    // By glyph id: its advance in 1/64 pixel as first drawn, -1 where unused.
-    std::vector<std::int32_t> advances64;
-    // The slots of the face it has drawn glyphs in.
-    std::set<int> slots;
-    // Around the ink of every glyph it has drawn, from each glyph's origin, in font units; empty
-    // (left above right) while it has drawn no ink.
-    TGlyphBox ink{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
-    int cidFont = 0;
 };
 
 // --- page content -------------------------------------------------------------------------
@@ -437,7 +440,7 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
     // A glyph in another slot of its face ends the string for a change of font.
     bool inString = false;
-    std::int64_t pen64 = 0;
+    double pen64 = 0;
     std::int32_t firstX64 = glyphs.front().x64;
     std::int32_t lastX64 = firstX64;
     for (std::size_t index = 0; index < glyphs.size(); ++index) {
@@ -453,7 +456,7 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
                 operators_ += ")] TJ ";
                 inString = false;
             }
-            AppendFontResourceName(operators_, font, slot);
+            AppendFontResourceName(operators_, document_.fonts_[static_cast<std::size_t>(font)]->face, slot);
             operators_ += ' ';
             AppendInteger(operators_, emPixels);
             operators_ += " Tf ";
@@ -464,9 +467,10 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
             operators_ += "[(";
             inString = true;
         }
-        if (glyph.x64 != pen64) {
+        // Less than a thousandth of 1/64 pixel is no move.
+        if (std::abs(glyph.x64 - pen64) > 1e-3) {
             operators_ += ") ";
-            AppendNumber(operators_, -static_cast<double>(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
+            AppendNumber(operators_, -(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
             operators_ += " (";
         }
         AppendGlyphCode(operators_, glyph.glyph);
@@ -746,17 +750,17 @@ int TPdfDocument::Font(int face, int emPixels)
 
 int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text)
 {
-    TFont& used = *fonts_[static_cast<std::size_t>(font)];
-    if (used.advances64.empty()) {
-        used.advances64.assign(kGlyphIds, -1);
-    }
+    const TFont& used = *fonts_[static_cast<std::size_t>(font)];
     TFace& face = *faces_[static_cast<std::size_t>(used.face)];
-    if (used.advances64[glyph.glyph] < 0) {
-        used.advances64[glyph.glyph] = std::max<std::int32_t>(0, glyph.advance64);
+    if (face.widths.empty()) {
+        face.widths.assign(kGlyphIds, -1);
+    }
+    if (face.widths[glyph.glyph] < 0) {
+        face.widths[glyph.glyph] = std::max<std::int32_t>(0, glyph.advance64) * 1000.0 / (64.0 * used.emPixels);
         TGlyphBox box;
         if (face.data->GlyphBox(glyph.glyph, box)) {
-            used.ink = TGlyphBox{std::min(used.ink.xMin, box.xMin), std::min(used.ink.yMin, box.yMin),
-                                 std::max(used.ink.xMax, box.xMax), std::max(used.ink.yMax, box.yMax)};
+            face.ink = TGlyphBox{std::min(face.ink.xMin, box.xMin), std::min(face.ink.yMin, box.yMin),
+                                 std::max(face.ink.xMax, box.xMax), std::max(face.ink.yMax, box.yMax)};
         }
     }
     if (face.firstTexts.empty()) {
@@ -765,8 +769,8 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
     }
     // Most glyphs stand for one UTF-16 unit, always the same.
     if (text.size() == 1 && face.firstUnits[glyph.glyph] == text[0]) {
-        if (used.slots.empty()) {
-            used.slots.insert(0);
+        if (face.usedSlots.empty()) {
+            face.usedSlots.insert(0);
         }
         return 0;
     }
@@ -787,27 +791,28 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
             face.slots = std::max(face.slots, slot + 1);
         }
     }
-    if (slot != 0 || used.slots.empty()) {
-        used.slots.insert(slot);
+    if (slot != 0 || face.usedSlots.empty()) {
+        face.usedSlots.insert(slot);
     }
     return slot;
 }
 
-std::int32_t TPdfDocument::Advance64(int font, std::uint16_t glyph) const
+double TPdfDocument::Advance64(int font, std::uint16_t glyph) const
 {
-    return fonts_[static_cast<std::size_t>(font)]->advances64[glyph];
+    const TFont& used = *fonts_[static_cast<std::size_t>(font)];
+    return faces_[static_cast<std::size_t>(used.face)]->widths[glyph] * 64.0 * used.emPixels / 1000.0;
 }
 
 bool TPdfDocument::InkBox(int font, TPdfPageContent::TBox& box) const
 {
     const TFont& used = *fonts_[static_cast<std::size_t>(font)];
-    if (used.ink.xMin > used.ink.xMax) {
+    const TFace& face = *faces_[static_cast<std::size_t>(used.face)];
+    if (face.ink.xMin > face.ink.xMax) {
         return false;
     }
-    const TFace& face = *faces_[static_cast<std::size_t>(used.face)];
     const double scale = used.emPixels / static_cast<double>(std::max(1u, face.data->UnitsPerEm()));
-    box = TPdfPageContent::TBox{used.ink.xMin * scale, -used.ink.yMax * scale, used.ink.xMax * scale,
-                                -used.ink.yMin * scale};
+    box = TPdfPageContent::TBox{face.ink.xMin * scale, -face.ink.yMax * scale, face.ink.xMax * scale,
+                                -face.ink.yMin * scale};
     return true;
 }
 
@@ -993,28 +998,27 @@ void TPdfDocument::WriteToUnicodeMaps(TFace& face, const std::vector<std::uint16
     }
 }
 
-void TPdfDocument::WriteCidFont(TFont& font)
+void TPdfDocument::WriteCidFont(TFace& face)
 {
-    const TFace& face = *faces_[static_cast<std::size_t>(font.face)];
     // Widths in thousandths of the em, for runs of consecutive glyph ids.
     std::string widths = "[";
     std::size_t glyph = 0;
     while (glyph < kGlyphIds) {
-        if (font.advances64[glyph] < 0) {
+        if (face.widths[glyph] < 0) {
             ++glyph;
             continue;
         }
         AppendInteger(widths, static_cast<long long>(glyph));
         widths += " [";
-        for (; glyph < kGlyphIds && font.advances64[glyph] >= 0; ++glyph) {
-            AppendNumber(widths, font.advances64[glyph] * 1000.0 / (64.0 * font.emPixels));
+        for (; glyph < kGlyphIds && face.widths[glyph] >= 0; ++glyph) {
+            AppendNumber(widths, face.widths[glyph]);
             widths += ' ';
         }
         widths += "] ";
     }
     widths += ']';
     const bool cff = face.data->Outlines() == TFontFace::TOutlines::kCff;
-    font.cidFont = NewObject();
+    face.cidFont = NewObject();
     TDictionary dictionary;
     dictionary.Name("Type", "Font")
         .Name("Subtype", cff ? "CIDFontType0" : "CIDFontType2")
@@ -1027,26 +1031,25 @@ void TPdfDocument::WriteCidFont(TFont& font)
         dictionary.Name("CIDToGIDMap", "Identity");
     }
     dictionary.Value("W", widths);
-    WriteObject(font.cidFont, dictionary);
+    WriteObject(face.cidFont, dictionary);
 }
 
-void TPdfDocument::WriteType0Fonts(int fontIndex, std::string& fontResources)
+void TPdfDocument::WriteType0Fonts(int faceIndex, std::string& fontResources)
 {
-    const TFont& font = *fonts_[static_cast<std::size_t>(fontIndex)];
-    const TFace& face = *faces_[static_cast<std::size_t>(font.face)];
-    for (const int slot : font.slots) {
+    const TFace& face = *faces_[static_cast<std::size_t>(faceIndex)];
+    for (const int slot : face.usedSlots) {
         const int type0 = NewObject();
         TDictionary dictionary;
         dictionary.Name("Type", "Font")
             .Name("Subtype", "Type0")
             .Name("BaseFont", face.baseFont)
             .Name("Encoding", "Identity-H")
-            .Value("DescendantFonts", "[" + Reference(font.cidFont) + "]");
+            .Value("DescendantFonts", "[" + Reference(face.cidFont) + "]");
         if (static_cast<std::size_t>(slot) < face.toUnicodeMaps.size() && face.toUnicodeMaps[slot] != 0) {
             dictionary.Ref("ToUnicode", face.toUnicodeMaps[static_cast<std::size_t>(slot)]);
         }
         WriteObject(type0, dictionary);
-        AppendFontResourceName(fontResources, fontIndex, slot);
+        AppendFontResourceName(fontResources, faceIndex, slot);
         fontResources += ' ';
         fontResources += Reference(type0);
         fontResources += ' ';
@@ -1058,17 +1061,9 @@ void TPdfDocument::WriteFonts()
     std::string fontResources;
     for (std::size_t faceIndex = 0; faceIndex < faces_.size(); ++faceIndex) {
         TFace& face = *faces_[faceIndex];
-        std::vector<bool> usedGlyphs(kGlyphIds, false);
-        for (const auto& font : fonts_) {
-            if (font->face == static_cast<int>(faceIndex) && !font->advances64.empty()) {
-                for (std::size_t glyph = 0; glyph < kGlyphIds; ++glyph) {
-                    usedGlyphs[glyph] = usedGlyphs[glyph] || font->advances64[glyph] >= 0;
-                }
-            }
-        }
         std::vector<std::uint16_t> glyphs;
-        for (std::size_t glyph = 0; glyph < kGlyphIds; ++glyph) {
-            if (usedGlyphs[glyph]) {
+        for (std::size_t glyph = 0; glyph < face.widths.size(); ++glyph) {
+            if (face.widths[glyph] >= 0) {
                 glyphs.push_back(static_cast<std::uint16_t>(glyph));
             }
         }
@@ -1082,15 +1077,14 @@ void TPdfDocument::WriteFonts()
         WriteFontDescriptor(face);
         WriteToUnicodeMaps(face, glyphs);
     }
-    for (const auto& font : fonts_) {
-        const TFace& face = *faces_[static_cast<std::size_t>(font->face)];
-        if (face.fontFile != 0 && !font->advances64.empty()) {
-            WriteCidFont(*font);
+    for (const auto& face : faces_) {
+        if (face->fontFile != 0) {
+            WriteCidFont(*face);
         }
     }
-    for (std::size_t fontIndex = 0; fontIndex < fonts_.size(); ++fontIndex) {
-        if (fonts_[fontIndex]->cidFont != 0) {
-            WriteType0Fonts(static_cast<int>(fontIndex), fontResources);
+    for (std::size_t faceIndex = 0; faceIndex < faces_.size(); ++faceIndex) {
+        if (faces_[faceIndex]->cidFont != 0) {
+            WriteType0Fonts(static_cast<int>(faceIndex), fontResources);
         }
     }
     WriteObject(resources_, TDictionary().Value("ProcSet", "[/PDF /Text]").Value("Font", "<<" + fontResources + ">>"));

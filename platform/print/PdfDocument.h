@@ -146,7 +146,8 @@ private:
     // The glyph's slot in its face for `text`: a glyph drawn for different texts is in a
     // font of its own for each, so that each one maps back to its own text.
     int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text);
-    std::int32_t Advance64(int font, std::uint16_t glyph) const;
+    // The glyph's advance at the font's size as the font's widths give it, 1/64 pixel.
+    double Advance64(int font, std::uint16_t glyph) const;
     // Around the ink of every glyph the font has drawn, in pixels from a glyph's origin on the
     // baseline, y growing downwards; false while it has drawn no ink.
     bool InkBox(int font, TPdfPageContent::TBox& box) const;
@@ -154,8 +155,8 @@ private:
     void WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs);
     void WriteFontDescriptor(TFace& face);
     void WriteToUnicodeMaps(TFace& face, const std::vector<std::uint16_t>& glyphs);
-    void WriteCidFont(TFont& font);
-    void WriteType0Fonts(int font, std::string& fontResources);
+    void WriteCidFont(TFace& face);
+    void WriteType0Fonts(int face, std::string& fontResources);
 
     int fileDescriptor_;
     int info_ = 0;

@@ -170,7 +170,7 @@ TEST_F(ReadersGetTheText, TheFileFollowsThePdfRules)
     // Content: no colour set while a path is being built, and the rows in one text object.
     const QRegularExpression operators(
         R"((?:^|\s)(m|l|c|v|y|h|re|f|f\*|S|s|B|B\*|b|b\*|n|g|rg|G|RG|k|K|BT|ET)(?=\s|$))");
-    const qsizetype streamStart = file.indexOf("%% Contents for page 1");
+    const qsizetype streamStart = file.indexOf("%% Contents for page 1\n");
     ASSERT_GE(streamStart, 0);
     const qsizetype streamEnd = file.indexOf("endstream", streamStart);
     const QString content = file.mid(streamStart, streamEnd - streamStart);
@@ -193,7 +193,8 @@ TEST_F(ReadersGetTheText, TheFileFollowsThePdfRules)
 }
 
 // A job in IPAGothic whose header is in ＭＳ ゴシック, another name of the same file, at
-// another size: the face is embedded once.
+// another size: the face is embedded once. Its page is compact: its rows and header in one
+// text object, and the white cells of the rows, which paint white paper white, left out.
 TEST(OneFacePerJob, TheBodyAndTheHeaderShareTheFace)
 {
     QTemporaryDir folder;
@@ -206,7 +207,7 @@ TEST(OneFacePerJob, TheBodyAndTheHeaderShareTheFace)
         box.SetFont(&font);
         box.SetFileName("one.txt");
         box.SetPrintOption(poFileName | poPageNumber);
-        box.SetText(Sjis("あ"));
+        box.SetText(Sjis("あ\r\n二行目\r\n"));
         box.Print();
         pdf = Printer().LastOutputPath();
     }
@@ -219,6 +220,13 @@ TEST(OneFacePerJob, TheBodyAndTheHeaderShareTheFace)
     }
     EXPECT_EQ(names.size(), 1u) << "one subset of IPAGothic";
     EXPECT_LT(QFileInfo(QString::fromStdString(pdf)).size(), 20000);
+
+    const qsizetype streamStart = file.indexOf("%% Contents for page 1\n");
+    ASSERT_GE(streamStart, 0);
+    const QString content = file.mid(streamStart, file.indexOf("endstream", streamStart) - streamStart);
+    EXPECT_EQ(content.count(QRegularExpression(R"((^|\s)BT(\s|$))")), 1) << content.toStdString();
+    EXPECT_FALSE(content.contains(QRegularExpression(R"((^|\s)1 g(\s|$))"))) << content.toStdString();
+    EXPECT_TRUE(content.contains(" TJ")) << content.toStdString();
 }
 
 } // namespace
