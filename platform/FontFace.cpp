@@ -264,7 +264,7 @@ std::optional<std::string> TFontFace::Subset(const std::vector<std::uint16_t>& g
     return bytes.empty() ? std::nullopt : std::optional<std::string>(std::string(bytes));
 }
 
-bool TFontFace::ShapesCharacterByCharacter(std::u16string_view text) const
+std::vector<TFontFace::TShapedGlyph> TFontFace::Shape(std::u16string_view text) const
 {
     struct TBufferDeleter {
         void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
@@ -276,14 +276,25 @@ bool TFontFace::ShapesCharacterByCharacter(std::u16string_view text) const
     hb_shape(harfBuzz_->font.get(), buffer.get(), nullptr, 0);
     unsigned glyphCount = 0;
     const hb_glyph_info_t* const glyphs = hb_buffer_get_glyph_infos(buffer.get(), &glyphCount);
-    if (glyphCount != text.size()) {
+    std::vector<TShapedGlyph> shaped;
+    shaped.reserve(glyphCount);
+    for (unsigned index = 0; index < glyphCount; ++index) {
+        shaped.push_back(TShapedGlyph{glyphs[index].codepoint, glyphs[index].cluster});
+    }
+    return shaped;
+}
+
+bool TFontFace::ShapesCharacterByCharacter(std::u16string_view text) const
+{
+    const std::vector<TShapedGlyph> glyphs = Shape(text);
+    if (glyphs.size() != text.size()) {
         return false;
     }
-    for (unsigned index = 0; index < glyphCount; ++index) {
+    for (std::size_t index = 0; index < glyphs.size(); ++index) {
         hb_codepoint_t nominal = 0;
         if (glyphs[index].cluster != index ||
             !hb_font_get_nominal_glyph(harfBuzz_->font.get(), text[index], &nominal) ||
-            nominal != glyphs[index].codepoint) {
+            nominal != glyphs[index].glyph) {
             return false;
         }
     }

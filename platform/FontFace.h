@@ -83,6 +83,13 @@ public:
     // character, each the one the character map gives it, in the text's order: no ligature, no
     // contextual or localised form.
     bool ShapesCharacterByCharacter(std::u16string_view text) const;
+    // The glyphs shaping `text` gives, each with the offset of the first UTF-16 unit of its
+    // cluster, in the text's order.
+    struct TShapedGlyph {
+        std::uint32_t glyph;
+        std::uint32_t cluster;
+    };
+    std::vector<TShapedGlyph> Shape(std::u16string_view text) const;
     // Whether every lookup of the face's glyph positioning adjusts one glyph, the first glyph
     // of a pair only, or a mark: the width of text that ShapesCharacterByCharacter is then the
     // sum of its characters' advances and of each adjacent pair's adjustment. A face without

@@ -1,9 +1,11 @@
 #include "platform/qt/QtFontCache.h"
 
 #include <QByteArray>
+#include <QGlyphRun>
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QTextLayout>
 
 #include <fontconfig/fontconfig.h>
 
@@ -206,21 +208,22 @@ TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16str
     return shape;
 }
 
-template <typename Visit>
-bool TQtFont::ForEachKernedCharacter(std::string_view bytes, bool placing, Visit visit)
+template <typename Visit, typename EndWord>
+bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWord endWord)
 {
     const TCharacter* previous = nullptr;
     std::size_t wordStart = 0;
     word_.clear();
     wordAlone64_.clear();
-    const auto endWord = [&](std::size_t wordEnd) {
+    const auto wordEnds = [&](std::size_t wordEnd) {
         if (word_.empty()) {
             return true;
         }
-        const TWordShape shape = WordShape(bytes.substr(wordStart, wordEnd - wordStart), word_, wordAlone64_);
+        const std::string_view wordBytes = bytes.substr(wordStart, wordEnd - wordStart);
+        const bool taken = endWord(WordShape(wordBytes, word_, wordAlone64_), wordBytes, word_);
         word_.clear();
         wordAlone64_.clear();
-        return shape == TWordShape::kCharacterByCharacter || (!placing && shape == TWordShape::kSummedWidths);
+        return taken;
     };
     bool summable = true;
     const auto step = [&](std::size_t offset, std::size_t characterBytes, const TCharacter& character) {
@@ -238,13 +241,14 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, bool placing, Visit
             summable = false;
             return false;
         }
+        const bool startsWord = character.character != u' ' && word_.empty();
         if (character.character == u' ') {
-            if (!endWord(offset)) {
+            if (!wordEnds(offset)) {
                 summable = false;
                 return false;
             }
         } else {
-            if (word_.empty()) {
+            if (startsWord) {
                 wordStart = offset;
                 wordAlone64_.push_back(character.advance64);
             } else {
@@ -252,7 +256,7 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, bool placing, Visit
             }
             word_.push_back(character.character);
         }
-        visit(offset, characterBytes, character, static_cast<std::int32_t>(entry64), adjustment64);
+        visit(character, static_cast<std::int32_t>(entry64), adjustment64, offset, characterBytes, startsWord);
         previous = &character;
         return true;
     };
@@ -270,31 +274,121 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, bool placing, Visit
             return step(offset, characterBytes, Character(bytes.substr(offset, characterBytes)));
         });
     }
-    return summable && endWord(bytes.size());
+    return summable && wordEnds(bytes.size());
 }
 
 bool TQtFont::KernedAdvances(std::string_view bytes, std::int32_t* advances64)
 {
-    return ForEachKernedCharacter(bytes, false,
-                                  [advances64](std::size_t offset, std::size_t characterBytes, const TCharacter&,
-                                               std::int32_t entry64, std::int32_t) {
-                                      advances64[offset] = entry64;
-                                      std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
-                                  });
+    return ForEachKernedCharacter(
+        bytes,
+        [advances64](const TCharacter&, std::int32_t entry64, std::int32_t, std::size_t offset,
+                     std::size_t characterBytes, bool) {
+            advances64[offset] = entry64;
+            std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
+        },
+        [](TWordShape shape, std::string_view, const std::u16string&) { return shape != TWordShape::kWhole; });
 }
 
-bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+const TQtFont::TShapedWord& TQtFont::ShapedWord(std::string_view bytes, const std::u16string& word)
+{
+    if (const auto found = shapedWords_.find(bytes); found != shapedWords_.end()) {
+        return found->second;
+    }
+    TShapedWord shaped;
+    const QString text = QString::fromStdU16String(word);
+    QTextLayout layout(text, qfont_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+    const std::vector<TFontFace::TShapedGlyph> clusters = shaping_->Shape(word);
+    if (runs.size() == 1 && runs.front().rawFont() == face_ &&
+        runs.front().glyphIndexes().size() == static_cast<qsizetype>(clusters.size())) {
+        const QList<quint32> indexes = runs.front().glyphIndexes();
+        const QList<QPointF> positions = runs.front().positions();
+        const QList<QPointF> advances = face_.advancesForGlyphIndexes(indexes);
+        for (qsizetype index = 0; index < indexes.size(); ++index) {
+            const auto at = static_cast<std::size_t>(index);
+            const std::size_t clusterEnd = at + 1 < clusters.size() ? clusters[at + 1].cluster : word.size();
+            if (indexes[index] != clusters[at].glyph || clusterEnd <= clusters[at].cluster || indexes[index] > 0xFFFF) {
+                shaped.glyphs.clear();
+                shaped.texts.clear();
+                break;
+            }
+            shaped.glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(indexes[index]),
+                                                 static_cast<std::int32_t>(std::lround(positions[index].x() * 64)),
+                                                 static_cast<std::int32_t>(std::lround(advances[index].x() * 64)),
+                                                 word[clusters[at].cluster]});
+            shaped.texts.push_back(word.substr(clusters[at].cluster, clusterEnd - clusters[at].cluster));
+        }
+    }
+    if (shapedWords_.size() >= kKeptWords) {
+        shapedWords_.clear();
+    }
+    return shapedWords_.emplace(std::string(bytes), std::move(shaped)).first->second;
+}
+
+bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
+                                std::vector<std::u16string>* texts)
 {
     // A pair's adjustment moves the pair's second glyph, as shaping adds it to the first one's
-    // advance.
-    return ForEachKernedCharacter(
-        bytes, true,
-        [&](std::size_t, std::size_t, const TCharacter& character, std::int32_t entry64, std::int32_t adjustment64) {
+    // advance. A word that does not shape character by character takes its glyphs as Qt
+    // shapes it alone, from where its first character's glyph would stand.
+    std::size_t wordGlyph = 0;
+    std::int32_t wordStartAdjustment64 = 0;
+    bool joinedTexts = false;
+    if (texts != nullptr) {
+        texts->clear();
+    }
+    const bool placed = ForEachKernedCharacter(
+        bytes,
+        [&](const TCharacter& character, std::int32_t entry64, std::int32_t adjustment64, std::size_t, std::size_t,
+            bool startsWord) {
+            if (startsWord) {
+                wordGlyph = glyphs.size();
+                wordStartAdjustment64 = adjustment64;
+            }
             glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
                                           static_cast<std::int32_t>(width64 + adjustment64), character.advance64,
                                           character.character});
+            if (texts != nullptr) {
+                texts->push_back(std::u16string(1, character.character));
+            }
             width64 += entry64;
+        },
+        [&](TWordShape shape, std::string_view wordBytes, const std::u16string& word) {
+            if (shape == TWordShape::kCharacterByCharacter) {
+                return true;
+            }
+            // The word's first glyph may be another than its first character's: it is taken
+            // only where the space before it kerns nothing.
+            if (shape != TWordShape::kSummedWidths || wordStartAdjustment64 != 0) {
+                return false;
+            }
+            const TShapedWord& shaped = ShapedWord(wordBytes, word);
+            if (shaped.glyphs.empty()) {
+                return false;
+            }
+            const std::int32_t wordX64 = glyphs[wordGlyph].x64;
+            glyphs.resize(wordGlyph);
+            for (TPlacedGlyph glyph : shaped.glyphs) {
+                glyph.x64 += wordX64;
+                glyphs.push_back(glyph);
+            }
+            if (texts != nullptr) {
+                texts->resize(wordGlyph);
+                texts->insert(texts->end(), shaped.texts.begin(), shaped.texts.end());
+            }
+            joinedTexts = true;
+            return true;
         });
+    if (texts != nullptr && (!placed || !joinedTexts)) {
+        texts->clear();
+    }
+    return placed;
 }
 
 TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
@@ -483,15 +577,19 @@ double TQtFont::Width(std::string_view bytes)
     return width + metrics_.horizontalAdvance(decoded.mid(runStart));
 }
 
-bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
+                          std::vector<std::u16string>* texts)
 {
     glyphs.clear();
     width64 = 0;
+    if (texts != nullptr) {
+        texts->clear();
+    }
     if (qfont_.bold() || qfont_.italic()) {
         return false;
     }
     if (kernsPairs_) {
-        if (!PlaceKernedGlyphs(bytes, glyphs, width64)) {
+        if (!PlaceKernedGlyphs(bytes, glyphs, width64, texts)) {
             glyphs.clear();
             width64 = 0;
             return false;

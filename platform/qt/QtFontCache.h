@@ -42,7 +42,11 @@ public:
     // The glyphs of `bytes` in Face() placed at their summed advances, and the sum (the text's
     // width, unrounded); false where CharacterAdvances is, and for a bold or italic font, whose
     // emboldening or slant Qt may synthesise outside the face's glyphs.
-    bool PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
+    // With `texts`, a glyph that stands for several characters (a ligature of a face that
+    // kerns pairs) gets them there: `texts` then holds each glyph's characters, and is left
+    // empty where every glyph stands for its own character.
+    bool PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
+                     std::vector<std::u16string>* texts = nullptr);
     // Whether CharacterAdvances can ever give true: no kerning and no substitution that
     // changes advances in horizontal text.
     bool AdvancesAddUp() const { return advancesAddUp_; }
@@ -81,12 +85,13 @@ private:
     // before it, where every word (run between spaces) of the text either shapes character by
     // character or was measured whole at every character's end. False where that is not so.
     bool KernedAdvances(std::string_view bytes, std::int32_t* advances64);
-    bool PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
-    // Visits each character of `bytes` in this font's code page with its entry; false, stopping,
-    // where a character or a word has no summable entry. `placing` asks for words whose glyphs
-    // are the characters' own.
-    template <typename Visit>
-    bool ForEachKernedCharacter(std::string_view bytes, bool placing, Visit visit);
+    bool PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
+                           std::vector<std::u16string>* texts);
+    // Visits each character of `bytes` in this font's code page with its entry, and hands
+    // each word's shape to `endWord`, which answers whether the word can be taken; false,
+    // stopping, where a character or a word has no summable entry.
+    template <typename Visit, typename EndWord>
+    bool ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWord endWord);
     // The adjustment of the pair `first`, `second` (1/64 pixel), kNotSummable where Qt's
     // measure of the pair is no whole number of 1/64 pixels.
     std::int32_t PairAdjustment(const TCharacter& first, const TCharacter& second);
@@ -121,6 +126,15 @@ private:
         std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
     };
     std::unordered_map<std::string, TWordShape, TWordHash, std::equal_to<>> words_;
+    // A word that does not shape character by character, as Qt's layout shapes it alone: its
+    // glyphs from the word's start and the characters each stands for; no glyphs where Qt
+    // draws it otherwise than HarfBuzz shapes it from the face's file.
+    struct TShapedWord {
+        std::vector<TPlacedGlyph> glyphs;
+        std::vector<std::u16string> texts;
+    };
+    const TShapedWord& ShapedWord(std::string_view bytes, const std::u16string& word);
+    std::unordered_map<std::string, TShapedWord, TWordHash, std::equal_to<>> shapedWords_;
     std::u16string word_;
     std::vector<std::int32_t> wordAlone64_;
 };

@@ -74,12 +74,11 @@ TPrintFontMetrics TQtPrintFonts::Metrics(const TFont& font)
 bool TQtPrintFonts::PlaceGlyphs(const TFont& font, std::string_view text, TPrintGlyphRun& run, std::int64_t& width64)
 {
     TQtFont& qtFont = textDevice_.Fonts().For(font);
-    if (!qtFont.PlaceGlyphs(text, run.glyphs, width64)) {
+    if (!qtFont.PlaceGlyphs(text, run.glyphs, width64, &run.texts)) {
         return false;
     }
     run.face = FaceNumber(qtFont.Face());
     run.baselineOffset = 0;
-    run.texts.clear();
     return true;
 }
 

@@ -173,8 +173,9 @@ TEST_F(RealTextsTest, SummedWidthsAreTheWholeStringMeasure)
 }
 
 // Rows of kerned text are drawn from the same sums: where the glyphs of an English line in
-// DejaVu Sans are placed from the characters' advances and the pairs' adjustments, they are the
-// glyphs Qt's layout shapes, at its positions; a line with a ligature is left to Qt's layout.
+// DejaVu Sans are placed from the characters' advances, the pairs' adjustments and the words
+// with ligatures as Qt shapes them alone, they are the glyphs Qt's layout shapes for the whole
+// line, at its positions, and together they stand for the line's characters.
 TEST_F(RealTextsTest, KernedGlyphsArePlacedWhereQtsLayoutPutsThem)
 {
     const TFont font = PrinterFont("DejaVu Sans");
@@ -184,45 +185,53 @@ TEST_F(RealTextsTest, KernedGlyphsArePlacedWhereQtsLayoutPutsThem)
     int lines = 0;
     int placedLines = 0;
     int kernedLines = 0;
+    int ligatureLines = 0;
     for (const std::string& line : Lines(real_texts::EnglishText())) {
         if (line.find_first_not_of(' ') == std::string::npos) {
             continue;
         }
-        if (++lines > 2000) {
+        if (++lines > 3000) {
             break;
         }
         std::vector<TPlacedGlyph> placed;
+        std::vector<std::u16string> texts;
         std::int64_t width64 = 0;
-        QTextLayout layout(Cp932ToQString(line), qtFont.Font());
+        if (!qtFont.PlaceGlyphs(line, placed, width64, &texts)) {
+            continue;
+        }
+        ++placedLines;
+        const QString decoded = Cp932ToQString(line);
+        QTextLayout layout(decoded, qtFont.Font());
         layout.beginLayout();
         QTextLine textLine = layout.createLine();
         layout.endLayout();
         const QList<QGlyphRun> runs = textLine.glyphRuns();
-        const bool ligature = std::any_of(runs.begin(), runs.end(), [&](const QGlyphRun& run) {
-            return run.glyphIndexes().size() != static_cast<qsizetype>(Cp932ToQString(line).size());
-        });
-        if (!qtFont.PlaceGlyphs(line, placed, width64)) {
-            continue;
-        }
-        ++placedLines;
-        EXPECT_FALSE(ligature) << line;
         ASSERT_EQ(runs.size(), 1) << line;
         const QList<quint32> glyphs = runs.front().glyphIndexes();
         const QList<QPointF> positions = runs.front().positions();
         ASSERT_EQ(static_cast<qsizetype>(placed.size()), glyphs.size()) << line;
         bool kerned = false;
         for (qsizetype index = 0; index < glyphs.size(); ++index) {
-            EXPECT_EQ(placed[static_cast<std::size_t>(index)].glyph, glyphs[index]) << line;
-            EXPECT_EQ(placed[static_cast<std::size_t>(index)].x64, std::lround(positions[index].x() * 64)) << line;
-            kerned = kerned || (index > 0 && placed[static_cast<std::size_t>(index)].x64 !=
-                                                 placed[static_cast<std::size_t>(index) - 1].x64 +
-                                                     placed[static_cast<std::size_t>(index) - 1].advance64);
+            const auto at = static_cast<std::size_t>(index);
+            EXPECT_EQ(placed[at].glyph, glyphs[index]) << line;
+            EXPECT_EQ(placed[at].x64, std::lround(positions[index].x() * 64)) << line;
+            kerned = kerned || (at > 0 && placed[at].x64 != placed[at - 1].x64 + placed[at - 1].advance64);
         }
         kernedLines += kerned ? 1 : 0;
         EXPECT_EQ(width64, std::lround(textLine.horizontalAdvance() * 64)) << line;
+        if (!texts.empty()) {
+            ++ligatureLines;
+            ASSERT_EQ(texts.size(), placed.size()) << line;
+            std::u16string joined;
+            for (const std::u16string& text : texts) {
+                joined += text;
+            }
+            EXPECT_EQ(joined, decoded.toStdU16String()) << line;
+        }
     }
-    EXPECT_GT(placedLines, lines / 2);
+    EXPECT_GT(placedLines, lines * 9 / 10);
     EXPECT_GT(kernedLines, placedLines / 10) << "the sample kerns";
+    EXPECT_GT(ligatureLines, 10) << "the sample has ligatures";
 }
 
 // Every page of a text from the start, measured only, with a text device on the printer.
