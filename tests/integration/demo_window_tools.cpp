@@ -140,6 +140,7 @@ TEST_F(DemoWindowTools, TheFontDialogStartsOnTheCurrentFontAndOkWithoutAChangeKe
                                    shown = dialog.currentFont();
                                    dialog.accept();
                                });
+    WaitForLayout();
     EXPECT_EQ(shown.family(), QString("IPAGothic")) << "the family the designed face name stands for";
     EXPECT_EQ(shown.pointSize(), 12);
     EXPECT_FALSE(shown.bold());
@@ -158,6 +159,7 @@ TEST_F(DemoWindowTools, TheFontDialogStartsOnTheCurrentFontAndOkWithoutAChangeKe
                                    dialog.setCurrentFont(larger);
                                    dialog.accept();
                                });
+    WaitForLayout();
     EXPECT_EQ(box.GetFont()->Size(), 20);
     EXPECT_EQ(box.GetFont()->Height(), -27) << "20 points at 96 pixels per inch";
     EXPECT_EQ(box.GetFont()->Name(), before.Name());
