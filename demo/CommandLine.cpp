@@ -380,7 +380,9 @@ std::string UsageText(const std::string& programName)
            "  -M, --paper PAPER    paper size by name, as the printer offers them (the built-in\n"
            "                       PDF printer: A3, A4, A5, B4, B5, Letter, Legal)\n"
            "  -r, --landscape      the paper turned; -R, --portrait upright (the default)\n"
-           "  -n, --copies N       N copies of the sheets (1..999)\n"
+           "  -n, --copies N       N copies of the sheets (" +
+           RangeText(kCopiesRange) +
+           ")\n"
            "  -a, --sheets FIRST-LAST\n"
            "                       only these sheets (\"3\" one sheet, \"4-\" to the last)\n"
            "  -D, --lp-option NAME=VALUE\n"
@@ -389,13 +391,16 @@ std::string UsageText(const std::string& programName)
            "                       printing: -D sides=two-sided-long-edge (or two-sided-short-edge)\n"
            "\n"
            "Settings of the preview, also for the window:\n"
-           "  --partition N        pages side by side on a sheet (1..256)\n"
-           "  --partition-gap PX   gap between those pages in printer pixels (0..1024)\n"
-           "  --line-numbers W     width of the line-number field (-8..8; negative fills with zeros)\n"
-           "  --tab-size N         tab stops every N columns (0..32; 0 removes tabs); without it the\n"
+           "  --partition N        pages side by side on a sheet (" +
+           RangeText(kPartitionRange) + ")\n" + "  --partition-gap PX   gap between those pages in printer pixels (" +
+           RangeText(kPartitionGapPixelsRange) + ")\n" + "  --line-numbers W     width of the line-number field (" +
+           RangeText(kLineNumberWidthRange) + "; negative fills with zeros)\n" +
+           "  --tab-size N         tab stops every N columns (" + RangeText(kTabSizeRange) +
+           "; 0 removes tabs); without it the\n"
            "                       file's extension chooses\n"
-           "  --margins L,T,R,B    margins in hundredths of an inch (each 0..100)\n"
-           "  --font \"FACE SIZE\"   font face and size in points (1..999)\n"
+           "  --margins L,T,R,B    margins in hundredths of an inch (each " +
+           RangeText(kMarginHundredthsInchRange) + ")\n" + "  --font \"FACE SIZE\"   font face and size in points (" +
+           RangeText(kFontPointsRange) + ")\n" +
            "  --no-file-name       no file name in the sheet header\n"
            "  --no-time-stamp      no date and time in the sheet header\n"
            "  --no-page-numbers    no page numbers below the pages\n"

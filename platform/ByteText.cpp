@@ -12,6 +12,7 @@
 
 #include "platform/Errors.h"
 #include "platform/IconvHandle.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -28,41 +29,6 @@ const IconvHandle& Cp932Encoder()
 {
     thread_local const IconvHandle encoder("CP932", "UTF-8");
     return encoder;
-}
-
-void AppendUtf8(std::string& out, char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
-
-// Length of the UTF-8 sequence that begins with `byte`; 1 for a byte that begins none,
-// so that a bad byte is skipped alone.
-std::size_t Utf8SequenceLength(unsigned char byte)
-{
-    if (byte >= 0xF0 && byte <= 0xF4) {
-        return 4;
-    }
-    if (byte >= 0xE0 && byte <= 0xEF) {
-        return 3;
-    }
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        return 2;
-    }
-    return 1;
 }
 
 // How many bytes at the start of `bytes` iconv refused as one: the first byte and the

@@ -10,6 +10,10 @@
 
 #include "platform/Types.h"
 
+// The line-end bytes, as every text of the component ends its lines: CR LF.
+inline constexpr char kCr = '\r';
+inline constexpr char kLf = '\n';
+
 // Lead bytes of code page 932: 0x81..0x9F and 0xE0..0xFC.
 constexpr bool IsCp932LeadByte(unsigned char byte)
 {

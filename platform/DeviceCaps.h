@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The inch in millimetres, in extended precision for the figures worked out from it.
+inline constexpr long double kMillimetresPerInch = 25.4L;
+
 // Device capability indices, with the numbers of the original interface.
 enum TDeviceCap : int {
     HORZSIZE = 4,          // width of the printable area, whole millimetres

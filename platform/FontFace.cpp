@@ -10,7 +10,7 @@ namespace {
 
 hb_tag_t Tag(const char* tag)
 {
-    return HB_TAG(tag[0], tag[1], tag[2], tag[3]);
+    return FontTagNumber(tag);
 }
 
 struct TBlobDeleter {

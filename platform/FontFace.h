@@ -17,6 +17,15 @@
 // number in a font's tables is written; 0 where it would run past the data's end.
 std::uint32_t ReadFontNumber(std::string_view data, std::size_t offset, int bytes);
 
+// A four-letter font tag ("glyf", "CFF ") as the big-endian number font files store it.
+constexpr std::uint32_t FontTagNumber(const char* tag)
+{
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(tag[3]));
+}
+
 // A font table's bytes and what keeps them alive, so that a table is not copied.
 class TFontTable {
 public:

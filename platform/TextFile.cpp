@@ -9,12 +9,11 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ByteText.h"
 #include "platform/Errors.h"
 
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
 constexpr std::string_view kCrLf = "\r\n";
 // Bytes read at a time.
 constexpr std::size_t kReadBytes = 1 << 16;

@@ -15,6 +15,13 @@ using AnsiString = std::string;
 // that begins none).
 enum class TCodePage { cp932, cpUtf8 };
 
+// The low 32 bits of a figure worked out in 64 bits: offsets and pixel figures are 32-bit, and
+// a figure that does not fit is the caller's to have refused before.
+constexpr std::int32_t Narrow32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
+
 struct TPoint {
     int X = 0;
     int Y = 0;

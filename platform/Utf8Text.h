@@ -24,6 +24,22 @@ struct TUtf8Character {
 // Utf8CharacterAt for what its quick forms leave.
 TUtf8Character Utf8CharacterAtAnyForm(std::string_view text, std::size_t offset);
 
+// Length of the UTF-8 sequence that a byte of value `lead` begins; 1 for a byte that begins
+// none, so that a bad byte is skipped alone.
+constexpr std::size_t Utf8SequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    return 1;
+}
+
 // The character that begins at `offset` (< text.size()). ASCII and the two- and three-byte
 // forms whose second byte may be any continuation byte are read here, the rest out of line.
 inline TUtf8Character Utf8CharacterAt(std::string_view text, std::size_t offset)

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr char kTab = '\t';
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
 // Tabs expand from a fixed run of spaces that covers the largest tab size.
 constexpr int kMaxTabSpaces = 32;
 

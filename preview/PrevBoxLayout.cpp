@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
 constexpr char kTab = '\t';
 constexpr char kFormFeed = '\f';
 
@@ -44,11 +42,6 @@ std::optional<int> BytesBeforeFormFeed(const char* text)
         }
     }
     return std::nullopt;
-}
-
-std::int32_t Narrow32(std::int64_t value)
-{
-    return static_cast<std::int32_t>(value);
 }
 
 // Bytes a fresh row probably takes: the room filled with half-width characters, half the

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr long double kMillimetresPerInch = 25.4L;
 constexpr long double kPointsPerInch = 72.0L;
 constexpr long double kPercent = 100.0L;
 

@@ -15,13 +15,6 @@
 
 namespace {
 
-constexpr long double kMillimetresPerInch = 25.4L;
-
-std::int32_t Narrow32(std::int64_t value)
-{
-    return static_cast<std::int32_t>(value);
-}
-
 // Pixels to millimetres in extended precision, the division first.
 double PixelsToMillimetres(int pixels, int pixelsPerInch)
 {

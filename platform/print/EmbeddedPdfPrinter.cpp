@@ -69,7 +69,6 @@ constexpr TPaperPixels kPapers[] = {
     {"Letter", 5100, 6600, 215.9, 279.4},
     {"Legal", 5100, 8400, 215.9, 355.6},
 };
-constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
 const TPaperPixels* FindPaper(const std::string& name)
 {

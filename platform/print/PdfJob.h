@@ -13,6 +13,9 @@
 #include "platform/print/PdfDocument.h"
 #include "platform/print/PrintFonts.h"
 
+// A paper's millimetres in PDF points.
+inline constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+
 // The pages of a job, in points, and where its canvas lies on them.
 struct TPdfPageSetup {
     double widthPoints = 0;

@@ -251,7 +251,6 @@ protected:
         const QPageLayout layout = printer_.pageLayout();
         // Qt gives the paper in whole points; its millimetres are the paper's own measure (A4 is
         // 210 × 297 mm, 595.28 × 841.89 points).
-        constexpr double kPointsPerMillimetre = 72.0 / 25.4;
         const QRectF page = layout.fullRect(QPageLayout::Millimeter);
         const QPointF origin = layout.paintRect(QPageLayout::Point).topLeft();
         jobPageSizeKey_ = layout.pageSize().key();

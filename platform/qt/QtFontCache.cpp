@@ -25,14 +25,6 @@ namespace {
 
 constexpr std::size_t kCodes = 1u << 16;
 
-std::uint32_t Tag(const char* name)
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(name[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(name[3]));
-}
-
 std::uint32_t ReadBigEndian(const QByteArray& table, qsizetype offset, int bytes)
 {
     return ReadFontNumber(std::string_view(table.constData(), static_cast<std::size_t>(table.size())),
@@ -66,7 +58,7 @@ bool SubstitutionsKeepAdvances(const QByteArray& gsub)
     for (qsizetype index = 0; index < featureCount; ++index) {
         const std::uint32_t tag = ReadBigEndian(gsub, featureList + 2 + index * 6, 4);
         const bool harmless = std::any_of(std::begin(kHarmless), std::end(kHarmless),
-                                          [tag](const char* name) { return Tag(name) == tag; });
+                                          [tag](const char* name) { return FontTagNumber(name) == tag; });
         if (!harmless) {
             return false;
         }

@@ -47,9 +47,6 @@ public:
     // empty where every glyph stands for its own character.
     bool PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
                      std::vector<std::u16string>* texts = nullptr);
-    // Whether CharacterAdvances can ever give true: no kerning and no substitution that
-    // changes advances in horizontal text.
-    bool AdvancesAddUp() const { return advancesAddUp_; }
     // Whether the face kerns pairs only (DejaVu Sans): CharacterAdvances then gives each
     // character its advance plus the adjustment of the pair it ends, for text of the scripts
     // whose shaping stops at a space.
