@@ -39,4 +39,8 @@ foreach(glob ${PP_TEST_WIDE_FONT_GLOBS})
 endforeach()
 set(PP_TEST_WIDE_FONTCONFIG_FILE ${PROJECT_BINARY_DIR}/test-fonts/fonts-wide.conf)
 configure_file(${PROJECT_SOURCE_DIR}/tests/support/fonts.conf.in ${PP_TEST_WIDE_FONTCONFIG_FILE} @ONLY)
+# And the tests' faces with a colour emoji face (fonts-noto-color-emoji), whose bitmaps a PDF
+# cannot hold as outlines.
+set(PP_TEST_FONT_ACCEPT "${PP_TEST_FONT_ACCEPT_NARROW}      <glob>/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf</glob>\n")
+configure_file(${PROJECT_SOURCE_DIR}/tests/support/fonts.conf.in ${PROJECT_BINARY_DIR}/test-fonts/fonts-colour.conf @ONLY)
 set(PP_TEST_FONT_ACCEPT "${PP_TEST_FONT_ACCEPT_NARROW}")

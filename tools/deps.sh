@@ -19,6 +19,7 @@ packages=(
 case "${1:-run}" in
   run) ;;
   test) packages+=(desktop-file-utils man-db dpkg-dev cups poppler-utils qpdf mupdf-tools ghostscript unicode-data fonts-dejavu-extra fonts-urw-base35
+                   fonts-noto-color-emoji
                    xvfb xauth locales clang libclang-rt-14-dev python3)
         # pdf.js, the text reader the tests run under node, comes from npm into the build
         # folder; node and npm from Debian where the machine has none of its own.

@@ -34,7 +34,8 @@ const TPdfCanvas::TFaceEntry& TPdfCanvas::FaceEntry(int face)
     entry.byCharacter = described.byCharacter;
     entry.emPixels = described.emPixels;
     entry.documentFace = document_.Face(std::move(described.file));
-    if (!document_.Embeddable(entry.documentFace)) {
+    entry.boxes = described.bitmapsOnly && !document_.Embeddable(entry.documentFace);
+    if (!entry.boxes && !document_.Embeddable(entry.documentFace)) {
         throw EPrinterError("Cannot embed the font \"" + described.name +
                             "\" in the PDF file: no TrueType or OpenType file of it was found");
     }
@@ -65,6 +66,18 @@ void TPdfCanvas::ShowGlyphs(TPrintGlyphRun& run, const TPrintFontMetrics& reques
     }
     const std::vector<std::u16string>* texts = run.texts.empty() ? nullptr : &run.texts;
     const TFaceEntry& entry = FaceEntry(run.face);
+    if (entry.boxes) {
+        // The box of each glyph: its advance wide, the height of a capital, a little in from
+        // either side, on the baseline.
+        const double height = entry.emPixels * 0.7;
+        for (const TPlacedGlyph& glyph : glyphs) {
+            const double width = glyph.advance64 / 64.0;
+            const double inset = width / 8;
+            document_.Content().StrokeRect(color, 0, false, x + glyph.x64 / 64.0 + inset,
+                                           baselineY + run.baselineOffset - height, width - 2 * inset, height);
+        }
+        return;
+    }
     if (entry.byCharacter) {
         for (std::size_t index = 0; index < glyphs.size(); ++index) {
             const std::u16string_view text = texts != nullptr ? std::u16string_view((*texts)[index])

@@ -41,6 +41,8 @@ private:
         // Glyphs are found in the embedded face by their characters, not the runs' ids.
         bool byCharacter = false;
         int emPixels = 0;
+        // A face of colour bitmaps only: its glyphs print as boxes of their advance.
+        bool boxes = false;
     };
 
     void PlayTextOut(int x, int y, std::string_view text, const TFont& font, const TBrush& brush) override;

@@ -60,6 +60,9 @@ struct TPrintFace {
     std::string headTable;
     bool toolkitBold = false;
     bool toolkitItalic = false;
+    // Its glyphs are colour bitmaps only (an emoji face): a PDF cannot hold them as outlines,
+    // so they print as boxes, and the characters were named in a warning before the job.
+    bool bitmapsOnly = false;
 };
 
 class TPrintFonts {

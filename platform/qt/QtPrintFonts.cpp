@@ -51,6 +51,9 @@ TPrintFace TQtPrintFonts::Face(int face)
     described.headTable = TableBytes(rawFont, "head");
     described.toolkitBold = rawFont.weight() >= QFont::DemiBold;
     described.toolkitItalic = rawFont.style() != QFont::StyleNormal;
+    described.bitmapsOnly = rawFont.fontTable("glyf").isEmpty() && rawFont.fontTable("CFF ").isEmpty() &&
+                            rawFont.fontTable("CFF2").isEmpty() &&
+                            (!rawFont.fontTable("CBDT").isEmpty() || !rawFont.fontTable("sbix").isEmpty());
     return described;
 }
 

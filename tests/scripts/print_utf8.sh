@@ -34,7 +34,7 @@ mkdir -m 0700 "$work/runtime"
 
 run() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u PRINTER -u LPDEST XDG_RUNTIME_DIR="$work/runtime" \
-        FONTCONFIG_FILE="$fonts" CUPS_SERVER="$work/no-scheduler.sock" "$program" "$@"
+        FONTCONFIG_FILE="${faces:-$fonts}" CUPS_SERVER="$work/no-scheduler.sock" "$program" "$@"
 }
 
 # The characters a reader should give back for a file: white space dropped, each byte that
@@ -137,6 +137,18 @@ run --print --encoding utf-8 --output "$work/missing.pdf" "$work/missing.txt" 2>
 [ "$(head -n 1 "$work/missing.err")" = "printpreview: $work/missing.txt: warning: no installed face prints $(printf '\xcd\xb8') (U+0378), $(printf '\xee\x80\x80') (U+E000): they print as boxes" ] ||
     fail "the missing characters were not named: $(cat "$work/missing.err")"
 pdftotext "$work/missing.pdf" - | grep -q '한 and 😀 end' || fail "the characters that a face has did not print"
+
+# With a colour emoji face the only one that has a character, the job still prints: the
+# character is named first and prints as a box, the rest as it is.
+printf 'before \xf0\x9f\xab\xa0 after\n' >"$work/colour.txt"
+status=0
+faces="$build/test-fonts/fonts-colour.conf" run --print --encoding utf-8 --no-file-name --no-time-stamp \
+    --output "$work/colour.pdf" "$work/colour.txt" 2>"$work/colour.err" || status=$?
+[ "$status" -eq 0 ] || fail "a character of a colour face only stopped the job ($status): $(cat "$work/colour.err")"
+grep -q "warning: no installed face prints $(printf '\xf0\x9f\xab\xa0') (U+1FAE0)" "$work/colour.err" ||
+    fail "the colour-only character was not named: $(cat "$work/colour.err")"
+[ "$(given_back <(pdftotext "$work/colour.pdf" -) order)" = "beforeafter-1-" ] ||
+    fail "the text around the colour-only character did not print: $(pdftotext "$work/colour.pdf" -)"
 
 # The same Japanese text as code page 932 and as UTF-8: the same printed text, page by page.
 for line in $(seq 1 120); do
