@@ -1,0 +1,214 @@
+// The print wing without a toolkit: the built-in PDF printer over fonts that place a real
+// face's glyphs at the fixed-pitch device's advances writes whole PDF files, named after their
+// jobs and never over a file that is there, on each of its papers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/FontFace.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
+#include "platform/print/PrintFonts.h"
+
+namespace {
+
+// A face fonts-dejavu-core installs, which the tests' font set holds.
+constexpr const char* kFacePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class TFileFace final : public TPdfFace {
+public:
+    std::string FilePath() const override { return kFacePath; }
+    unsigned FaceIndex() const override { return 0; }
+    TFontTable Table(const char*) const override { return {}; }
+    std::string Name() const override { return "DejaVu Sans Book"; }
+};
+
+// Every font is the one face at the font's em; glyphs go where the fixed-pitch device measures.
+class TFixedPitchPrintFonts final : public TPrintFonts {
+public:
+    TFixedPitchPrintFonts() : face_(TFontFace::FromFile(kFacePath, 0)) {}
+
+    const TTextDevice& TextDevice() const override { return device_; }
+    TPrintFontMetrics Metrics(const TFont& font) override
+    {
+        TPrintFontMetrics metrics;
+        metrics.ascent = font.EmPixels() * 0.8;
+        metrics.descent = font.EmPixels() * 0.2;
+        metrics.lineWidth = 1;
+        return metrics;
+    }
+    bool PlaceGlyphs(const TFont& font, std::string_view text, TPrintGlyphRun& run, std::int64_t& width64) override
+    {
+        std::vector<std::int32_t> advances64(text.size());
+        if (face_ == nullptr || !device_.CharacterAdvances(font, text, advances64.data())) {
+            return false;
+        }
+        run = TPrintGlyphRun{FaceOfEm(font.EmPixels()), 0, {}, {}};
+        width64 = 0;
+        for (std::size_t index = 0; index < text.size(); ++index) {
+            const char16_t character = static_cast<unsigned char>(text[index]);
+            run.glyphs.push_back(TPlacedGlyph{face_->GlyphOf(character), static_cast<std::int32_t>(width64),
+                                              advances64[index], character});
+            width64 += advances64[index];
+        }
+        return true;
+    }
+    double ShapeText(const TFont&, std::string_view, std::vector<TPrintGlyphRun>& runs) override
+    {
+        runs.clear();
+        return 0;
+    }
+    TPrintFace Face(int face) override
+    {
+        TPrintFace described;
+        described.file = std::make_unique<TFileFace>();
+        described.name = "DejaVu Sans Book";
+        described.emPixels = ems_.at(static_cast<std::size_t>(face));
+        return described;
+    }
+
+private:
+    int FaceOfEm(int em)
+    {
+        for (std::size_t index = 0; index < ems_.size(); ++index) {
+            if (ems_[index] == em) {
+                return static_cast<int>(index);
+            }
+        }
+        ems_.push_back(em);
+        return static_cast<int>(ems_.size() - 1);
+    }
+
+    TFixedPitchTextDevice device_;
+    std::unique_ptr<TFontFace> face_;
+    std::vector<int> ems_;
+};
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void PrintJob(TPrinter& printer, const std::string& title, int pages)
+{
+    printer.SetTitle(title);
+    printer.BeginDoc();
+    for (int page = 1; page <= pages; ++page) {
+        printer.Canvas().Font().SetHeight(-100);
+        printer.Canvas().TextOut(0, 0, "Page " + std::to_string(page));
+        printer.Canvas().Rectangle(0, 200, 1000, 400);
+        if (page < pages) {
+            printer.NewPage();
+        }
+    }
+    printer.EndDoc();
+}
+
+class PdfWing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folderTemplate[] = "/tmp/pdf-wing-XXXXXX";
+        ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+        folder_ = folderTemplate;
+        ASSERT_TRUE(std::filesystem::exists(kFacePath)) << kFacePath;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string folder_;
+};
+
+} // namespace
+
+TEST_F(PdfWing, JobsBecomeWholePdfFilesNamedAfterThemAndNeverOverAnother)
+{
+    const std::string jobs = folder_ + "/jobs";
+    std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfPrinter(jobs, std::make_unique<TFixedPitchPrintFonts>());
+    PrintJob(*printer, "notes.txt", 2);
+    PrintJob(*printer, "notes.txt", 1);
+    // Control bytes, folder separators and the leading dots go; so does the text's extension.
+    PrintJob(*printer, "../.hidden\x01", 1);
+    EXPECT_EQ(FilesIn(jobs), (std::vector<std::string>{"_.pdf", "notes (2).pdf", "notes.pdf"}));
+    EXPECT_EQ(printer->LastOutputPath(), jobs + "/_.pdf");
+
+    const std::string pdf = Contents(jobs + "/notes.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
+    EXPECT_NE(pdf.find("/FontFile2"), std::string::npos) << "the face is embedded";
+    EXPECT_NE(pdf.find("DejaVuSans"), std::string::npos);
+    EXPECT_EQ(pdf.substr(pdf.size() - 6, 5), "%%EOF");
+}
+
+TEST_F(PdfWing, EachPaperIsItsPixelsAndItsMillimetresInPoints)
+{
+    std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfPrinter(folder_, std::make_unique<TFixedPitchPrintFonts>());
+    struct TCase {
+        TPaperSetting paper;
+        int widthPixels;
+        int heightPixels;
+        const char* mediaBox;
+    };
+    const std::vector<TCase> cases = {
+        {{"A4", TPaperOrientation::Portrait}, 4960, 7016, "/MediaBox [0 0 595.275591 841.889764]"},
+        {{"B5", TPaperOrientation::Landscape}, 6071, 4299, "/MediaBox [0 0 728.503937 515.905512]"},
+        {{"Letter", TPaperOrientation::Portrait}, 5100, 6600, "/MediaBox [0 0 612 792]"},
+    };
+    for (const TCase& c : cases) {
+        printer->SetPaper(c.paper);
+        EXPECT_EQ(printer->GetDeviceCaps(PHYSICALWIDTH), c.widthPixels) << c.paper.size;
+        EXPECT_EQ(printer->GetDeviceCaps(PHYSICALHEIGHT), c.heightPixels) << c.paper.size;
+        EXPECT_EQ(printer->GetDeviceCaps(HORZRES), c.widthPixels - 100) << c.paper.size;
+        PrintJob(*printer, c.paper.size, 1);
+        EXPECT_NE(Contents(printer->LastOutputPath()).find(c.mediaBox), std::string::npos) << c.paper.size;
+    }
+    EXPECT_THROW(printer->SetPaper({"A0", TPaperOrientation::Portrait}), EPrinterError);
+}
+
+TEST_F(PdfWing, TheOneFileIsKeptUnlessReplacingIsAskedAndAnotherPrintersPaperIsTaken)
+{
+    const std::string target = folder_ + "/out.pdf";
+    std::ofstream(target) << "kept";
+    std::unique_ptr<TPrinter> keeping =
+        MakeEmbeddedPdfFilePrinter(target, false, std::make_unique<TFixedPitchPrintFonts>());
+    try {
+        PrintJob(*keeping, "job", 1);
+        ADD_FAILURE() << "an existing file was written over";
+    } catch (const EPrinterError& error) {
+        EXPECT_NE(std::string(error.what()).find("exists already and is kept"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Contents(target), "kept");
+
+    const TPrinterFigures narrow{300, 300, 1748, 3508, 1700, 3400, 24, 54};
+    std::unique_ptr<TPrinter> like = MakePdfFilePrinterLike(narrow, {"Narrow", TPaperOrientation::Portrait}, target,
+                                                            true, std::make_unique<TFixedPitchPrintFonts>());
+    EXPECT_EQ(FiguresOf(*like), narrow);
+    PrintJob(*like, "job", 1);
+    const std::string pdf = Contents(target);
+    EXPECT_NE(pdf.find("/MediaBox [0 0 419.52 841.92]"), std::string::npos) << pdf.substr(0, 600);
+    EXPECT_EQ(FilesIn(folder_), (std::vector<std::string>{"out.pdf"})) << "no job file is left behind";
+    EXPECT_THROW(MakePdfFilePrinterLike(TPrinterFigures{300, 600, 1, 1, 1, 1, 0, 0}, {}, target, true,
+                                        std::make_unique<TFixedPitchPrintFonts>()),
+                 EPrinterError);
+}
