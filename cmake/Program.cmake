@@ -52,6 +52,6 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "cups-client, fonts-ipafont-gothic, fon
 # missing glyph.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-nanum, fonts-wqy-zenhei, fonts-symbola")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-    "qt6-base-dev, libfontconfig-dev, libdeflate-dev, libharfbuzz-dev, fonts-ipafont-gothic, fonts-ipafont-mincho")
+    "qt6-base-dev, libfontconfig-dev, libdeflate-dev, libharfbuzz-dev, libcups2-dev, fonts-ipafont-gothic, fonts-ipafont-mincho")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 include(CPack)

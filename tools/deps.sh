@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev libharfbuzz-dev
+  qt6-base-dev libgtest-dev libdeflate-dev libfontconfig-dev libharfbuzz-dev libcups2-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   # Faces for what the IPA fonts lack: Latin, Greek, Cyrillic, Arabic and Hebrew (DejaVu),
   # Hangul (Nanum), Han beyond Japanese (WenQuanYi Zen Hei), monochrome emoji (Symbola).

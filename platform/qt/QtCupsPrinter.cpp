@@ -14,16 +14,12 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <cups/cups.h>
+#include <cups/ppd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,128 +38,85 @@ struct TQueueOption {
     QStringList choices;
 };
 
-// The options a PPD declares between "*OpenUI *Name/Text: PickOne" (or *JCLOpenUI) and its
-// CloseUI, each choice a line "*Name Choice/Text: …".
-std::vector<TQueueOption> PpdOptions(const std::string& ppd)
+// libcups marks its PPD functions deprecated in favour of cupsCopyDestInfo, which reports the
+// queue's IPP attributes (sides, media) but not the driver's own options and their choices
+// ("Duplex" is one of "None", "DuplexNoTumble"…) that a queue's options are checked against;
+// for a PPD queue these functions are still the spooler's own reading of the driver.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+// The options of a PPD group and of its subgroups, each with its choices in the PPD's order.
+void AddGroupOptions(const ppd_group_t& group, std::vector<TQueueOption>& options)
+{
+    for (int optionIndex = 0; optionIndex < group.num_options; ++optionIndex) {
+        const ppd_option_t& option = group.options[optionIndex];
+        TQueueOption offered{QString::fromUtf8(option.keyword), {}};
+        for (int choiceIndex = 0; choiceIndex < option.num_choices; ++choiceIndex) {
+            offered.choices << QString::fromUtf8(option.choices[choiceIndex].choice);
+        }
+        options.push_back(std::move(offered));
+    }
+    for (int subgroupIndex = 0; subgroupIndex < group.num_subgroups; ++subgroupIndex) {
+        AddGroupOptions(group.subgroups[subgroupIndex], options);
+    }
+}
+
+// The driver's options of a PPD as libcups reads the file for the spooler's filters (the UI
+// options of every group, JCL ones too); none when it cannot be read.
+std::vector<TQueueOption> PpdOptions(const std::string& ppdPath)
 {
     std::vector<TQueueOption> options;
-    bool inOption = false;
-    for (const QString& line : QString::fromUtf8(ppd.c_str()).split('\n')) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith("*OpenUI *") || trimmed.startsWith("*JCLOpenUI *")) {
-            const QString rest = trimmed.section('*', 2);
-            options.push_back(TQueueOption{rest.section(QRegularExpression("[/:]"), 0, 0).trimmed(), {}});
-            inOption = true;
-        } else if (trimmed.startsWith("*CloseUI") || trimmed.startsWith("*JCLCloseUI")) {
-            inOption = false;
-        } else if (inOption && trimmed.startsWith("*" + options.back().name + " ")) {
-            const QString choice =
-                trimmed.mid(options.back().name.size() + 2).section(QRegularExpression("[/:]"), 0, 0);
-            options.back().choices << choice.trimmed();
-        }
+    const std::unique_ptr<ppd_file_t, decltype(&ppdClose)> ppd(ppdOpenFile(ppdPath.c_str()), &ppdClose);
+    if (!ppd) {
+        return options;
+    }
+    for (int groupIndex = 0; groupIndex < ppd->num_groups; ++groupIndex) {
+        AddGroupOptions(ppd->groups[groupIndex], options);
     }
     return options;
 }
 
-// Where the spooler listens, as the CUPS tools find it: CUPS_SERVER (a socket's path, or a host
-// with an optional port), else the local socket, else port 631 of this machine.
-struct TSpoolerAddress {
-    std::string socketPath;
-    std::string host = "localhost";
-    std::string port = "631";
+#pragma GCC diagnostic pop
+
+// A file of ours removed when the look-up ends, whatever its outcome.
+class TTemporaryFile {
+public:
+    explicit TTemporaryFile(std::string path) : path_(std::move(path)) {}
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+    ~TTemporaryFile() { ::unlink(path_.c_str()); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
 };
 
-TSpoolerAddress SpoolerAddress()
+// The driver's options of the queue's PPD as the spooler serves it at /printers/QUEUE.ppd;
+// none when the queue has no PPD or the spooler does not answer within the time. The spooler
+// is the one libcups finds (CUPS_SERVER, client.conf, the local socket). cupsGetPPD3 is not
+// used: for a spooler on this machine it reads the PPD folder of the system's configuration
+// instead of asking, which is another spooler's PPD when CUPS_SERVER names a private one, and
+// it waits up to 30 seconds for a connection.
+std::vector<TQueueOption> FetchQueueOptions(const std::string& queue, int timeoutMilliseconds)
 {
-    TSpoolerAddress address;
-    const char* const server = std::getenv("CUPS_SERVER");
-    const std::string named = server != nullptr ? server : "";
-    if (named.starts_with('/')) {
-        address.socketPath = named;
-    } else if (!named.empty()) {
-        const std::size_t colon = named.rfind(':');
-        address.host = named.substr(0, colon);
-        if (colon != std::string::npos) {
-            address.port = named.substr(colon + 1);
-        }
-    } else if (::access("/run/cups/cups.sock", F_OK) == 0) {
-        address.socketPath = "/run/cups/cups.sock";
+    const std::unique_ptr<http_t, decltype(&httpClose)> spooler(
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMilliseconds, nullptr),
+        &httpClose);
+    if (!spooler) {
+        return {};
     }
-    return address;
-}
-
-// A connected stream socket to the spooler, or -1.
-int ConnectToSpooler(const TSpoolerAddress& address)
-{
-    if (!address.socketPath.empty()) {
-        sockaddr_un local{};
-        if (address.socketPath.size() >= sizeof local.sun_path) {
-            return -1;
-        }
-        local.sun_family = AF_UNIX;
-        std::memcpy(local.sun_path, address.socketPath.c_str(), address.socketPath.size() + 1);
-        const int socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (socketFd >= 0 && ::connect(socketFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) {
-            return socketFd;
-        }
-        if (socketFd >= 0) {
-            ::close(socketFd);
-        }
-        return -1;
+    // Without a callback, a read that waits longer than this fails instead of waiting on.
+    httpSetTimeout(spooler.get(), timeoutMilliseconds / 1000.0, nullptr, nullptr);
+    char ppdPath[1024];
+    const int ppdFd = cupsTempFd(ppdPath, sizeof ppdPath);
+    if (ppdFd < 0) {
+        return {};
     }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found) != 0) {
-        return -1;
-    }
-    int socketFd = -1;
-    for (const addrinfo* candidate = found; candidate != nullptr && socketFd < 0; candidate = candidate->ai_next) {
-        socketFd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
-        if (socketFd >= 0 && ::connect(socketFd, candidate->ai_addr, candidate->ai_addrlen) != 0) {
-            ::close(socketFd);
-            socketFd = -1;
-        }
-    }
-    ::freeaddrinfo(found);
-    return socketFd;
-}
-
-// The queue's PPD as the spooler serves it at /printers/QUEUE.ppd (what cupsGetPPD fetches).
-std::optional<std::string> FetchQueuePpd(const std::string& queue, int timeoutMilliseconds)
-{
-    const int socketFd = ConnectToSpooler(SpoolerAddress());
-    if (socketFd < 0) {
-        return std::nullopt;
-    }
-    const QByteArray path = QUrl::toPercentEncoding(QString::fromStdString(queue));
-    const std::string request = "GET /printers/" + path.toStdString() + ".ppd HTTP/1.0\r\nHost: localhost\r\n\r\n";
-    std::string answer;
-    bool complete =
-        ::send(socketFd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-    while (complete) {
-        pollfd readable{socketFd, POLLIN, 0};
-        if (::poll(&readable, 1, timeoutMilliseconds) <= 0) {
-            complete = false;
-            break;
-        }
-        char buffer[16384];
-        const ssize_t got = ::recv(socketFd, buffer, sizeof buffer, 0);
-        if (got < 0) {
-            complete = false;
-        } else if (got == 0) {
-            break;
-        } else {
-            answer.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(socketFd);
-    const std::size_t bodyStart = answer.find("\r\n\r\n");
-    if (!complete || bodyStart == std::string::npos ||
-        !QRegularExpression("^HTTP/1\\.[01] 200\\b").match(QString::fromStdString(answer.substr(0, 16))).hasMatch()) {
-        return std::nullopt;
-    }
-    return answer.substr(bodyStart + 4);
+    const TTemporaryFile ppdFile(ppdPath);
+    const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(QString::fromStdString(queue)) + ".ppd";
+    const http_status_t status = cupsGetFd(spooler.get(), resource.constData(), ppdFd);
+    ::close(ppdFd);
+    return status == HTTP_STATUS_OK ? PpdOptions(ppdFile.Path()) : std::vector<TQueueOption>();
 }
 
 class TCupsPrinter final : public TPdfPrinter {
@@ -320,11 +273,7 @@ private:
 
     // The driver's options, from the queue's PPD as the spooler serves it; none when it has
     // no PPD or does not answer.
-    std::vector<TQueueOption> QueueOptions() const
-    {
-        const std::optional<std::string> ppd = FetchQueuePpd(queueName_, kLookupTimeoutMilliseconds);
-        return ppd ? PpdOptions(*ppd) : std::vector<TQueueOption>();
-    }
+    std::vector<TQueueOption> QueueOptions() const { return FetchQueueOptions(queueName_, kLookupTimeoutMilliseconds); }
 
     // An option the queue's driver lists takes one of its choices; two-sided printing needs a
     // driver that can; other options go to the spooler, which knows the standard ones.

@@ -140,6 +140,24 @@ run --print -P "$queue" -D sides=both job.txt 2>"$work_dir/err" || status=$?
 [ "$status" -eq 1 ] && grep -q "sides is one-sided, two-sided-long-edge or two-sided-short-edge$" "$work_dir/err" ||
     fail "an unknown sides: status $status, $(cat "$work_dir/err")"
 
+# A driver that prints one side only refuses two-sided printing; a queue without a driver (no
+# PPD) leaves the options to the spooler.
+simplex_queue="pp-cli-simplex"
+sed '/^\*Duplex Duplex/d' "$CUPSD_DIR/etc/ppd/$queue.ppd" >"$work_dir/simplex.ppd" ||
+    fail "no PPD of $queue to make a one-sided driver from"
+lpadmin -p "$simplex_queue" -E -v "file://$work_dir/out/simplex.pdf" -P "$work_dir/simplex.ppd" 2>/dev/null ||
+    fail "could not add the one-sided queue $simplex_queue"
+status=0
+run --print -P "$simplex_queue" -D sides=two-sided-long-edge job.txt 2>"$work_dir/err" || status=$?
+[ "$status" -eq 1 ] && grep -qx "printpreview: Printer \"$simplex_queue\" cannot print two-sided (sides=two-sided-long-edge)" "$work_dir/err" ||
+    fail "two-sided on a one-sided driver: status $status, $(cat "$work_dir/err")"
+raw_queue="pp-cli-raw"
+lpadmin -p "$raw_queue" -E -v "file://$work_dir/out/raw.pdf" -m raw 2>/dev/null || fail "could not add the queue $raw_queue without a driver"
+status=0
+run --print -P "$raw_queue" -D Duplex=Sometimes job.txt 2>"$work_dir/err" || status=$?
+[ "$status" -eq 0 ] && grep -Eqx "^printpreview: job\.txt: sent to print queue \"$raw_queue\", request id $raw_queue-[0-9]+$" "$work_dir/err" ||
+    fail "an option for a queue without a driver: status $status, $(cat "$work_dir/err")"
+
 if [ "$failures" -ne 0 ]; then
     echo "cli_print_cups: $failures failures; scheduler log:"
     cat "$CUPSD_DIR/log/error_log" 2>/dev/null

@@ -42,7 +42,7 @@ package=$(ls "$work"/packages/printpreview_*.deb 2>/dev/null | head -n 1)
 [ -n "$(ls "$work"/packages/printpreview-dev_*.deb 2>/dev/null)" ] || fail "cpack made no printpreview-dev package"
 [ "$(dpkg-deb -f "$package" Package)" = printpreview ] || fail "the package is named $(dpkg-deb -f "$package" Package)"
 depends=$(dpkg-deb -f "$package" Depends)
-for needed in libqt6widgets6 libqt6printsupport6 libfontconfig1 libdeflate0 libc6 cups-client fonts-ipafont-gothic \
+for needed in libqt6widgets6 libqt6printsupport6 libfontconfig1 libdeflate0 libcups2 libc6 cups-client fonts-ipafont-gothic \
     qt6-translations-l10n; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "the package does not depend on $needed: $depends"
 done

@@ -20,7 +20,7 @@ for library in "$@"; do
     [ -f "$library" ] || { echo "core_names_no_toolkit: no library $library" >&2; exit 1; }
     # Demangled, so that a Qt type inside one of our signatures shows too (a parameter of
     # type QString names the class QString).
-    named=$(nm -C "$library" | grep -E '(^|[^A-Za-z0-9_])(Q[A-Z][A-Za-z0-9]+|qt_[a-z_]+|q[A-Z][A-Za-z]+|cups[A-Z][A-Za-z]+|ipp[A-Z][A-Za-z]+)\b' || true)
+    named=$(nm -C "$library" | grep -E '(^|[^A-Za-z0-9_])(Q[A-Z][A-Za-z0-9]+|qt_[a-z_]+|q[A-Z][A-Za-z]+|cups[A-Z][A-Za-z]+|ipp[A-Z][A-Za-z]+|ppd[A-Z][A-Za-z]+|http[A-Z][A-Za-z]+)\b' || true)
     if [ -n "$named" ]; then
         echo "core_names_no_toolkit: $(basename "$library") names toolkit symbols:" >&2
         echo "$named" | head -20 >&2
