@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -180,7 +181,9 @@ int main(int argc, char** argv)
     const double atOnceLayout = Seconds(atOnceStart, TClock::now());
     const int atOncePages = box.GetPageCount();
 
-    std::printf("window with %s (%lld bytes):\n", file.c_str(), static_cast<long long>(box.GetText().size()));
+    std::error_code sizeError;
+    std::printf("window with %s (%lld bytes):\n", file.c_str(),
+                static_cast<long long>(std::filesystem::file_size(file, sizeError)));
     std::printf("  start to first sheets painted   %8.3f s   (goal 0.200 s; layout %s)\n", firstSheets,
                 layingOutAtFirstSheets ? "still running" : "already done");
     std::printf("    of which: application and window %.3f s, reading FILE and the first layout step %.3f s\n",

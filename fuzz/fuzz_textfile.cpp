@@ -65,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.Finish(&fromPieces);
     FUZZ_CHECK(fromPieces == text);
     FUZZ_CHECK(pieces.TextBytes() == static_cast<std::int64_t>(text.size()));
+    // Counted without a text, the same pieces give the same figures.
+    TCrLfLines counted;
+    counted.Add(bytes.substr(0, first), nullptr);
+    counted.Add(bytes.substr(first, second - first), nullptr);
+    counted.Add(bytes.substr(second), nullptr);
+    counted.Finish(nullptr);
+    FUZZ_CHECK(counted.TextBytes() == pieces.TextBytes());
+    FUZZ_CHECK(counted.BytesTaken() == pieces.BytesTaken());
+    FUZZ_CHECK(counted.Ended() == pieces.Ended());
     const std::size_t nul = bytes.find('\0');
     FUZZ_CHECK(pieces.BytesTaken() == static_cast<std::int64_t>(nul == std::string_view::npos ? bytes.size() : nul));
 

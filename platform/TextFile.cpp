@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -123,6 +125,34 @@ void ReadInto(int descriptor, const std::string& subject, std::int64_t byteLimit
 
 } // namespace
 
+namespace {
+
+// Where the line content from `from` ends: at the first CR, LF or NUL, or the end of `bytes`.
+// Eight bytes are tested at a time (a word holds one of those bytes where XOR with it leaves a
+// zero byte), so that a long text is scanned at memory speed.
+std::size_t LineContentEnd(std::string_view bytes, std::size_t from)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const auto holdsZeroByte = [](std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
+    std::size_t at = from;
+    while (bytes.size() - at >= sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (holdsZeroByte(word) || holdsZeroByte(word ^ (kOnes * static_cast<unsigned char>(kCr))) ||
+            holdsZeroByte(word ^ (kOnes * static_cast<unsigned char>(kLf)))) {
+            break;
+        }
+        at += sizeof word;
+    }
+    while (at < bytes.size() && bytes[at] != kCr && bytes[at] != kLf && bytes[at] != '\0') {
+        ++at;
+    }
+    return at;
+}
+
+} // namespace
+
 void TCrLfLines::Emit(std::string_view bytes, AnsiString* text)
 {
     textBytes_ += static_cast<std::int64_t>(bytes.size());
@@ -131,8 +161,60 @@ void TCrLfLines::Emit(std::string_view bytes, AnsiString* text)
     }
 }
 
+void TCrLfLines::Count(std::string_view bytes)
+{
+    if (ended_ || bytes.empty()) {
+        return;
+    }
+    const void* const nul = std::memchr(bytes.data(), '\0', bytes.size());
+    const std::size_t limit =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) : bytes.size();
+    std::size_t start = 0;
+    if (limit > 0 && bytes[0] == kLf && lfClosesPair_) {
+        start = 1;
+    }
+    lfClosesPair_ = false;
+    // Every CR and every LF ends a line, but an LF right after a CR ends the CR's.
+    std::int64_t crs = 0;
+    std::int64_t lfs = 0;
+    std::int64_t pairs = 0;
+    const char* const regionStart = bytes.data() + start;
+    const char* const regionEnd = bytes.data() + limit;
+    for (const char* at = regionStart; at < regionEnd; ++at) {
+        at = static_cast<const char*>(std::memchr(at, kLf, static_cast<std::size_t>(regionEnd - at)));
+        if (at == nullptr) {
+            break;
+        }
+        ++lfs;
+        pairs += at > regionStart && at[-1] == kCr ? 1 : 0;
+    }
+    for (const char* at = regionStart; at < regionEnd; ++at) {
+        at = static_cast<const char*>(std::memchr(at, kCr, static_cast<std::size_t>(regionEnd - at)));
+        if (at == nullptr) {
+            break;
+        }
+        ++crs;
+    }
+    const auto regionBytes = static_cast<std::int64_t>(limit - start);
+    textBytes_ += regionBytes - crs - lfs + 2 * (crs + lfs - pairs);
+    if (regionBytes > 0) {
+        const char last = bytes[limit - 1];
+        lineOpen_ = last != kCr && last != kLf;
+        lfClosesPair_ = last == kCr;
+    }
+    if (nul != nullptr) {
+        ended_ = true;
+        lfClosesPair_ = false;
+    }
+    bytesTaken_ += static_cast<std::int64_t>(limit);
+}
+
 void TCrLfLines::Add(std::string_view bytes, AnsiString* text)
 {
+    if (text == nullptr) {
+        Count(bytes);
+        return;
+    }
     std::size_t at = 0;
     while (at < bytes.size() && !ended_) {
         const char byte = bytes[at];
@@ -154,10 +236,7 @@ void TCrLfLines::Add(std::string_view bytes, AnsiString* text)
             continue;
         }
         // A run of line content goes over at once.
-        std::size_t runEnd = at + 1;
-        while (runEnd < bytes.size() && bytes[runEnd] != kCr && bytes[runEnd] != kLf && bytes[runEnd] != '\0') {
-            ++runEnd;
-        }
+        const std::size_t runEnd = LineContentEnd(bytes, at + 1);
         Emit(bytes.substr(at, runEnd - at), text);
         lineOpen_ = true;
         at = runEnd;

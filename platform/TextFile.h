@@ -30,6 +30,8 @@ public:
 
 private:
     void Emit(std::string_view bytes, AnsiString* text);
+    // Add without a text: the line ends counted at memchr's speed, the same figures.
+    void Count(std::string_view bytes);
 
     bool lfClosesPair_ = false;
     bool lineOpen_ = false;

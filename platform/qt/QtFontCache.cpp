@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 
 #include "platform/ByteText.h"
@@ -172,32 +173,43 @@ std::int32_t TQtFont::PairAdjustment(const TCharacter& first, const TCharacter& 
     return *entry;
 }
 
-TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16string& word,
-                                       const std::vector<std::int32_t>& alone64)
+TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16string& word)
 {
     if (const auto found = words_.find(bytes); found != words_.end()) {
         return found->second;
     }
+    if (words_.size() >= kKeptWords) {
+        words_.clear();
+        ownWidths_.clear();
+    }
     TWordShape shape = TWordShape::kCharacterByCharacter;
     if (!shaping_->ShapesCharacterByCharacter(word)) {
-        // A ligature or another form: its sums hold if Qt measures every start of the word so.
-        shape = TWordShape::kSummedWidths;
-        std::int64_t sum64 = 0;
+        // A ligature or another form: the word's characters take what Qt measures each start
+        // of the word to grow by, where that is a whole number of 1/64 pixel, never negative.
+        shape = TWordShape::kOwnWidths;
+        std::vector<std::int32_t> own64;
+        std::int32_t before64 = 0;
         for (std::size_t length = 1; length <= word.size(); ++length) {
-            sum64 += alone64[length - 1];
-            const double measured64 =
-                metrics_.horizontalAdvance(QString::fromStdU16String(word.substr(0, length))) * 64.0;
-            if (measured64 != static_cast<double>(sum64)) {
+            const std::int32_t measured64 = Advance64(metrics_, QString::fromStdU16String(word.substr(0, length)));
+            if (measured64 < before64) {
                 shape = TWordShape::kWhole;
                 break;
             }
+            own64.push_back(measured64 - before64);
+            before64 = measured64;
         }
-    }
-    if (words_.size() >= kKeptWords) {
-        words_.clear();
+        if (shape == TWordShape::kOwnWidths) {
+            ownWidths_.insert_or_assign(std::string(bytes), std::move(own64));
+        }
     }
     words_.emplace(std::string(bytes), shape);
     return shape;
+}
+
+const std::vector<std::int32_t>* TQtFont::OwnWidths(std::string_view bytes) const
+{
+    const auto found = ownWidths_.find(bytes);
+    return found != ownWidths_.end() ? &found->second : nullptr;
 }
 
 template <typename Visit, typename EndWord>
@@ -206,15 +218,15 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
     const TCharacter* previous = nullptr;
     std::size_t wordStart = 0;
     word_.clear();
-    wordAlone64_.clear();
+    wordOffsets_.clear();
     const auto wordEnds = [&](std::size_t wordEnd) {
         if (word_.empty()) {
             return true;
         }
         const std::string_view wordBytes = bytes.substr(wordStart, wordEnd - wordStart);
-        const bool taken = endWord(WordShape(wordBytes, word_, wordAlone64_), wordBytes, word_);
+        const bool taken = endWord(WordShape(wordBytes, word_), wordBytes, word_, wordOffsets_);
         word_.clear();
-        wordAlone64_.clear();
+        wordOffsets_.clear();
         return taken;
     };
     bool summable = true;
@@ -242,11 +254,9 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
         } else {
             if (startsWord) {
                 wordStart = offset;
-                wordAlone64_.push_back(character.advance64);
-            } else {
-                wordAlone64_.push_back(static_cast<std::int32_t>(entry64));
             }
             word_.push_back(character.character);
+            wordOffsets_.push_back(offset);
         }
         visit(character, static_cast<std::int32_t>(entry64), adjustment64, offset, characterBytes, startsWord);
         previous = &character;
@@ -278,7 +288,18 @@ bool TQtFont::KernedAdvances(std::string_view bytes, std::int32_t* advances64)
             advances64[offset] = entry64;
             std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
         },
-        [](TWordShape shape, std::string_view, const std::u16string&) { return shape != TWordShape::kWhole; });
+        [this, advances64](TWordShape shape, std::string_view wordBytes, const std::u16string&,
+                           const std::vector<std::size_t>& offsets) {
+            if (shape != TWordShape::kOwnWidths) {
+                return shape == TWordShape::kCharacterByCharacter;
+            }
+            // The first character keeps its pair's adjustment with what comes before the word.
+            const std::vector<std::int32_t>& own64 = *OwnWidths(wordBytes);
+            for (std::size_t index = 1; index < offsets.size(); ++index) {
+                advances64[offsets[index]] = own64[index];
+            }
+            return true;
+        });
 }
 
 const TQtFont::TShapedWord& TQtFont::ShapedWord(std::string_view bytes, const std::u16string& word)
@@ -331,6 +352,7 @@ bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph
     // shapes it alone, from where its first character's glyph would stand.
     std::size_t wordGlyph = 0;
     std::int32_t wordStartAdjustment64 = 0;
+    std::int64_t wordEntry64 = 0;
     bool joinedTexts = false;
     if (texts != nullptr) {
         texts->clear();
@@ -342,6 +364,7 @@ bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph
             if (startsWord) {
                 wordGlyph = glyphs.size();
                 wordStartAdjustment64 = adjustment64;
+                wordEntry64 = width64 + entry64;
             }
             glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
                                           static_cast<std::int32_t>(width64 + adjustment64), character.advance64,
@@ -351,19 +374,21 @@ bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph
             }
             width64 += entry64;
         },
-        [&](TWordShape shape, std::string_view wordBytes, const std::u16string& word) {
+        [&](TWordShape shape, std::string_view wordBytes, const std::u16string& word, const std::vector<std::size_t>&) {
             if (shape == TWordShape::kCharacterByCharacter) {
                 return true;
             }
             // The word's first glyph may be another than its first character's: it is taken
             // only where the space before it kerns nothing.
-            if (shape != TWordShape::kSummedWidths || wordStartAdjustment64 != 0) {
+            if (shape != TWordShape::kOwnWidths || wordStartAdjustment64 != 0) {
                 return false;
             }
             const TShapedWord& shaped = ShapedWord(wordBytes, word);
             if (shaped.glyphs.empty()) {
                 return false;
             }
+            const std::vector<std::int32_t>& own64 = *OwnWidths(wordBytes);
+            width64 = std::accumulate(own64.begin() + 1, own64.end(), wordEntry64);
             const std::int32_t wordX64 = glyphs[wordGlyph].x64;
             glyphs.resize(wordGlyph);
             for (TPlacedGlyph glyph : shaped.glyphs) {

@@ -92,9 +92,14 @@ private:
     // The adjustment of the pair `first`, `second` (1/64 pixel), kNotSummable where Qt's
     // measure of the pair is no whole number of 1/64 pixels.
     std::int32_t PairAdjustment(const TCharacter& first, const TCharacter& second);
-    enum class TWordShape : std::uint8_t { kCharacterByCharacter, kSummedWidths, kWhole };
+    // How a word shapes: character by character (its entries are the characters' and pairs'),
+    // otherwise with widths of its own (what Qt measures each start of the word to grow by),
+    // or measured whole only.
+    enum class TWordShape : std::uint8_t { kCharacterByCharacter, kOwnWidths, kWhole };
     // How the word `bytes`, of the characters `word`, shapes; measured once and kept.
-    TWordShape WordShape(std::string_view bytes, const std::u16string& word, const std::vector<std::int32_t>& alone64);
+    TWordShape WordShape(std::string_view bytes, const std::u16string& word);
+    // The widths of its own of a word that has them (OwnWidths), entry by character.
+    const std::vector<std::int32_t>* OwnWidths(std::string_view bytes) const;
 
     // Text in this font is UTF-8 (its character set is UTF8_CHARSET), else code page 932.
     bool utf8_ = false;
@@ -132,8 +137,9 @@ private:
     };
     const TShapedWord& ShapedWord(std::string_view bytes, const std::u16string& word);
     std::unordered_map<std::string, TShapedWord, TWordHash, std::equal_to<>> shapedWords_;
+    std::unordered_map<std::string, std::vector<std::int32_t>, TWordHash, std::equal_to<>> ownWidths_;
     std::u16string word_;
-    std::vector<std::int32_t> wordAlone64_;
+    std::vector<std::size_t> wordOffsets_;
 };
 
 // The fonts used last, keyed by what makes the Qt font: name, pixel size, style and pitch.
