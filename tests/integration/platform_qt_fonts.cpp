@@ -7,10 +7,14 @@
 #include <QFontMetricsF>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "platform/ByteText.h"
 #include "platform/Printer.h"
 #include "platform/TextDevice.h"
 #include "platform/qt/QtBridge.h"
@@ -157,4 +161,35 @@ TEST(QtTextDevice, PdfOutputDrawsTheMeasuredAdvances)
         // The canvas origin is the printable corner, 50 pixels in from the paper's edge.
         EXPECT_NEAR(words[index].xMinPoints * pixelsPerPoint, 350, 1.0) << testCase.text;
     }
+}
+
+// A long session changes font and size again and again: the fonts kept for measuring (each
+// with its table of character advances) and Qt's engines behind them stay bounded, so the
+// heap after two thousand changes is where it was after the first thousand, give or take
+// Qt's own cache, which it empties in steps. Kerning, fallback characters, controls and
+// bytes that are no character are measured with each font.
+TEST(QtFontCache, MemoryStaysFlatOverAThousandChangesOfFontAndSize)
+{
+    const std::unique_ptr<TTextDevice> device = MakeQtTextDevice();
+    const char* const faces[] = {"ＭＳ ゴシック", "ＭＳ 明朝", "DejaVu Sans", "IPAPGothic"};
+    const std::string text = Utf8ToCp932("漢字 AVAST ∑ ") + "\x80\x13\xF0\x40";
+    const auto heapBytes = [] { return static_cast<long long>(mallinfo2().uordblks); };
+    long long afterWarmUp = 0;
+    long long largestGrowth = 0;
+    for (int change = 1; change <= 2000; ++change) {
+        TFont font;
+        font.SetPixelsPerInch(600);
+        font.SetName(Utf8ToCp932(faces[change % 4]));
+        font.SetSize(1 + change % 250);
+        font.SetStyle(change % 3 == 0 ? fsBold : 0);
+        ASSERT_GT(device->TextExtent(font, text).cx, 0);
+        if (change == 1000) {
+            afterWarmUp = heapBytes();
+        } else if (change > 1000) {
+            largestGrowth = std::max(largestGrowth, heapBytes() - afterWarmUp);
+        }
+    }
+    // A cache that kept every font it made (4096 instead of the few used last) grows by about
+    // ten megabytes here.
+    EXPECT_LT(largestGrowth, 4LL << 20) << "the heap grew by " << largestGrowth << " bytes";
 }
