@@ -499,6 +499,9 @@ void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
     if (loaded.invalidBytes > 0) {
         notices.push_back(InvalidBytesNotice(loaded));
     }
+    if (const std::string nul = NulByteNotice(loaded); !nul.empty()) {
+        notices.push_back(nul);
+    }
     if (loaded.codePage == TCodePage::cpUtf8) {
         // Read from the box: the text was moved into it.
         constexpr std::size_t kNamedMissing = 8;

@@ -288,6 +288,8 @@ private:
     int printStartCopies_ = 1;
     int handlerDepth_ = 0;
     bool busy_ = false;
+    // A close asked for while work ran: the window closes when the work has stopped.
+    bool closeAfterWork_ = false;
     bool cancelRequested_ = false;
     // The control that had the focus when long work turned the controls off: it gets it back.
     QPointer<QWidget> focusBeforeWork_;

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -454,12 +455,18 @@ void TForm1::EndWork()
     }
     focusBeforeWork_ = nullptr;
     busy_ = false;
+    if (closeAfterWork_) {
+        closeAfterWork_ = false;
+        // After the handler that ran the work has returned, not inside it.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // Closing during a print stops it first; the window closes once the job is discarded.
     if (busy_) {
+        closeAfterWork_ = true;
         CancelWork();
         event->ignore();
         return;

@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +24,8 @@
 #include "platform/PrinterSelection.h"
 #include "platform/TextInput.h"
 #include "platform/Utf8Text.h"
+#include "platform/print/EmbeddedPdfPrinter.h"
+#include "platform/qt/QtBridge.h"
 #include "platform/qt/QtFontCoverage.h"
 #include "preview/PrevBox.h"
 
@@ -72,6 +78,7 @@ public:
             Printer().SetJobOptions(commandLine_.job.queueOptions);
             box = std::make_unique<TPreviewBox>(nullptr);
             ApplyPreviewSettings(*box, commandLine_.settings);
+            WarnOfUnknownFace();
         } catch (const ECommandLineError& error) {
             Say(OneLine(error.what()));
             return kExitCommandLineError;
@@ -147,10 +154,64 @@ private:
     // Before anything is laid out; the printer refuses again when the file appears meanwhile.
     void RefuseExistingOutput() const
     {
-        if (commandLine_.outputPath && !toStandardOutput_ && !commandLine_.force &&
-            QFileInfo::exists(QString::fromStdString(*commandLine_.outputPath))) {
-            throw EPrinterError("the PDF file \"" + *commandLine_.outputPath +
-                                "\" exists already and is kept (--force replaces it)");
+        if (!commandLine_.outputPath || toStandardOutput_) {
+            return;
+        }
+        for (const std::string& file : commandLine_.files) {
+            RefuseInputAsOutput(file);
+        }
+        const std::string& path = *commandLine_.outputPath;
+        std::string refusal = PdfOutputRefusal(path, commandLine_.force);
+        if (refusal.empty()) {
+            return;
+        }
+        // A line on standard error goes on after the program's name in lower case.
+        if (refusal.rfind("The ", 0) == 0) {
+            refusal[0] = 't';
+        }
+        // Only a regular file is ever replaced, and then only when asked.
+        const bool replaceable = !commandLine_.force && PdfOutputRefusal(path, true).empty();
+        throw EPrinterError(refusal + (replaceable ? " (--force replaces it)" : ""));
+    }
+
+    // A face asked for by --font that no installed face answers to prints in another one:
+    // it is said which.
+    void WarnOfUnknownFace()
+    {
+        if (!commandLine_.settings.font) {
+            return;
+        }
+        const QString asked = QString::fromStdString(commandLine_.settings.font->face);
+        const QStringList families = QFontDatabase::families();
+        const auto known = [&families](const QString& family) {
+            return families.contains(family, Qt::CaseInsensitive);
+        };
+        if (known(asked)) {
+            return;
+        }
+        for (const QString& substitute : QFont::substitutes(asked)) {
+            if (known(substitute)) {
+                return;
+            }
+        }
+        QFont font(asked);
+        const QString used = FamilyOf(QRawFont::fromFont(font));
+        Say("warning: --font: no face \"" + EscapedName(asked.toStdString()) + "\" is installed: \"" +
+            EscapedName(used.toStdString()) + "\" is used");
+    }
+
+    // The text being printed is never the file its PDF replaces (links followed).
+    void RefuseInputAsOutput(const std::string& file) const
+    {
+        if (!commandLine_.outputPath || toStandardOutput_ || file == "-") {
+            return;
+        }
+        struct stat input {};
+        struct stat output {};
+        if (::stat(file.c_str(), &input) == 0 && ::stat(commandLine_.outputPath->c_str(), &output) == 0 &&
+            input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
+            throw EPrinterError("the PDF file \"" + EscapedName(*commandLine_.outputPath) +
+                                "\" cannot be written: it is the text being printed, which is kept");
         }
     }
 
@@ -159,10 +220,14 @@ private:
         const bool standardInput = file == "-";
         const std::string shownName = EscapedName(standardInput ? std::string(kStandardInputName) : file);
         try {
+            RefuseInputAsOutput(file);
             const TTextEncoding encoding = commandLine_.settings.encoding;
             TBoxText loaded = standardInput ? ReadEncodedStandardInput(encoding) : LoadEncodedTextFile(file, encoding);
             if (loaded.invalidBytes > 0) {
                 Say(shownName + ": warning: " + InvalidBytesWarning(loaded));
+            }
+            if (const std::string nul = NulByteWarning(loaded); !nul.empty()) {
+                Say(shownName + ": warning: " + nul);
             }
             if (loaded.codePage == TCodePage::cpUtf8) {
                 const std::vector<char32_t> missing = CharactersWithoutOutlineFace(loaded.text, kNamedMissing);

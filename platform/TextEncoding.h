@@ -41,6 +41,9 @@ struct TBoxText {
     // page 932 does (each is drawn as U+FFFD), and counts them; EUC-JP, UTF-16 and UTF-32 give
     // U+FFFD for each (in UTF-16 and UTF-32 for each unit). Code page 932 text counts none.
     std::int64_t invalidBytes = 0;
+    // The input's bytes before the NUL byte that ended the text (nothing after it is read),
+    // or -1 when no NUL did.
+    std::int64_t bytesBeforeNul = -1;
 };
 
 // `bytes` for the component. Code page 932 input stays byte for byte as it is, in a code page

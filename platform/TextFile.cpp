@@ -346,7 +346,7 @@ std::string FileStart(const std::string& path, std::size_t maxBytes)
     return start;
 }
 
-AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes)
+AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes, std::int64_t* bytesBeforeNul)
 {
     maxTextBytes = std::clamp<std::int64_t>(maxTextBytes, 0, kMaxTextBytes);
     const TFileDescriptor file(OpenTextFile(path, maxTextBytes));
@@ -372,14 +372,21 @@ AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes)
     if (lines.TextBytes() != measure.TextBytes()) {
         ThrowCannotRead(subject, "The file changed while it was read");
     }
+    if (bytesBeforeNul != nullptr) {
+        *bytesBeforeNul = measure.Ended() ? measure.BytesTaken() : -1;
+    }
     return text;
 }
 
-AnsiString ReadTextStream(int descriptor, const std::string& name, std::int64_t maxTextBytes)
+AnsiString ReadTextStream(int descriptor, const std::string& name, std::int64_t maxTextBytes,
+                          std::int64_t* bytesBeforeNul)
 {
     maxTextBytes = std::clamp<std::int64_t>(maxTextBytes, 0, kMaxTextBytes);
     TCrLfLines lines;
     AnsiString text;
     ReadInto(descriptor, name, maxTextBytes + 1, maxTextBytes, lines, &text);
+    if (bytesBeforeNul != nullptr) {
+        *bytesBeforeNul = lines.Ended() ? lines.BytesTaken() : -1;
+    }
     return text;
 }

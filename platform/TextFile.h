@@ -53,7 +53,10 @@ AnsiString TextWithCrLfLines(std::string_view bytes);
 // "ファイル <path> は開けません" (with the reason on a second line) when it cannot be opened
 // or is no regular file, and EFOpenError naming the file when it cannot be read or is too large.
 // `maxTextBytes` is the limit for the file and its text (at most kMaxTextBytes).
-AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes = kMaxTextBytes);
+// `bytesBeforeNul`, when given, receives how many of the file's bytes come before the NUL
+// byte that ended the text, or -1 when none did.
+AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes = kMaxTextBytes,
+                        std::int64_t* bytesBeforeNul = nullptr);
 
 // The bytes of a regular file as they are, with LoadTextFile's refusals and messages; for a
 // text whose lines cannot be split before it is converted (UTF-16, UTF-32).
@@ -65,4 +68,5 @@ std::string FileStart(const std::string& path, std::size_t maxBytes);
 // A stream that cannot be read twice (standard input), read once from where it stands into
 // the same text LoadTextFile makes: lines ending in CR LF, up to the first NUL, the limit
 // checked as it is read. `name` is the subject of its messages ("標準入力").
-AnsiString ReadTextStream(int descriptor, const std::string& name, std::int64_t maxTextBytes = kMaxTextBytes);
+AnsiString ReadTextStream(int descriptor, const std::string& name, std::int64_t maxTextBytes = kMaxTextBytes,
+                          std::int64_t* bytesBeforeNul = nullptr);

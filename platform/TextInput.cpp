@@ -45,12 +45,19 @@ TBoxText LoadEncodedTextFile(const std::string& path, TTextEncoding encoding)
             return Checked(std::move(converted), name);
         }
     }
-    return Converted(LoadTextFile(path), encoding, name);
+    std::int64_t bytesBeforeNul = -1;
+    TBoxText converted = Converted(LoadTextFile(path, kMaxTextBytes, &bytesBeforeNul), encoding, name);
+    converted.bytesBeforeNul = bytesBeforeNul;
+    return converted;
 }
 
 TBoxText ReadEncodedStandardInput(TTextEncoding encoding)
 {
-    return Converted(ReadTextStream(STDIN_FILENO, kStandardInputText), encoding, kStandardInputText);
+    std::int64_t bytesBeforeNul = -1;
+    TBoxText converted = Converted(ReadTextStream(STDIN_FILENO, kStandardInputText, kMaxTextBytes, &bytesBeforeNul),
+                                   encoding, kStandardInputText);
+    converted.bytesBeforeNul = bytesBeforeNul;
+    return converted;
 }
 
 std::string InvalidBytesNotice(const TBoxText& text)
@@ -60,6 +67,22 @@ std::string InvalidBytesNotice(const TBoxText& text)
     }
     return std::string(TextEncodingName(text.readAs)) + " として読めない " + std::to_string(text.invalidBytes) +
            " バイトを「\uFFFD」で表示します";
+}
+
+std::string NulByteWarning(const TBoxText& text)
+{
+    if (text.bytesBeforeNul < 0) {
+        return {};
+    }
+    return "text after byte " + std::to_string(text.bytesBeforeNul) + " is not shown: it follows a NUL byte";
+}
+
+std::string NulByteNotice(const TBoxText& text)
+{
+    if (text.bytesBeforeNul < 0) {
+        return {};
+    }
+    return std::to_string(text.bytesBeforeNul) + " バイト目より後は NUL バイトの後にあるため表示しません";
 }
 
 std::string InvalidBytesWarning(const TBoxText& text)

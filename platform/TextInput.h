@@ -21,3 +21,10 @@ TBoxText ReadEncodedStandardInput(TTextEncoding encoding);
 std::string InvalidBytesNotice(const TBoxText& text);
 // The same in English, for a warning line on standard error.
 std::string InvalidBytesWarning(const TBoxText& text);
+
+// For people, when a NUL byte ended the text: what follows it is not shown or printed. The
+// input's bytes before the NUL are N of "text after byte N" (English, for standard error);
+// empty when no NUL ended the text.
+std::string NulByteWarning(const TBoxText& text);
+// The same in Japanese, for the window's notice.
+std::string NulByteNotice(const TBoxText& text);

@@ -3,8 +3,8 @@
 # program needs, `deps.sh test` that and what the tests need besides (a CUPS scheduler to print
 # through, poppler's PDF tools, qpdf, mupdf's tools, Ghostscript, node and npm, the Unicode
 # Character Database, the faces the PDF tests print besides the IPA fonts, a virtual X server,
-# locales, Clang with libFuzzer, and for the package test the desktop-entry checker, man and
-# dpkg-shlibdeps).
+# locales, Clang with libFuzzer, exFAT through FUSE for the output-path test, and for the
+# package test the desktop-entry checker, man and dpkg-shlibdeps).
 set -euo pipefail
 
 packages=(
@@ -20,7 +20,7 @@ case "${1:-run}" in
   run) ;;
   test) packages+=(desktop-file-utils man-db dpkg-dev cups poppler-utils qpdf mupdf-tools ghostscript unicode-data fonts-dejavu-extra fonts-urw-base35
                    fonts-noto-color-emoji
-                   xvfb xauth locales clang libclang-rt-14-dev python3)
+                   xvfb xauth locales clang libclang-rt-14-dev python3 exfatprogs exfat-fuse fuse3)
         # pdf.js, the text reader the tests run under node, comes from npm into the build
         # folder; node and npm from Debian where the machine has none of its own.
         command -v node >/dev/null || packages+=(nodejs)

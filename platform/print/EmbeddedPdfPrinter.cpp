@@ -1,7 +1,12 @@
 // The built-in PDF printer: A4 or another of its paper sizes at 600 pixels per inch, each job
 // a new PDF file in a folder or one given file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
 
 #include <cerrno>
 #include <cmath>
@@ -101,6 +106,168 @@ bool IsFolder(const std::string& path)
 {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// What is at the path a job's file is written to, its symbolic links followed: the file to
+// write (the path itself or the last target of its links) and, when it exists, its status.
+struct TOutputPlace {
+    std::string path;
+    bool exists = false;
+    struct stat status {};
+};
+
+std::string SystemReason(int error)
+{
+    return std::strerror(error);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+TOutputPlace ResolveOutputPlace(const std::string& path)
+{
+    std::string current = path;
+    // As many links as the system follows itself before it gives ELOOP.
+    for (int hop = 0; hop <= 40; ++hop) {
+        TOutputPlace place;
+        place.path = current;
+        if (::lstat(current.c_str(), &place.status) != 0) {
+            // Nothing there, or a folder on the way that is none: the job's folder is checked
+            // when it begins.
+            if (errno == ENOENT || errno == ENOTDIR) {
+                return place;
+            }
+            throw EPrinterError("Cannot write the PDF file \"" + path + "\": " + SystemReason(errno));
+        }
+        if (!S_ISLNK(place.status.st_mode)) {
+            place.exists = true;
+            return place;
+        }
+        std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
+        if (length < 0) {
+            throw EPrinterError("Cannot write the PDF file \"" + path + "\": " + SystemReason(errno));
+        }
+        const std::string linked(target.data(), static_cast<std::size_t>(length));
+        current = !linked.empty() && linked.front() == '/' ? linked : PathIn(FolderOf(current), linked);
+    }
+    throw EPrinterError("Cannot write the PDF file \"" + path + "\": " + SystemReason(ELOOP));
+}
+
+// Why the job's file may not go to `place` (asked for as `path`), empty when it may: only a
+// regular file is ever replaced, and only when asked.
+std::string Refusal(const std::string& path, const TOutputPlace& place, bool replaceExisting)
+{
+    if (!place.exists) {
+        return {};
+    }
+    if (S_ISDIR(place.status.st_mode)) {
+        return "The PDF file \"" + path + "\" cannot be written: it is a folder";
+    }
+    if (!S_ISREG(place.status.st_mode)) {
+        return "The PDF file \"" + path +
+               "\" cannot be written: it is not a regular file (a device, a pipe or a socket)";
+    }
+    if (!replaceExisting) {
+        return "The PDF file \"" + path + "\" exists already and is kept";
+    }
+    return {};
+}
+
+// The process's file mode creation mask, which a new file's mode follows.
+mode_t CreationMask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Whether `error` from link() says the file system has no hard links (exFAT, vfat: EPERM).
+bool NoHardLinks(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV;
+}
+
+// `from` copied into a file made at `to` that did not exist (never replacing one that appeared
+// meanwhile), with the mode a new file gets; the error number, 0 on success. A copy that
+// fails goes again.
+int CopyToNewFile(const std::string& from, const std::string& to)
+{
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        return errno;
+    }
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (target < 0) {
+        const int error = errno;
+        ::close(source);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        for (ssize_t written = 0; written < got && error == 0;) {
+            const ssize_t put = ::write(target, buffer.data() + written, static_cast<std::size_t>(got - written));
+            if (put < 0 && errno != EINTR) {
+                error = errno;
+            } else if (put > 0) {
+                written += put;
+            }
+        }
+        if (error != 0) {
+            break;
+        }
+    }
+    if (error == 0 && ::fsync(target) != 0 && errno != EINVAL) {
+        error = errno;
+    }
+    if (::close(target) != 0 && error == 0) {
+        error = errno;
+    }
+    ::close(source);
+    if (error != 0) {
+        ::unlink(to.c_str());
+    }
+    return error;
+}
+
+// Gives the finished file at `temporaryPath` the name `path` that no file has: a hard link, or
+// on a file system without them an exclusive create and a copy; never replaces a file. The
+// error number, EEXIST when the name is taken, 0 on success.
+int PublishNew(const std::string& temporaryPath, const std::string& path)
+{
+    // A new file's mode is 0666 less the creation mask, as for any file a program makes; the
+    // job's file was private while it was written. A file system without modes keeps its own.
+    ::chmod(temporaryPath.c_str(), 0666 & ~CreationMask());
+    if (::link(temporaryPath.c_str(), path.c_str()) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    return NoHardLinks(error) ? CopyToNewFile(temporaryPath, path) : error;
 }
 
 class TEmbeddedPdfPrinter final : public TPdfPrinter {
@@ -209,11 +376,9 @@ protected:
                 throw EPrinterError("Cannot create the folder \"" + target_.folder + "\" for the PDF file printer");
             }
         }
-        if (!target_.filePath.empty()) {
-            RequireWritableTarget();
-        }
+        const std::string jobFolder = target_.filePath.empty() ? target_.folder : RequireWritableTarget();
         jobStem_ = SanitisedFileStem(jobName);
-        const std::string fileTemplate = PathIn(target_.folder, ".print-job-XXXXXX.pdf.part");
+        const std::string fileTemplate = PathIn(jobFolder, ".print-job-XXXXXX.pdf.part");
         if (copiedFigures_) {
             // The paper of the printer whose figures it took, at that printer's resolution.
             const TPrinterFigures& figures = *copiedFigures_;
@@ -244,49 +409,70 @@ protected:
     }
 
 private:
-    // Fails before any page is drawn when the one file cannot be written.
-    void RequireWritableTarget() const
+    // Fails before any page is drawn when the one file cannot be written; the folder the job's
+    // file is written in, beside the file it becomes (the last target of a link), so that
+    // it takes that file's place in one step.
+    std::string RequireWritableTarget() const
     {
-        if (!IsFolder(target_.folder)) {
-            throw EPrinterError("Cannot write the PDF file \"" + target_.filePath + "\": the folder \"" +
-                                target_.folder + "\" does not exist");
+        const TOutputPlace place = ResolveOutputPlace(target_.filePath);
+        const std::string refusal = Refusal(target_.filePath, place, target_.replaceExisting);
+        if (!refusal.empty()) {
+            throw EPrinterError(refusal);
         }
-        struct stat existing {};
-        if (::stat(target_.filePath.c_str(), &existing) == 0 &&
-            (!target_.replaceExisting || S_ISDIR(existing.st_mode))) {
-            throw EPrinterError("The PDF file \"" + target_.filePath + "\" exists already and is kept");
+        const std::string folder = FolderOf(place.path);
+        if (!IsFolder(folder)) {
+            throw EPrinterError("Cannot write the PDF file \"" + target_.filePath + "\": the folder \"" + folder +
+                                "\" does not exist");
         }
+        return folder;
     }
 
-    // The one file: a hard link fails when the name is taken (kept, as for a file made
-    // meanwhile by someone else); a rename replaces it in one step.
+    // The one file: written through a symbolic link, new where nothing is, a regular file
+    // replaced in one step (keeping its mode) only when asked; whatever else is there is kept.
     std::string PublishAsTarget(const std::string& temporaryPath) const
     {
         const std::string& path = target_.filePath;
-        const int published = target_.replaceExisting ? ::rename(temporaryPath.c_str(), path.c_str())
-                                                      : ::link(temporaryPath.c_str(), path.c_str());
-        if (published != 0) {
-            const std::string reason =
-                errno == EEXIST ? std::string("it exists already and is kept") : std::string(std::strerror(errno));
+        const auto fail = [&](const std::string& reason) {
             throw EPrinterError("Cannot write the PDF file \"" + path + "\" of the " + Name() + ": " + reason);
+        };
+        if (temporaryPath.empty()) {
+            fail("the job's file was lost");
+        }
+        const TOutputPlace place = ResolveOutputPlace(path);
+        const std::string refusal = Refusal(path, place, target_.replaceExisting);
+        if (!refusal.empty()) {
+            throw EPrinterError(refusal);
+        }
+        if (!place.exists) {
+            const int error = PublishNew(temporaryPath, place.path);
+            if (error != 0) {
+                fail(error == EEXIST ? std::string("it exists already and is kept") : SystemReason(error));
+            }
+            return path;
+        }
+        ::chmod(temporaryPath.c_str(), place.status.st_mode & 07777);
+        if (::rename(temporaryPath.c_str(), place.path.c_str()) != 0) {
+            fail(SystemReason(errno));
         }
         return path;
     }
 
-    // Gives the finished file the job's name, never replacing a file that exists: a hard
-    // link fails when the name is taken, so a file made meanwhile by someone else is safe.
+    // Gives the finished file the job's name, never replacing a file that exists: a hard link
+    // (or, without hard links, an exclusive create) fails when the name is taken, so a file
+    // made meanwhile by someone else is safe.
     std::string PublishFile(const std::string& temporaryPath) const
     {
         for (int attempt = 1; attempt < 10000; ++attempt) {
             const std::string fileName =
                 attempt == 1 ? jobStem_ + ".pdf" : jobStem_ + " (" + std::to_string(attempt) + ").pdf";
             const std::string path = PathIn(target_.folder, fileName);
-            if (::link(temporaryPath.c_str(), path.c_str()) == 0) {
+            const int error = temporaryPath.empty() ? ENOENT : PublishNew(temporaryPath, path);
+            if (error == 0) {
                 return path;
             }
-            if (errno != EEXIST) {
-                const std::string reason = std::strerror(errno);
-                throw EPrinterError("Cannot write the PDF file \"" + path + "\" of the " + Name() + ": " + reason);
+            if (error != EEXIST) {
+                throw EPrinterError("Cannot write the PDF file \"" + path + "\" of the " + Name() + ": " +
+                                    SystemReason(error));
             }
         }
         throw EPrinterError("Cannot find a free file name for \"" + jobStem_ + ".pdf\" in \"" + target_.folder + "\"");
@@ -328,6 +514,15 @@ private:
 };
 
 } // namespace
+
+std::string PdfOutputRefusal(const std::string& outputPath, bool replaceExisting)
+{
+    try {
+        return Refusal(outputPath, ResolveOutputPlace(outputPath), replaceExisting);
+    } catch (const EPrinterError& error) {
+        return error.what();
+    }
+}
 
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder, std::unique_ptr<TPrintFonts> fonts)
 {

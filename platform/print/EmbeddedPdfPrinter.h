@@ -25,12 +25,19 @@ struct TEmbeddedPdfMetrics {
 // (".profile") or has none stays whole.
 std::string PdfFileStem(const std::string& jobName);
 
+// Why a job's PDF file may not be written to `outputPath`, empty when it may: only a regular
+// file is replaced, and only when `replaceExisting`; folders, devices, pipes and sockets never
+// are. A symbolic link is followed to the file it names, which the job writes.
+std::string PdfOutputRefusal(const std::string& outputPath, bool replaceExisting);
+
 // The built-in PDF printer writing each job to a new PDF file in `outputFolder`, made when it
 // does not exist.
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder, std::unique_ptr<TPrintFonts> fonts);
-// The same printer writing each job to exactly `outputPath`, whose folder must exist. A file
-// that exists there is kept and the job fails with EPrinterError naming it, unless
-// `replaceExisting`: then the finished job takes its place in one step.
+// The same printer writing each job to exactly `outputPath`, whose folder must exist, through
+// its symbolic links. A file that exists there is kept and the job fails with EPrinterError
+// naming it, unless `replaceExisting` and it is a regular file: then the finished job takes its
+// place in one step and keeps its mode. New files get 0666 less the creation mask; where the
+// file system has no hard links, a new file is made exclusively and the job copied into it.
 std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting,
                                                      std::unique_ptr<TPrintFonts> fonts);
 // The same printer writing to exactly `outputPath`, on the paper and at the resolution of

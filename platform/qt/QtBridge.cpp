@@ -23,6 +23,17 @@ QString TextToQString(std::string_view bytes, TCodePage codePage)
     return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
 }
 
+bool IsBoxFace(const QRawFont& face)
+{
+    return !face.isValid() || (face.fontTable("head").isEmpty() && face.fontTable("cmap").isEmpty() &&
+                               face.supportsCharacter(QChar(0xFFFF)));
+}
+
+QString FamilyOf(const QRawFont& face)
+{
+    return IsBoxFace(face) ? QString() : face.familyName();
+}
+
 AnsiString QStringToCp932(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();

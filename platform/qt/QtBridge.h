@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QMouseEvent>
+#include <QRawFont>
 #include <QString>
 
 #include <optional>
@@ -22,6 +23,13 @@ inline QString TextToQString(std::string_view bytes, const TFont& font)
     return TextToQString(bytes, CodePageOfCharset(font.Charset()));
 }
 AnsiString QStringToCp932(const QString& text);
+
+// Whether `face` is Qt's face of empty boxes, which it draws characters with that no installed
+// face has (and every character where fontconfig finds no font at all): it has no tables and
+// no family, whose query crashes, and claims every character, U+FFFF too.
+bool IsBoxFace(const QRawFont& face);
+// The face's family, empty for the face of boxes.
+QString FamilyOf(const QRawFont& face);
 
 // The Qt font that renders and measures `font` at its pixel height (its em in pixels),
 // the face name decoded from code page 932 (substitutions then map Windows names).

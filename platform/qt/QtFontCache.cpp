@@ -7,8 +7,6 @@
 #include <QString>
 #include <QTextLayout>
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -78,14 +76,6 @@ std::int32_t Advance64(const QFontMetricsF& metrics, const QString& text)
     return static_cast<std::int32_t>(whole);
 }
 
-// Whether fontconfig, which Qt finds its faces through, knows any font file at all.
-bool FontconfigHasFonts()
-{
-    const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
-    const FcFontSet* applicationFonts = FcConfigGetFonts(nullptr, FcSetApplication);
-    return (fonts != nullptr && fonts->nfont > 0) || (applicationFonts != nullptr && applicationFonts->nfont > 0);
-}
-
 // C0 and C1 controls but the tab, which is measured as the spaces it expands to.
 bool IsDrawnAsControl(char16_t unit)
 {
@@ -123,9 +113,8 @@ TQtFont::TQtFont(const TFont& font)
       face_(QRawFont::fromFont(qfont_))
 {
     // Without a face nothing can be measured or drawn: where fontconfig finds no font at all,
-    // Qt hands out a face of empty boxes, with no tables (and no family, whose query crashes);
-    // a Type 1 face has no tables either, but then there are fonts.
-    if (!face_.isValid() || (face_.fontTable("cmap").isEmpty() && !FontconfigHasFonts())) {
+    // Qt hands out its face of empty boxes.
+    if (IsBoxFace(face_)) {
         const std::string name = Cp932ToUtf8(font.Name());
         const bool mincho = name.find("明朝") != std::string::npos || name.find("Mincho") != std::string::npos;
         throw EFontError("no font for \"" + name + "\" and no fallback face: install " +

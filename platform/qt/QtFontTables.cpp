@@ -1,5 +1,7 @@
 #include "platform/qt/QtFontTables.h"
 
+#include "platform/qt/QtBridge.h"
+
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
@@ -89,6 +91,10 @@ std::vector<TListedFace> ListFaces(const QString& family, const QString& style)
 
 TQtFontTables::TQtFontTables(QRawFont face) : face_(std::move(face))
 {
+    // The face of boxes has no file: its glyphs go as outlines.
+    if (IsBoxFace(face_)) {
+        return;
+    }
     if (face_.fontTable("head").isEmpty()) {
         FindTwin();
     } else {
@@ -133,7 +139,7 @@ bool TQtFontTables::HoldsFace(const std::string& path, unsigned faceIndex) const
 
 void TQtFontTables::FindFile()
 {
-    for (const TListedFace& listed : ListFaces(face_.familyName(), QString())) {
+    for (const TListedFace& listed : ListFaces(FamilyOf(face_), QString())) {
         if (HoldsFace(listed.path, listed.index)) {
             path_ = listed.path;
             faceIndex_ = listed.index;
@@ -144,7 +150,7 @@ void TQtFontTables::FindFile()
 
 void TQtFontTables::FindTwin()
 {
-    for (const TListedFace& listed : ListFaces(face_.familyName(), face_.styleName())) {
+    for (const TListedFace& listed : ListFaces(FamilyOf(face_), face_.styleName())) {
         if (listed.format == "CFF" || listed.format == "TrueType") {
             path_ = listed.path;
             faceIndex_ = listed.index;
@@ -163,5 +169,5 @@ TFontTable TQtFontTables::Table(const char* tag) const
 
 std::string TQtFontTables::Name() const
 {
-    return (face_.familyName() + "-" + face_.styleName()).toStdString();
+    return (FamilyOf(face_) + "-" + face_.styleName()).toStdString();
 }

@@ -45,7 +45,7 @@ TPrintFace TQtPrintFonts::Face(int face)
     auto tables = std::make_unique<TQtFontTables>(rawFont);
     described.byCharacter = tables->ByCharacter();
     described.file = std::move(tables);
-    described.name = (rawFont.familyName() + " " + rawFont.styleName()).toStdString();
+    described.name = (FamilyOf(rawFont) + " " + rawFont.styleName()).toStdString();
     described.emPixels = static_cast<int>(std::lround(rawFont.pixelSize()));
     described.os2Table = TableBytes(rawFont, "OS/2");
     described.headTable = TableBytes(rawFont, "head");
@@ -113,12 +113,17 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
         offset += length;
     }
     for (const QGlyphRun& glyphRun : line.glyphRuns()) {
-        const QRawFont face = glyphRun.rawFont();
+        // Characters that no installed face has come in Qt's face of boxes, which has no file to
+        // embed: they print as the font's own missing glyph, a box too, at the boxes' places.
+        const bool boxes = IsBoxFace(glyphRun.rawFont());
+        const QRawFont face = boxes ? qtFont.Face() : glyphRun.rawFont();
         const int faceNumber = FaceNumber(face);
-        const QList<quint32> indexes = glyphRun.glyphIndexes();
+        const QList<quint32> shapedIndexes = glyphRun.glyphIndexes();
+        const QList<quint32> indexes = boxes ? QList<quint32>(shapedIndexes.size(), 0) : shapedIndexes;
         const QList<QPointF> positions = glyphRun.positions();
-        const QList<QPointF> advances = face.advancesForGlyphIndexes(indexes);
-        const std::vector<std::u16string> texts = GlyphTexts(line, decoded, characters, face, indexes, positions);
+        const QList<QPointF> advances = glyphRun.rawFont().advancesForGlyphIndexes(shapedIndexes);
+        const std::vector<std::u16string> texts =
+            GlyphTexts(line, decoded, characters, glyphRun.rawFont(), shapedIndexes, positions);
         // One run of glyphs per baseline: positions are from the layout's top, its baseline
         // at the line's ascent.
         qsizetype start = 0;

@@ -830,6 +830,41 @@ TEST_F(DemoWindowTools, ALongTextIsLaidOutBetweenTheWindowsEventsAndEveryControl
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(DemoWindowTools, ClosingDuringAPrintDiscardsTheJobAndThenClosesOnce)
+{
+    ShowActive();
+    TPreviewBox& box = *form->PreviewBox1;
+    Open(Write("long.txt", JapaneseLines(6000, "\r\n")));
+    ASSERT_TRUE(box.FinishLayout());
+    ASSERT_GT(box.GetPaperCount(), 4);
+    bool closeRefused = false;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (form->Busy() && !closeRefused && form->StatusStrip1->Progress()->isVisible()) {
+            closeRefused = !form->close();
+        }
+    });
+    closer.start();
+    form->Button1Click(form->Button1.get());
+    closer.stop();
+    ASSERT_TRUE(closeRefused) << "the window closed while the print ran";
+    EXPECT_FALSE(form->Busy());
+    EXPECT_TRUE(Printer().LastOutputPath().empty());
+    EXPECT_TRUE(QDir(pdfFolder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // The one close asked for takes effect once the job is gone, without a second one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DemoWindowTools, ATextEndedByANulSaysWhereInItsNotice)
+{
+    ShowActive();
+    Open(Write("nul.txt", std::string("shown\r\n\0not shown\r\n", 20)));
+    EXPECT_EQ(form->Notice(), U("nul.txt: 7 バイト目より後は NUL バイトの後にあるため表示しません"));
+    EXPECT_EQ(form->PreviewBox1->GetText(), "shown\r\n");
+}
+
 TEST_F(DemoWindowTools, PrintingWaitsForTheLayoutsEndAndClosingStopsIt)
 {
     ShowActive();

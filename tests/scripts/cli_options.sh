@@ -226,6 +226,22 @@ for form_feed in no yes; do
 done
 pdftotext -f 3 -l 3 "$work/ff.pdf" - | grep -qx 'page three' || fail "--form-feed: the third page lacks its text"
 
+# A NUL byte ends the text, with a warning where it stands, from a file and from standard input;
+# a --font face that is not installed is named with the face printed instead.
+printf 'before\0after\n' >"$work/nul.txt"
+run --print -o "$work/nul.pdf" "$work/nul.txt" 2>"$work/err" || fail "NUL file: $(cat "$work/err")"
+grep -qx "printpreview: $work/nul.txt: warning: text after byte 6 is not shown: it follows a NUL byte" "$work/err" ||
+    fail "NUL file said: $(cat "$work/err")"
+pdftotext "$work/nul.pdf" - | grep -q after && fail "the text after a NUL was printed"
+printf 'before\0after\n' | run --print -o "$work/nul-stdin.pdf" - 2>"$work/err" || fail "NUL stdin: $(cat "$work/err")"
+grep -qx "printpreview: stdin: warning: text after byte 6 is not shown: it follows a NUL byte" "$work/err" ||
+    fail "NUL on standard input said: $(cat "$work/err")"
+run --print --font "No Such Face 12" -o "$work/face.pdf" "$work/plain.txt" 2>"$work/err" || fail "unknown face: $(cat "$work/err")"
+grep -q '^printpreview: warning: --font: no face "No Such Face" is installed: "[^"][^"]*" is used$' "$work/err" ||
+    fail "an unknown --font face said: $(cat "$work/err")"
+run --print --font "IPAGothic 12" -o "$work/known.pdf" "$work/plain.txt" 2>"$work/err" || fail "IPAGothic: $(cat "$work/err")"
+grep -q 'warning' "$work/err" && fail "a known face was warned about: $(cat "$work/err")"
+
 if [ "$failures" -ne 0 ]; then
     echo "cli_options: $failures failures"
     exit 1

@@ -1,0 +1,119 @@
+// Preview = print for UTF-8 text, in pixels: a sheet of a UTF-8 box (accented Latin, Greek,
+// Cyrillic, JIS X 0213 kanji, combining marks, Arabic and Hebrew drawn from DejaVu for what
+// IPAGothic lacks, an ill-formed byte) played back by the screen's painter at 1:1 in printer
+// pixels, against poppler's rendering of the printed page at the printer's 600 pixels per inch:
+// the same ink column by column and row by row in each row band.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/PrinterSelection.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "platform/qt/QtFontCache.h"
+#include "platform/qt/QtPainting.h"
+#include "preview/PrevBox.h"
+#include "tests/support/PdfTools.h"
+
+namespace {
+
+constexpr int kPixelsPerInch = TEmbeddedPdfMetrics::kPixelsPerInch;
+constexpr int kStrip = TEmbeddedPdfMetrics::kStrip;
+
+// Ink (darkness, 0 to 255 a pixel) summed down each column or along each row.
+std::vector<double> Ink(const QImage& image, bool byColumn)
+{
+    std::vector<double> ink(static_cast<std::size_t>(byColumn ? image.width() : image.height()), 0.0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink[static_cast<std::size_t>(byColumn ? x : y)] += 255 - qGray(image.pixel(x, y));
+        }
+    }
+    return ink;
+}
+
+double Total(const std::vector<double>& ink)
+{
+    double total = 0;
+    for (const double value : ink) {
+        total += value;
+    }
+    return total;
+}
+
+// How far two ink profiles differ, as a share of the first one's ink.
+double Difference(const std::vector<double>& printed, const std::vector<double>& painted)
+{
+    double difference = 0;
+    for (std::size_t index = 0; index < printed.size() && index < painted.size(); ++index) {
+        difference += std::abs(printed[index] - painted[index]);
+    }
+    return difference / std::max(1.0, Total(printed));
+}
+
+TEST(Utf8PreviewEqualsPrint, EveryRowInksAsTheSheetPictureDoes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string pdf = folder.filePath("utf8.pdf").toStdString();
+    SetPrinter(MakeEmbeddedPdfFilePrinter(pdf, false));
+    const std::vector<std::string> rows = {
+        "Le cœur déçu, l’âme naïve — « Ça coûte 12 € ».",
+        "Zwölf Boxkämpfer jagen Viktor über den großen Deich.",
+        "Ξεσκεπάζω τὴν ψυχοφθόρα βδελυγμία.",
+        "Съешь же ещё этих мягких французских булок.",
+        "𠮟る、𩸽の塩焼き。吾輩は猫である。",
+        "Decomposed e\u0301te\u0301, Vie\u0323\u0302t Nam, n\u0303.",
+        "مرحبا بالعالم، שלום עולם, and \xFF here.",
+    };
+    std::string text;
+    for (const std::string& row : rows) {
+        text += row + "\r\n";
+    }
+    {
+        TPreviewBox box(nullptr);
+        box.SetCodePage(TCodePage::cpUtf8);
+        box.SetPrintOption(0);
+        box.SetText(text);
+        ASSERT_EQ(box.GetPageCount(), 1);
+        ASSERT_EQ(box.GetLineCount(), static_cast<int>(rows.size())) << "each sample fits one row";
+        box.Print();
+        ASSERT_EQ(Printer().LastOutputPath(), pdf);
+
+        const auto sheet = box.MakeSheet(1);
+        ASSERT_NE(sheet, nullptr);
+        const std::vector<TRecordedText> drawn = RecordedTexts(*sheet);
+        ASSERT_EQ(drawn.size(), rows.size());
+        TQtFontCache fonts;
+        for (std::size_t index = 0; index < drawn.size(); ++index) {
+            SCOPED_TRACE(rows[index]);
+            TQtFont& qtFont = fonts.For(drawn[index].Font);
+            const int height = static_cast<int>(std::ceil(qtFont.Metrics().ascent() + qtFont.Metrics().descent()));
+            // The row's band on the paper, in printer pixels, with room on either side.
+            const QRect region(kStrip + drawn[index].X - 20, kStrip + drawn[index].Y, 3600, height);
+
+            QImage painted(region.size(), QImage::Format_Grayscale8);
+            painted.fill(Qt::white);
+            {
+                QPainter painter(&painted);
+                painter.translate(kStrip - region.x(), kStrip - region.y());
+                PlayMetafile(painter, *sheet, fonts);
+            }
+            const QImage printed = pdf_tools::RenderPdfRegion(pdf, 1, kPixelsPerInch, region);
+            ASSERT_FALSE(printed.isNull());
+            const std::vector<double> paintedColumns = Ink(painted, true);
+            ASSERT_GT(Total(paintedColumns), 0);
+            EXPECT_LT(Difference(Ink(printed, true), paintedColumns), 0.1);
+            EXPECT_LT(Difference(Ink(printed, false), Ink(painted, false)), 0.1);
+        }
+    }
+    SetPrinter(nullptr);
+}
+
+} // namespace
