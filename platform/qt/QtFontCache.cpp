@@ -93,8 +93,10 @@ bool KernableCharacter(char16_t unit)
            (unit >= 0x2030 && unit < 0x2060) || (unit >= 0x20A0 && unit < 0x20D0);
 }
 
-// Words measured whole are kept for the next time they occur, up to this many.
+// How each word shapes is kept for the next time it occurs, for up to this many words.
 constexpr std::size_t kKeptWords = 1u << 18;
+// Words with ligatures keep their glyphs too: fewer of them, each larger.
+constexpr std::size_t kKeptShapedWords = 1u << 14;
 
 std::size_t CodeOf(std::string_view character)
 {
@@ -327,7 +329,7 @@ const TQtFont::TShapedWord& TQtFont::ShapedWord(std::string_view bytes, const st
             shaped.texts.push_back(word.substr(clusters[at].cluster, clusterEnd - clusters[at].cluster));
         }
     }
-    if (shapedWords_.size() >= kKeptWords) {
+    if (shapedWords_.size() >= kKeptShapedWords) {
         shapedWords_.clear();
     }
     return shapedWords_.emplace(std::string(bytes), std::move(shaped)).first->second;
