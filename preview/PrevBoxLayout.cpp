@@ -185,21 +185,39 @@ private:
             return;
         }
         const auto size = static_cast<std::size_t>(cover);
-        // Tabs are measured as the spaces they expand to.
-        measured_.assign(line_, size);
-        std::replace(measured_.begin(), measured_.end(), kTab, ' ');
+        const void* lastTab = utf8_ ? memrchr(line_, kTab, size) : nullptr;
+        // Tabs are measured as the spaces they expand to; a UTF-8 line without one is measured
+        // as it is.
+        std::string_view measured(line_, size);
+        if (!utf8_ || lastTab != nullptr) {
+            measured_.assign(line_, size);
+            std::replace(measured_.begin(), measured_.end(), kTab, ' ');
+            measured = measured_;
+        }
         advances64_.resize(size);
-        if (!canvas_.TextAdvances(measured_, advances64_.data())) {
+        if (!canvas_.TextAdvances(measured, advances64_.data())) {
             summable_ = false;
             return;
         }
-        sumBefore_.assign(size + 1, 0);
         std::int64_t sum64 = 0;
+        // Without a tab a UTF-8 line needs no columns: the sums are the advances' running sums
+        // (a character's bytes after its first advance 0).
+        if (utf8_ && lastTab == nullptr) {
+            sumBefore_.resize(size + 1);
+            std::int64_t* const sums = sumBefore_.data();
+            const std::int32_t* const advances = advances64_.data();
+            for (std::size_t offset = 0; offset < size; ++offset) {
+                sums[offset] = sum64;
+                sum64 += advances[offset];
+            }
+            sums[size] = sum64;
+            return;
+        }
+        sumBefore_.assign(size + 1, 0);
         std::int64_t column = 0;
         // In UTF-8 the bytes of a character after its first take no column (and advance 0);
         // columns are counted only as far as a tab follows that needs them.
         std::size_t characterEnd = 0;
-        const void* lastTab = utf8_ ? memrchr(line_, kTab, size) : nullptr;
         const std::size_t columnsNeeded = !utf8_ ? size
                                           : lastTab == nullptr
                                               ? 0
