@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/FontFace.h"
+#include "platform/SyntheticStyle.h"
 
 namespace {
 
@@ -427,12 +428,18 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     if (syntheticBold) {
         SetStrokeColor(color);
         operators_ += "2 Tr ";
-        Number(emPixels / 30.0);
+        Number(emPixels * kSyntheticBoldStrokeEms);
         operators_ += "w ";
     }
     // Glyph space grows upwards and the page's pixels downwards: the text matrix turns glyphs
     // upright, and slants them for a synthesised italic.
-    operators_ += syntheticItalic ? "1 0 0.2 -1 " : "1 0 0 -1 ";
+    if (syntheticItalic) {
+        operators_ += "1 0 ";
+        Number(kSyntheticItalicSlant);
+        operators_ += "-1 ";
+    } else {
+        operators_ += "1 0 0 -1 ";
+    }
     Number(x);
     Number(baselineY);
     operators_ += "Tm ";
@@ -487,8 +494,9 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     // hinting and smoothing reach a little beyond the outline.
     TBox glyphInk;
     if ((color & kWhite) != kWhite && document_.InkBox(font, glyphInk)) {
-        const double slant = syntheticItalic ? 0.2 * std::max(std::abs(glyphInk.top), std::abs(glyphInk.bottom)) : 0;
-        const double reach = 2 + (syntheticBold ? emPixels / 60.0 : 0) + emPixels / 50.0;
+        const double slant =
+            syntheticItalic ? kSyntheticItalicSlant * std::max(std::abs(glyphInk.top), std::abs(glyphInk.bottom)) : 0;
+        const double reach = 2 + (syntheticBold ? emPixels * kSyntheticBoldStrokeEms / 2 : 0) + emPixels / 50.0;
         Ink(TBox{x + firstX64 / 64.0 + glyphInk.left - slant - reach, baselineY + glyphInk.top - reach,
                  x + lastX64 / 64.0 + glyphInk.right + slant + reach, baselineY + glyphInk.bottom + reach});
     }

@@ -2,14 +2,21 @@
 
 #include <QGlyphRun>
 #include <QList>
+#include <QPainterPath>
 #include <QPen>
 #include <QPointF>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTransform>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/PictureRules.h"
+#include "platform/SyntheticStyle.h"
 #include "platform/qt/QtBridge.h"
 
 QColor ToQColor(TColor color)
@@ -54,6 +61,100 @@ bool PaintGlyphRun(QPainter& painter, TQtFont& qtFont, const TFont& font, std::s
     return true;
 }
 
+std::uint32_t TableNumber(const QByteArray& table, qsizetype offset)
+{
+    if (offset + 2 > table.size()) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(table[offset]) << 8 |
+                                      static_cast<unsigned char>(table[offset + 1]));
+}
+
+// Bold and italic text as the printed page draws it: each run's glyphs from its face, a style
+// the face lacks synthesised as the PDF writer does it (outlines stroked 1/30 em wide as well as
+// filled; slanted by 0.2 of the height above the baseline), and the decorations across the
+// text's measured width.
+void PaintStyledText(QPainter& painter, TQtFont& qtFont, const QColor& color, QPointF baselineOrigin,
+                     const QString& text, double width)
+{
+    const QFont& qfont = qtFont.Font();
+    QTextLayout layout(text, qfont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setNumColumns(static_cast<int>(text.size()));
+    }
+    layout.endLayout();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (line.isValid()) {
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            const QRawFont face = IsBoxFace(run.rawFont()) ? qtFont.Face() : run.rawFont();
+            const QByteArray os2 = face.fontTable("OS/2");
+            const QByteArray head = face.fontTable("head");
+            // As the print canvas tells a face's own style: from its tables, else from Qt.
+            const bool faceBold = head.isEmpty() ? face.weight() >= QFont::DemiBold
+                                                 : TableNumber(os2, 4) >= 600 || (TableNumber(head, 44) & 1u) != 0;
+            const bool faceItalic = head.isEmpty()
+                                        ? face.style() != QFont::StyleNormal
+                                        : (TableNumber(os2, 62) & 0x201u) != 0 || (TableNumber(head, 44) & 2u) != 0;
+            const bool syntheticBold = qfont.bold() && !faceBold;
+            const bool syntheticItalic = qfont.italic() && !faceItalic;
+            // Qt may slant a face without an italic style itself (fontconfig's synthetic
+            // oblique): the outlines come from the face upright, and are slanted once, here.
+            QRawFont outlineFace = face;
+            if (syntheticItalic) {
+                QFont upright(FamilyOf(face));
+                upright.setPixelSize(std::max(1, static_cast<int>(std::lround(face.pixelSize()))));
+                upright.setWeight(static_cast<QFont::Weight>(face.weight()));
+                upright.setItalic(false);
+                upright.setHintingPreference(QFont::PreferNoHinting);
+                const QRawFont uprightFace = QRawFont::fromFont(upright);
+                if (!IsBoxFace(uprightFace) && FamilyOf(uprightFace) == FamilyOf(face)) {
+                    outlineFace = uprightFace;
+                }
+            }
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            QPainterPath outlines;
+            for (qsizetype index = 0; index < indexes.size(); ++index) {
+                const quint32 glyph = IsBoxFace(run.rawFont()) ? 0 : indexes[index];
+                // Positions are from the layout's top; its baseline lies at the line's ascent.
+                const QPointF at(baselineOrigin.x() + positions[index].x(),
+                                 baselineOrigin.y() + positions[index].y() - line.ascent());
+                QPainterPath outline = outlineFace.pathForGlyph(glyph);
+                if (syntheticItalic) {
+                    outline = QTransform(1, 0, -kSyntheticItalicSlant, 1, 0, 0).map(outline);
+                }
+                outlines.addPath(outline.translated(at));
+            }
+            outlines.setFillRule(Qt::WindingFill);
+            painter.fillPath(outlines, color);
+            if (syntheticBold) {
+                QPen pen(color, face.pixelSize() * kSyntheticBoldStrokeEms, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+                pen.setMiterLimit(10);
+                painter.strokePath(outlines, pen);
+            }
+        }
+    }
+    const QFontMetricsF& metrics = qtFont.Metrics();
+    const double thickness = metrics.lineWidth();
+    if (qfont.underline()) {
+        painter.fillRect(
+            QRectF(baselineOrigin.x(), baselineOrigin.y() + metrics.underlinePos() - thickness / 2, width, thickness),
+            color);
+    }
+    if (qfont.strikeOut()) {
+        painter.fillRect(
+            QRectF(baselineOrigin.x(), baselineOrigin.y() - metrics.strikeOutPos() - thickness / 2, width, thickness),
+            color);
+    }
+    painter.restore();
+}
+
 } // namespace
 
 void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, const TBrush& brush, int x, int y,
@@ -73,7 +174,12 @@ void PaintTextOut(QPainter& painter, TQtFontCache& fonts, const TFont& font, con
         return;
     }
     const QString decoded = TextToQString(text, font);
-    const QPointF baselineOrigin = placed(qtFont.Width(text));
+    const double width = qtFont.Width(text);
+    const QPointF baselineOrigin = placed(width);
+    if (qtFont.Font().bold() || qtFont.Font().italic()) {
+        PaintStyledText(painter, qtFont, ToQColor(font.Color()), baselineOrigin, decoded, width);
+        return;
+    }
     painter.setFont(qtFont.Font());
     painter.setPen(ToQColor(font.Color()));
     painter.drawText(baselineOrigin, decoded);
