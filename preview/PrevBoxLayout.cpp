@@ -185,21 +185,39 @@ private:
             return;
         }
         const auto size = static_cast<std::size_t>(cover);
-        // Tabs are measured as the spaces they expand to.
-        measured_.assign(line_, size);
-        std::replace(measured_.begin(), measured_.end(), kTab, ' ');
+        const void* lastTab = utf8_ ? memrchr(line_, kTab, size) : nullptr;
+        // Tabs are measured as the spaces they expand to; a UTF-8 line without one is measured
+        // as it is.
+        std::string_view measured(line_, size);
+        if (!utf8_ || lastTab != nullptr) {
+            measured_.assign(line_, size);
+            std::replace(measured_.begin(), measured_.end(), kTab, ' ');
+            measured = measured_;
+        }
         advances64_.resize(size);
-        if (!canvas_.TextAdvances(measured_, advances64_.data())) {
+        if (!canvas_.TextAdvances(measured, advances64_.data())) {
             summable_ = false;
             return;
         }
-        sumBefore_.assign(size + 1, 0);
         std::int64_t sum64 = 0;
+        // Without a tab a UTF-8 line needs no columns: the sums are the advances' running sums
+        // (a character's bytes after its first advance 0).
+        if (utf8_ && lastTab == nullptr) {
+            sumBefore_.resize(size + 1);
+            std::int64_t* const sums = sumBefore_.data();
+            const std::int32_t* const advances = advances64_.data();
+            for (std::size_t offset = 0; offset < size; ++offset) {
+                sums[offset] = sum64;
+                sum64 += advances[offset];
+            }
+            sums[size] = sum64;
+            return;
+        }
+        sumBefore_.assign(size + 1, 0);
         std::int64_t column = 0;
         // In UTF-8 the bytes of a character after its first take no column (and advance 0);
         // columns are counted only as far as a tab follows that needs them.
         std::size_t characterEnd = 0;
-        const void* lastTab = utf8_ ? memrchr(line_, kTab, size) : nullptr;
         const std::size_t columnsNeeded = !utf8_ ? size
                                           : lastTab == nullptr
                                               ? 0
@@ -251,27 +269,45 @@ private:
     // the line's end is one.
     void MarkClusters(int byteCount)
     {
-        const std::string_view line(line_, static_cast<std::size_t>(lineLength_));
-        while (static_cast<int>(cutsPair_.size()) <= byteCount && pairsMarked_ < lineLength_) {
-            const auto lead = static_cast<unsigned char>(line_[pairsMarked_]);
-            const TUtf8Character character = lead < 0x80
-                                                 ? TUtf8Character{lead, 1, true}
-                                                 : Utf8CharacterAt(line, static_cast<std::size_t>(pairsMarked_));
-            const bool breaks = clusters_.BreakBefore(character.codePoint);
-            if (pairsMarked_ == 0) {
-                cutsPair_.assign(1, 0);
-            } else {
-                cutsPair_.push_back(breaks ? 0 : 1);
-            }
-            cutsPair_.insert(cutsPair_.end(), character.bytes - 1, 1);
-            pairsMarked_ += static_cast<int>(character.bytes);
-            if (pairsMarked_ == lineLength_) {
+        if (lineLength_ == 0) {
+            if (cutsPair_.empty()) {
                 cutsPair_.push_back(0);
             }
+            return;
         }
-        if (lineLength_ == 0 && cutsPair_.empty()) {
-            cutsPair_.push_back(0);
+        std::size_t marked = cutsPair_.size();
+        if (static_cast<int>(marked) > byteCount || pairsMarked_ >= lineLength_) {
+            return;
         }
+        // The last character marked begins at or before `byteCount` and is at most four bytes;
+        // the line's end takes one entry more. Grown once here rather than per character.
+        cutsPair_.resize(static_cast<std::size_t>(std::min(lineLength_, byteCount + 4)) + 1);
+        unsigned char* const cuts = cutsPair_.data();
+        const std::string_view line(line_, static_cast<std::size_t>(lineLength_));
+        while (static_cast<int>(marked) <= byteCount && pairsMarked_ < lineLength_) {
+            const auto start = static_cast<std::size_t>(pairsMarked_);
+            const auto lead = static_cast<unsigned char>(line_[start]);
+            const TUtf8Character character = lead < 0x80 ? TUtf8Character{lead, 1, true} : Utf8CharacterAt(line, start);
+            const bool breaks = clusters_.BreakBefore(character.codePoint);
+            cuts[start] = start == 0 || breaks ? 0 : 1;
+            // Written one by one: a fill would call memset for one to three bytes.
+            if (character.bytes > 1) {
+                cuts[start + 1] = 1;
+                if (character.bytes > 2) {
+                    cuts[start + 2] = 1;
+                    if (character.bytes > 3) {
+                        cuts[start + 3] = 1;
+                    }
+                }
+            }
+            pairsMarked_ += static_cast<int>(character.bytes);
+            marked = static_cast<std::size_t>(pairsMarked_);
+            if (pairsMarked_ == lineLength_) {
+                cuts[marked] = 0;
+                ++marked;
+            }
+        }
+        cutsPair_.resize(marked);
     }
 
     // cutsPair_[j]: the first j bytes end between the lead and the trail byte of a double-byte

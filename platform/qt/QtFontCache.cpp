@@ -255,7 +255,7 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
     };
     if (utf8_) {
         ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
-            return step(offset, characterBytes, Utf8Character(codePoint));
+            return step(offset, characterBytes, KnownUtf8Character(codePoint));
         });
     } else {
         ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
@@ -474,17 +474,37 @@ const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
     return entry;
 }
 
+const TQtFont::TCharacter& TQtFont::KnownUtf8Character(char32_t codePoint)
+{
+    if (codePoint < 0x10000) {
+        const TCharacter& entry = characters_[codePoint];
+        if (entry.advance64 != kNotLookedUp) {
+            return entry;
+        }
+    }
+    return Utf8Character(codePoint);
+}
+
 bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
 {
     bool summable = true;
     ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
-        const TCharacter& character = Utf8Character(codePoint);
+        const TCharacter& character = KnownUtf8Character(codePoint);
         if (character.advance64 < 0) {
             summable = false;
             return false;
         }
         advances64[offset] = character.advance64;
-        std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
+        // Written one by one: a fill would call memset for one to three entries.
+        if (characterBytes > 1) {
+            advances64[offset + 1] = 0;
+            if (characterBytes > 2) {
+                advances64[offset + 2] = 0;
+                if (characterBytes > 3) {
+                    advances64[offset + 3] = 0;
+                }
+            }
+        }
         return true;
     });
     return summable;
@@ -494,7 +514,7 @@ bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>&
 {
     bool placed = true;
     ForEachUtf8Character(bytes, [&](std::size_t, std::size_t, char32_t codePoint) {
-        const TCharacter& character = Utf8Character(codePoint);
+        const TCharacter& character = KnownUtf8Character(codePoint);
         if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
             placed = false;
             return false;

@@ -75,6 +75,8 @@ private:
     // The character of a UTF-8 text at its code point (a character that stands alone in the
     // basic plane); kNotSummable for any other.
     const TCharacter& Utf8Character(char32_t codePoint);
+    // Utf8Character, inline where the entry is known already (the hot path of a text's walk).
+    inline const TCharacter& KnownUtf8Character(char32_t codePoint);
     bool Utf8Advances(std::string_view bytes, std::int32_t* advances64);
     bool PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
 
