@@ -31,6 +31,7 @@
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "tests/integration/platform_qt_support.h"
+#include "tests/support/InkProfile.h"
 
 using namespace platform_qt_test;
 
@@ -114,36 +115,9 @@ QImage QtPainted(std::size_t row, const TPrintedText& printed, const QRect& regi
     return image;
 }
 
-// Ink (darkness, 0 to 255 a pixel) summed down each column or along each row.
-std::vector<double> Ink(const QImage& image, bool byColumn)
-{
-    std::vector<double> ink(static_cast<std::size_t>(byColumn ? image.width() : image.height()), 0.0);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ink[static_cast<std::size_t>(byColumn ? x : y)] += 255 - qGray(image.pixel(x, y));
-        }
-    }
-    return ink;
-}
-
-double Total(const std::vector<double>& ink)
-{
-    double total = 0;
-    for (const double value : ink) {
-        total += value;
-    }
-    return total;
-}
-
-// How far two ink profiles differ, as a share of the first one's ink.
-double Difference(const std::vector<double>& printed, const std::vector<double>& painted)
-{
-    double difference = 0;
-    for (std::size_t index = 0; index < printed.size() && index < painted.size(); ++index) {
-        difference += std::abs(printed[index] - painted[index]);
-    }
-    return difference / std::max(1.0, Total(printed));
-}
+using ink_profile::Difference;
+using ink_profile::Ink;
+using ink_profile::Total;
 
 // The first and last columns holding more than `least` ink.
 std::pair<int, int> InkedColumns(const std::vector<double>& columns, double least = 255)

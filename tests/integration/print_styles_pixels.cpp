@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/qt/QtFontCache.h"
 #include "platform/qt/QtPainting.h"
 #include "preview/PrevBox.h"
+#include "tests/support/InkProfile.h"
 #include "tests/support/PdfTools.h"
 
 namespace {
@@ -23,36 +23,9 @@ namespace {
 constexpr int kPixelsPerInch = TEmbeddedPdfMetrics::kPixelsPerInch;
 constexpr int kStrip = TEmbeddedPdfMetrics::kStrip;
 
-// Ink (darkness, 0 to 255 a pixel) summed down each column or along each row.
-std::vector<double> Ink(const QImage& image, bool byColumn)
-{
-    std::vector<double> ink(static_cast<std::size_t>(byColumn ? image.width() : image.height()), 0.0);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ink[static_cast<std::size_t>(byColumn ? x : y)] += 255 - qGray(image.pixel(x, y));
-        }
-    }
-    return ink;
-}
-
-double Total(const std::vector<double>& ink)
-{
-    double total = 0;
-    for (const double value : ink) {
-        total += value;
-    }
-    return total;
-}
-
-// How far two ink profiles differ, as a share of the first one's ink.
-double Difference(const std::vector<double>& printed, const std::vector<double>& painted)
-{
-    double difference = 0;
-    for (std::size_t index = 0; index < printed.size() && index < painted.size(); ++index) {
-        difference += std::abs(printed[index] - painted[index]);
-    }
-    return difference / std::max(1.0, Total(printed));
-}
+using ink_profile::Difference;
+using ink_profile::Ink;
+using ink_profile::Total;
 
 // Bold and italic in faces that have no such style (IPAGothic, the default face), in one that
 // has them (DejaVu Sans), and both at once: the screen's painting of the sheet at 1:1 in
@@ -95,13 +68,7 @@ TEST(StyledPreviewEqualsPrint, BoldAndItalicInkAsThePrintedPageDoes)
                 TQtFont& qtFont = fonts.For(row.Font);
                 const int height = static_cast<int>(std::ceil(qtFont.Metrics().ascent() + qtFont.Metrics().descent()));
                 const QRect region(kStrip + row.X - 20, kStrip + row.Y, 2600, height);
-                QImage painted(region.size(), QImage::Format_Grayscale8);
-                painted.fill(Qt::white);
-                {
-                    QPainter painter(&painted);
-                    painter.translate(kStrip - region.x(), kStrip - region.y());
-                    PlayMetafile(painter, *sheet, fonts);
-                }
+                const QImage painted = ink_profile::PaintedRegion(*sheet, fonts, region, kStrip);
                 const QImage printed = pdf_tools::RenderPdfRegion(pdf, 1, kPixelsPerInch, region);
                 ASSERT_FALSE(printed.isNull());
                 const std::vector<double> paintedColumns = Ink(painted, true);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "platform/qt/QtFontCache.h"
 #include "platform/qt/QtPainting.h"
 #include "preview/PrevBox.h"
+#include "tests/support/InkProfile.h"
 #include "tests/support/PdfTools.h"
 
 namespace {
@@ -26,36 +26,9 @@ namespace {
 constexpr int kPixelsPerInch = TEmbeddedPdfMetrics::kPixelsPerInch;
 constexpr int kStrip = TEmbeddedPdfMetrics::kStrip;
 
-// Ink (darkness, 0 to 255 a pixel) summed down each column or along each row.
-std::vector<double> Ink(const QImage& image, bool byColumn)
-{
-    std::vector<double> ink(static_cast<std::size_t>(byColumn ? image.width() : image.height()), 0.0);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ink[static_cast<std::size_t>(byColumn ? x : y)] += 255 - qGray(image.pixel(x, y));
-        }
-    }
-    return ink;
-}
-
-double Total(const std::vector<double>& ink)
-{
-    double total = 0;
-    for (const double value : ink) {
-        total += value;
-    }
-    return total;
-}
-
-// How far two ink profiles differ, as a share of the first one's ink.
-double Difference(const std::vector<double>& printed, const std::vector<double>& painted)
-{
-    double difference = 0;
-    for (std::size_t index = 0; index < printed.size() && index < painted.size(); ++index) {
-        difference += std::abs(printed[index] - painted[index]);
-    }
-    return difference / std::max(1.0, Total(printed));
-}
+using ink_profile::Difference;
+using ink_profile::Ink;
+using ink_profile::Total;
 
 TEST(Utf8PreviewEqualsPrint, EveryRowInksAsTheSheetPictureDoes)
 {
@@ -98,13 +71,7 @@ TEST(Utf8PreviewEqualsPrint, EveryRowInksAsTheSheetPictureDoes)
             // The row's band on the paper, in printer pixels, with room on either side.
             const QRect region(kStrip + drawn[index].X - 20, kStrip + drawn[index].Y, 3600, height);
 
-            QImage painted(region.size(), QImage::Format_Grayscale8);
-            painted.fill(Qt::white);
-            {
-                QPainter painter(&painted);
-                painter.translate(kStrip - region.x(), kStrip - region.y());
-                PlayMetafile(painter, *sheet, fonts);
-            }
+            const QImage painted = ink_profile::PaintedRegion(*sheet, fonts, region, kStrip);
             const QImage printed = pdf_tools::RenderPdfRegion(pdf, 1, kPixelsPerInch, region);
             ASSERT_FALSE(printed.isNull());
             const std::vector<double> paintedColumns = Ink(painted, true);
