@@ -1,11 +1,13 @@
 // What the benchmarks share: the application they run in (offscreen unless a platform is
 // chosen, the Windows face names substituted), a wrapper of the real text device that counts
-// and watches its measurements, clocks and the process's peak resident memory.
+// and watches its measurements, laying out every page of a text, clocks and the process's peak
+// resident memory.
 #pragma once
 
 #include <QApplication>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -15,8 +17,10 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/Canvas.h"
 #include "platform/TextDevice.h"
 #include "platform/qt/QtApplication.h"
+#include "preview/PrevBox.h"
 
 namespace bench {
 
@@ -80,6 +84,34 @@ private:
     mutable long long advanceLookups_ = 0;
     mutable long long advanceBytes_ = 0;
 };
+
+// What laying out every page of a text covered.
+struct TPagesLaidOut {
+    std::size_t bytes = 0;
+    long long rows = 0;
+    int pages = 0;
+};
+
+// Lays out page after page of `text` into `column` on `surface` (measure only, the line carried
+// from page to page) until the text ends or a page takes no byte.
+inline TPagesLaidOut LayOutPages(TPreviewBox& box, TCanvas& surface, const std::string& text, const TRect& column)
+{
+    TPagesLaidOut laidOut;
+    int firstRow = 1;
+    TPreviewBox::TLineCarry lineCarry;
+    while (laidOut.bytes < text.size()) {
+        const auto [bytes, rows] =
+            box.LayoutPage(surface, text.c_str() + laidOut.bytes, column, firstRow, true, &lineCarry);
+        if (bytes == 0) {
+            break;
+        }
+        laidOut.bytes += static_cast<std::size_t>(bytes);
+        firstRow += rows;
+        laidOut.rows += rows;
+        ++laidOut.pages;
+    }
+    return laidOut;
+}
 
 using Clock = std::chrono::steady_clock;
 

@@ -52,21 +52,11 @@ TLayoutRun LayOutAllPages(TPreviewBox& box, const std::string& text, const TInst
 
     TLayoutRun run;
     const bench::Clock::time_point start = bench::Clock::now();
-    std::size_t position = 0;
-    int firstRow = 1;
-    TPreviewBox::TLineCarry lineCarry;
-    while (position < text.size()) {
-        const auto [bytes, rows] = box.LayoutPage(surface, text.c_str() + position, column, firstRow, true, &lineCarry);
-        if (bytes == 0) {
-            break;
-        }
-        position += static_cast<std::size_t>(bytes);
-        firstRow += rows;
-        run.rows += rows;
-        ++run.pages;
-    }
+    const bench::TPagesLaidOut laidOut = bench::LayOutPages(box, surface, text, column);
     run.seconds = bench::SecondsSince(start);
-    run.bytes = position;
+    run.bytes = laidOut.bytes;
+    run.rows = laidOut.rows;
+    run.pages = laidOut.pages;
     run.measurements = device.Measurements() - measurementsBefore;
     run.measuredBytes = device.MeasuredBytes() - measuredBytesBefore;
     run.advanceLookups = device.AdvanceLookups() - advanceLookupsBefore;

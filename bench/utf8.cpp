@@ -50,17 +50,7 @@ double LayOutAllPages(TPreviewBox& box, const std::string& text, TCodePage codeP
         surface.Font().SetCharset(codePage == TCodePage::cpUtf8 ? UTF8_CHARSET : DEFAULT_CHARSET);
         const TRect column{0, 0, box.GetPartitionWidth(), box.GetPartitionHeight()};
         const bench::Clock::time_point start = bench::Clock::now();
-        std::size_t position = 0;
-        int firstRow = 1;
-        TPreviewBox::TLineCarry carry;
-        while (position < text.size()) {
-            const auto [bytes, rows] = box.LayoutPage(surface, text.c_str() + position, column, firstRow, true, &carry);
-            if (bytes == 0) {
-                break;
-            }
-            position += static_cast<std::size_t>(bytes);
-            firstRow += rows;
-        }
+        bench::LayOutPages(box, surface, text, column);
         fastest = std::min(fastest, bench::SecondsSince(start));
     }
     return fastest;
