@@ -19,13 +19,8 @@ missing=()
 command -v qpdf >/dev/null || missing+=(qpdf)
 command -v python3 >/dev/null || missing+=(python3)
 command -v msgunfmt >/dev/null || missing+=(gettext)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$(dirname "$0")/missing.sh"
+install_missing ${missing[@]+"${missing[@]}"}
 
 # The corpus and its sizes as paps.sh makes them.
 source "$(dirname "$0")/corpus.sh"

@@ -28,13 +28,8 @@ missing=()
 command -v paps >/dev/null || missing+=(paps)
 command -v msgunfmt >/dev/null || missing+=(gettext)
 [ -x /usr/bin/time ] || missing+=(time)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source "$(dirname "$0")/missing.sh"
+install_missing ${missing[@]+"${missing[@]}"}
 
 source "$(dirname "$0")/corpus.sh"
 make_corpus
