@@ -9,15 +9,8 @@
 set -u
 
 build=${1:?usage: cli_options.sh BUILD_DIR}
-program="$(cd "$build" && pwd)/printpreview"
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-[ -x "$program" ] || { echo "FAIL: the program $program is not built"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+require_program "$build"
 command -v pdftotext >/dev/null || { echo "FAIL: pdftotext is missing (package poppler-utils)"; exit 1; }
 command -v iconv >/dev/null || { echo "FAIL: iconv is missing"; exit 1; }
 work=$(mktemp -d)

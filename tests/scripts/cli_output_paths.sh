@@ -8,15 +8,8 @@
 set -u
 
 build=${1:?usage: cli_output_paths.sh BUILD_DIR}
-program="$(cd "$build" && pwd)/printpreview"
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-[ -x "$program" ] || { echo "FAIL: the program $program is not built"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+require_program "$build"
 work=$(mktemp -d)
 mounted=""
 loop=""

@@ -24,11 +24,7 @@ output="$work_dir/out/job.pdf"
 cupsd_test_add_a4_queue "$queue" "$output"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$script_dir/../support/lsan-cups.supp"
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$script_dir/../support/checks.sh"
 
 run() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LPDEST XDG_RUNTIME_DIR="$CUPSD_RUNTIME_DIR" \

@@ -10,11 +10,7 @@ set -u
 
 build=${1:?usage: install_package.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate man pdfinfo pdftotext; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/deps.sh test installs it)"; exit 1; }

@@ -13,15 +13,8 @@ set -u
 
 build=${1:?usage: print_utf8.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
-program="$build/printpreview"
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-[ -x "$program" ] || { echo "FAIL: the program $program is not built"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+require_program "$build"
 for tool in pdftotext pdffonts mutool python3 iconv; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/deps.sh test installs it)"; exit 1; }
 done
