@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/LayoutChecks.h"
 #include "platform/Metafile.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
@@ -73,66 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AnsiString text(input.Rest());
     box.SetText(text);
 
-    const std::size_t nul = text.find('\0');
-    const AnsiString shownText = nul == AnsiString::npos ? text : text.substr(0, nul);
-    const int pageCount = box.GetPageCount();
-    FUZZ_CHECK(pageCount >= 0);
-    if (pageCount == 0) {
-        FUZZ_CHECK(box.GetLineCount() == 0);
-        FUZZ_CHECK(box.GetImageCount() == 0);
-    }
-
-    // The measuring surface as pagination prepares it.
-    TMetafile measuringPicture;
-    TMetafileCanvas measuring(measuringPicture, *printer);
-    measuring.Font().SetPixelsPerInch(printer->GetDeviceCaps(LOGPIXELSY));
-    measuring.Font().Assign(*box.GetFont());
-    const TRect page{0, 0, box.GetPartitionWidth(), box.GetPartitionHeight()};
-
-    AnsiString joined;
-    std::size_t offset = 0;
-    int largestPage = 0;
-    for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
-        const AnsiString pageText = box.GetPageText(pageNo);
-        FUZZ_CHECK(!pageText.empty());
-        FUZZ_CHECK(shownText.compare(offset, pageText.size(), pageText) == 0);
-        const int firstRow = box.GetPageLine(pageNo);
-        const auto measured = box.LayoutPage(measuring, shownText.c_str() + offset, page, firstRow, true);
-        FUZZ_CHECK(measured.first == static_cast<int>(pageText.size()));
-        // Only a form feed that follows another, or starts the text, makes a page without rows.
-        FUZZ_CHECK(measured.second > 0 || (box.GetFormFeed() && (pageText == "\f" || pageText == "\f\r\n")));
-        const int nextFirstRow = pageNo < pageCount ? box.GetPageLine(pageNo + 1) : box.GetLineCount() + 1;
-        FUZZ_CHECK(nextFirstRow == firstRow + measured.second);
-
-        TMetafile drawnPicture;
-        TMetafileCanvas drawing(drawnPicture, *printer);
-        drawing.Font().SetPixelsPerInch(printer->GetDeviceCaps(LOGPIXELSY));
-        drawing.Font().Assign(*box.GetFont());
-        // Drawn as a sheet draws it: from the page's own bytes, with nothing after them.
-        const auto drawn = box.LayoutPage(drawing, pageText.c_str(), page, firstRow, false);
-        FUZZ_CHECK(drawn == measured);
-        drawing.Close();
-        for (const TRecordedText& row : RecordedTexts(drawnPicture)) {
-            FUZZ_CHECK(row.X >= page.Left && row.X <= page.Right);
-            FUZZ_CHECK(row.Y >= page.Top && row.Y <= page.Bottom);
-        }
-
-        joined += pageText;
-        offset += pageText.size();
-        largestPage = std::max(largestPage, static_cast<int>(pageText.size()));
-    }
-    measuring.Close();
-    if (pageCount > 0) {
-        FUZZ_CHECK(joined == shownText);
-        FUZZ_CHECK(box.GetPageSize() == largestPage);
-    }
-
-    box.Print();
-    if (pageCount > 0) {
-        FUZZ_CHECK(printer->FinishedJobs() == 1);
-        FUZZ_CHECK(static_cast<int>(printer->Pages().size()) == box.GetPaperCount());
-    } else {
-        FUZZ_CHECK(printer->FinishedJobs() == 0);
-    }
+    fuzz_layout::CheckPagination(box, *printer, text, [](std::size_t) {});
     return 0;
 }

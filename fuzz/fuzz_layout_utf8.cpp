@@ -1,11 +1,8 @@
 // Row and page layout and pagination of any bytes as UTF-8 text, measured with the real font
 // engine (Qt) in the IPA faces or a face that kerns, with the fallback faces of the tests'
 // configuration for what those lack, on a scripted printer at 600 pixels per inch. The
-// invariants of the code page 932 target: pages follow one another without gap or overlap and
-// together hold the text up to its NUL; every page laid out again from its start takes exactly
-// its bytes and rows, and drawing it from its own bytes (as a sheet does) the same; drawn rows
-// stay inside the page; Print sends PaperCount sheets. And every page begins between two
-// grapheme clusters.
+// invariants of the code page 932 target (fuzz/LayoutChecks.h), and every page begins between
+// two grapheme clusters.
 #include <QApplication>
 
 #include <algorithm>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/LayoutChecks.h"
 #include "platform/ByteText.h"
 #include "platform/Metafile.h"
 #include "platform/PrinterSelection.h"
@@ -98,52 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     box.SetText(text);
 
     const std::size_t nul = text.find('\0');
-    const AnsiString shownText = nul == AnsiString::npos ? text : text.substr(0, nul);
-    const int pageCount = box.GetPageCount();
-    FUZZ_CHECK(pageCount >= 0);
-
-    TMetafile measuringPicture;
-    TMetafileCanvas measuring(measuringPicture, *printer);
-    measuring.Font().SetPixelsPerInch(printer->GetDeviceCaps(LOGPIXELSY));
-    measuring.Font().Assign(*box.GetFont());
-    measuring.Font().SetCharset(UTF8_CHARSET);
-    const TRect page{0, 0, box.GetPartitionWidth(), box.GetPartitionHeight()};
-    const std::set<std::size_t> rowStarts = RowStarts(shownText);
-
-    std::size_t offset = 0;
-    for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
-        const AnsiString pageText = box.GetPageText(pageNo);
-        FUZZ_CHECK(!pageText.empty());
-        FUZZ_CHECK(shownText.compare(offset, pageText.size(), pageText) == 0);
-        FUZZ_CHECK(rowStarts.count(offset) == 1);
-        const int firstRow = box.GetPageLine(pageNo);
-        const auto measured = box.LayoutPage(measuring, shownText.c_str() + offset, page, firstRow, true);
-        FUZZ_CHECK(measured.first == static_cast<int>(pageText.size()));
-        FUZZ_CHECK(measured.second > 0);
-
-        TMetafile drawnPicture;
-        TMetafileCanvas drawing(drawnPicture, *printer);
-        drawing.Font().SetPixelsPerInch(printer->GetDeviceCaps(LOGPIXELSY));
-        drawing.Font().Assign(*box.GetFont());
-        drawing.Font().SetCharset(UTF8_CHARSET);
-        const auto drawn = box.LayoutPage(drawing, pageText.c_str(), page, firstRow, false);
-        FUZZ_CHECK(drawn == measured);
-        drawing.Close();
-        for (const TRecordedText& row : RecordedTexts(drawnPicture)) {
-            FUZZ_CHECK(row.X >= page.Left && row.X <= page.Right);
-            FUZZ_CHECK(row.Y >= page.Top && row.Y <= page.Bottom);
-        }
-        offset += pageText.size();
-    }
-    measuring.Close();
-    if (pageCount > 0) {
-        FUZZ_CHECK(offset == shownText.size());
-    }
-
-    box.Print();
-    if (pageCount > 0) {
-        FUZZ_CHECK(printer->FinishedJobs() == 1);
-        FUZZ_CHECK(static_cast<int>(printer->Pages().size()) == box.GetPaperCount());
-    }
+    const std::set<std::size_t> rowStarts = RowStarts(nul == AnsiString::npos ? text : text.substr(0, nul));
+    fuzz_layout::CheckPagination(box, *printer, text,
+                                 [&](std::size_t pageStart) { FUZZ_CHECK(rowStarts.count(pageStart) == 1); });
     return 0;
 }
