@@ -88,8 +88,9 @@ void TPdfCanvas::ShowGlyphs(TPrintGlyphRun& run, const TPrintFontMetrics& reques
     const int font = document_.Font(entry.documentFace, entry.emPixels);
     const bool syntheticBold = requested.bold && !entry.bold;
     const bool syntheticItalic = requested.italic && !entry.italic;
+    const bool spans = !run.spans.begins.empty() || !run.spans.ends.empty();
     document_.Content().ShowGlyphs(font, color, x, baselineY + run.baselineOffset, glyphs, texts, syntheticBold,
-                                   syntheticItalic);
+                                   syntheticItalic, spans ? &run.spans : nullptr);
 }
 
 void TPdfCanvas::Decorate(const TPrintFontMetrics& metrics, TColor color, double x, double baselineY, double width)

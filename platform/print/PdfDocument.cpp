@@ -346,9 +346,28 @@ void TPdfPageContent::BeginText()
 
 void TPdfPageContent::EndText()
 {
+    EndSpan();
     if (inText_) {
         operators_ += "ET\n";
         inText_ = false;
+    }
+}
+
+void TPdfPageContent::BeginSpan(std::u16string_view text)
+{
+    EndSpan();
+    operators_ += "/Span <</ActualText ";
+    AppendUtf16String(operators_, text);
+    operators_ += ">> BDC ";
+    inSpan_ = true;
+    document_.spansUsed_ = true;
+}
+
+void TPdfPageContent::EndSpan()
+{
+    if (inSpan_) {
+        operators_ += "EMC\n";
+        inSpan_ = false;
     }
 }
 
@@ -417,7 +436,7 @@ void TPdfPageContent::StrokeRect(TColor color, double lineWidth, bool dotted, do
 
 void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baselineY,
                                  const std::vector<TPlacedGlyph>& glyphs, const std::vector<std::u16string>* texts,
-                                 bool syntheticBold, bool syntheticItalic)
+                                 bool syntheticBold, bool syntheticItalic, const TPdfTextSpans* spans)
 {
     if (glyphs.empty()) {
         return;
@@ -446,12 +465,23 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     // The pen moves by each glyph's advance as the font's widths give it; where a glyph is
     // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
     // A glyph in another slot of its face ends the string for a change of font.
+    // A span of marked text begins and ends between shown strings.
     bool inString = false;
     double pen64 = 0;
     std::int32_t firstX64 = glyphs.front().x64;
     std::int32_t lastX64 = firstX64;
+    std::size_t nextBegin = 0;
+    std::size_t nextEnd = 0;
     for (std::size_t index = 0; index < glyphs.size(); ++index) {
         const TPlacedGlyph& glyph = glyphs[index];
+        if (spans != nullptr && nextBegin < spans->begins.size() && spans->begins[nextBegin].first == index) {
+            if (inString) {
+                operators_ += ")] TJ ";
+                inString = false;
+            }
+            BeginSpan(spans->begins[nextBegin].second);
+            ++nextBegin;
+        }
         const char16_t character = glyph.character;
         const std::u16string_view text =
             texts != nullptr && index < texts->size()
@@ -484,8 +514,16 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         pen64 = glyph.x64 + document_.Advance64(font, glyph.glyph);
         firstX64 = std::min(firstX64, glyph.x64);
         lastX64 = std::max(lastX64, glyph.x64);
+        if (spans != nullptr && nextEnd < spans->ends.size() && spans->ends[nextEnd] == index) {
+            operators_ += ")] TJ ";
+            inString = false;
+            EndSpan();
+            ++nextEnd;
+        }
     }
-    operators_ += ")] TJ\n";
+    if (inString) {
+        operators_ += ")] TJ\n";
+    }
     if (syntheticBold) {
         operators_ += "0 Tr\n";
     }
@@ -539,8 +577,10 @@ TPdfDocument::TPdfDocument(int fileDescriptor, std::u16string_view title)
       content_(*this)
 {
     buffer_.reserve(2 * kWriteBufferBytes);
-    // Nothing in the file is newer than PDF 1.3 (CID-keyed fonts, CFF font programs); the binary
+    // Nothing in the file is newer than PDF 1.3 (CID-keyed fonts, CFF font programs) unless
+    // marked text is used (1.5), which raises the version when the file is finished; the binary
     // comment tells transfer programs that the file is not text.
+    headerOffset_ = ::lseek(fileDescriptor_, 0, SEEK_CUR);
     Write("%PDF-1.3\n%\xE2\xE3\xCF\xD3\n");
     info_ = NewObject();
     catalog_ = NewObject();
@@ -1113,7 +1153,21 @@ bool TPdfDocument::Finish()
     WriteObject(
         pagesObject_,
         TDictionary().Name("Type", "Pages").Value("Kids", kids).Number("Count", static_cast<double>(pages_.size())));
-    WriteObject(catalog_, TDictionary().Name("Type", "Catalog").Ref("Pages", pagesObject_));
+    // Marked text (ActualText) is PDF 1.5: the header says so where it can still be changed (in
+    // the buffer, or in a file written at places), the catalog's version otherwise.
+    bool versionInHeader = !spansUsed_;
+    if (spansUsed_ && written_ == buffer_.size()) {
+        buffer_[7] = '5';
+        versionInHeader = true;
+    } else if (spansUsed_ && headerOffset_ >= 0) {
+        versionInHeader = ::pwrite(fileDescriptor_, "5", 1, headerOffset_ + 7) == 1;
+    }
+    TDictionary catalog;
+    catalog.Name("Type", "Catalog");
+    if (!versionInHeader) {
+        catalog.Name("Version", "1.5");
+    }
+    WriteObject(catalog_, catalog.Ref("Pages", pagesObject_));
 
     const std::uint64_t index = written_;
     std::string table = "xref\n0 ";

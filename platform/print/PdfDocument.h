@@ -9,10 +9,13 @@
 // itself is in points.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FontFace.h"
@@ -37,6 +40,15 @@ public:
 
 class TPdfDocument;
 
+// Where glyphs of a run stand for a text as a whole (ActualText): a cluster drawn with several
+// glyphs, or one glyph drawn for several characters. A span may go on into the next runs.
+struct TPdfTextSpans {
+    // The glyph a span begins with and the text it stands for (UTF-16).
+    std::vector<std::pair<std::size_t, std::u16string>> begins;
+    // The glyphs that end the span open there, in order.
+    std::vector<std::size_t> ends;
+};
+
 // Appends the operators of one page's content.
 class TPdfPageContent {
 public:
@@ -47,10 +59,11 @@ public:
 
     // Glyphs of `font` (TPdfDocument::Font) placed from (x, baselineY), each standing for
     // `texts[i]` (UTF-16), or for its `character` where `texts` is null. A synthesised bold
-    // face is drawn with its outline stroked as well, a synthesised italic one slanted.
+    // face is drawn with its outline stroked as well, a synthesised italic one slanted. Where
+    // `spans` marks glyphs, they read back as the span's text instead.
     void ShowGlyphs(int font, TColor color, double x, double baselineY, const std::vector<TPlacedGlyph>& glyphs,
                     const std::vector<std::u16string>* texts = nullptr, bool syntheticBold = false,
-                    bool syntheticItalic = false);
+                    bool syntheticItalic = false, const TPdfTextSpans* spans = nullptr);
 
     // Moves the origin for what follows until the matching Restore.
     void SaveAndTranslate(double dx, double dy);
@@ -73,6 +86,8 @@ private:
     void Number(double value);
     void BeginText();
     void EndText();
+    void BeginSpan(std::u16string_view text);
+    void EndSpan();
     void Ink(TBox box);
     bool Inked(const TBox& box) const;
 
@@ -86,6 +101,8 @@ private:
     int textSlot_ = -1;
     // Rows share one text object until something that may not go inside one comes.
     bool inText_ = false;
+    // A span of marked text is open; it ends before the text object does.
+    bool inSpan_ = false;
     // Where the page has anything but white on it, so that a white fill elsewhere, which
     // changes nothing on white paper, is left out.
     std::vector<TBox> inked_;
@@ -178,4 +195,9 @@ private:
     double pageHeightPoints_ = 0;
     std::unique_ptr<TPageCompressor> pageCompressor_;
     std::string compressed_;
+    // Where the file's header starts, to raise its version once a newer feature is used; -1
+    // where the file cannot be written at a place (a pipe).
+    off_t headerOffset_ = -1;
+    // Marked text (ActualText) is used: the file is PDF 1.5.
+    bool spansUsed_ = false;
 };

@@ -24,6 +24,8 @@ struct TPrintGlyphRun {
     double baselineOffset = 0;
     std::vector<TPlacedGlyph> glyphs;
     std::vector<std::u16string> texts;
+    // Clusters whose glyphs and characters do not map one to one read back as their characters.
+    TPdfTextSpans spans;
 };
 
 // What the page canvas draws a font's text cell and decorations from, in pixels.

@@ -7,8 +7,11 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtFontTables.h"
 
@@ -23,6 +26,127 @@ std::string TableBytes(const QRawFont& face, const char* tag)
 {
     const QByteArray table = face.fontTable(tag);
     return std::string(table.constData(), static_cast<std::size_t>(table.size()));
+}
+
+// What the glyphs of one face's run give back as text: each glyph its own text (ToUnicode),
+// and a span (ActualText) with the cluster's characters where its glyphs and characters do
+// not map one to one.
+struct TClusterTexts {
+    std::vector<std::u16string> texts;
+    // Which glyphs begin and end a span, and the text of the span each begins.
+    std::vector<bool> beginsSpan;
+    std::vector<std::u16string> spanTexts;
+    std::vector<bool> endsSpan;
+};
+
+// Glyphs are grouped by the grapheme clusters they were drawn for; glyphs drawn for characters
+// of several clusters (a ligature) join those clusters into one group. In a group, each
+// character goes to one glyph at most: a glyph keeps the character it is the face's own glyph
+// of, another glyph the characters it was drawn for that no glyph before has, and the group's
+// first glyph its base character where nothing else took it. So a reader of glyph texts alone
+// gives each character once, in order, leaving out only what no glyph shows (a joiner, a
+// selector, a mark drawn within its base); a reader of spans gives the cluster exactly.
+TClusterTexts ClusterTexts(const QString& text, const std::vector<std::pair<qsizetype, qsizetype>>& characters,
+                           const std::vector<std::size_t>& clusterOf, const std::vector<std::size_t>& clusterStarts,
+                           const std::vector<TQtPrintFonts::TGlyphCharacters>& drawnFor)
+{
+    std::vector<bool> taken(characters.size());
+    const std::size_t glyphs = drawnFor.size();
+    TClusterTexts result{std::vector<std::u16string>(glyphs), std::vector<bool>(glyphs),
+                         std::vector<std::u16string>(glyphs), std::vector<bool>(glyphs)};
+    const auto characterText = [&](std::size_t character) {
+        return text.mid(characters[character].first, characters[character].second).toStdU16String();
+    };
+    std::size_t groupStart = 0;
+    while (groupStart < glyphs) {
+        // Clusters [low, high] of the group; a glyph drawn for nothing joins the group it is in.
+        std::size_t low = SIZE_MAX;
+        std::size_t high = 0;
+        std::size_t groupEnd = groupStart;
+        for (; groupEnd < glyphs; ++groupEnd) {
+            const std::vector<std::size_t>& drawn = drawnFor[groupEnd].characters;
+            if (drawn.empty()) {
+                continue;
+            }
+            std::size_t glyphLow = SIZE_MAX;
+            std::size_t glyphHigh = 0;
+            for (const std::size_t character : drawn) {
+                glyphLow = std::min(glyphLow, clusterOf[character]);
+                glyphHigh = std::max(glyphHigh, clusterOf[character]);
+            }
+            if (low != SIZE_MAX && (glyphLow > high || glyphHigh < low)) {
+                break;
+            }
+            low = std::min(low, glyphLow);
+            high = std::max(high, glyphHigh);
+        }
+        if (low == SIZE_MAX) {
+            break;
+        }
+        const std::size_t firstCharacter = clusterStarts[low];
+        const std::size_t endCharacter = high + 1 < clusterStarts.size() ? clusterStarts[high + 1] : characters.size();
+        const auto take = [&](std::size_t glyph, std::size_t character) {
+            if (character >= firstCharacter && character < endCharacter && !taken[character]) {
+                taken[character] = true;
+                result.texts[glyph] += characterText(character);
+            }
+        };
+        for (std::size_t glyph = groupStart; glyph < groupEnd; ++glyph) {
+            if (drawnFor[glyph].nominal) {
+                take(glyph, drawnFor[glyph].characters.front());
+            }
+        }
+        for (std::size_t glyph = groupStart; glyph < groupEnd; ++glyph) {
+            if (!drawnFor[glyph].nominal) {
+                for (const std::size_t character : drawnFor[glyph].characters) {
+                    take(glyph, character);
+                }
+            }
+        }
+        // A glyph that got nothing (the first, or a space drawn for a hidden joiner) takes the
+        // next character that no glyph took, after the ones the glyphs before it took.
+        std::size_t reached = firstCharacter;
+        for (std::size_t glyph = groupStart; glyph < groupEnd; ++glyph) {
+            if (result.texts[glyph].empty()) {
+                while (reached < endCharacter && taken[reached]) {
+                    ++reached;
+                }
+                take(glyph, reached);
+            }
+            for (std::size_t character = firstCharacter; character < endCharacter; ++character) {
+                if (taken[character] && result.texts[glyph] == characterText(character)) {
+                    reached = std::max(reached, character + 1);
+                }
+            }
+        }
+        // A glyph drawn for several characters, one beyond the basic plane, keeps its first
+        // one: mupdf and Ghostscript misread such an entry of the character map.
+        for (std::size_t glyph = groupStart; glyph < groupEnd; ++glyph) {
+            std::u16string& glyphText = result.texts[glyph];
+            const std::size_t firstLength = !glyphText.empty() && QChar::isHighSurrogate(glyphText[0]) ? 2 : 1;
+            if (glyphText.size() > firstLength && std::any_of(glyphText.begin(), glyphText.end(),
+                                                              [](char16_t unit) { return QChar::isSurrogate(unit); })) {
+                glyphText.resize(firstLength);
+            }
+        }
+        std::u16string clusterText;
+        for (std::size_t character = firstCharacter; character < endCharacter; ++character) {
+            clusterText += characterText(character);
+        }
+        std::u16string glyphTexts;
+        bool oneToOne = groupEnd - groupStart == endCharacter - firstCharacter;
+        for (std::size_t glyph = groupStart; glyph < groupEnd; ++glyph) {
+            glyphTexts += result.texts[glyph];
+            oneToOne = oneToOne && !result.texts[glyph].empty();
+        }
+        if (!oneToOne || glyphTexts != clusterText) {
+            result.beginsSpan[groupStart] = true;
+            result.spanTexts[groupStart] = clusterText;
+            result.endsSpan[groupEnd - 1] = true;
+        }
+        groupStart = groupEnd;
+    }
+    return result;
 }
 
 } // namespace
@@ -112,7 +236,38 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
         characters.emplace_back(offset, length);
         offset += length;
     }
-    for (const QGlyphRun& glyphRun : line.glyphRuns()) {
+    // The extended grapheme cluster of each character, and where each cluster begins.
+    std::vector<std::size_t> clusterOf(characters.size());
+    std::vector<std::size_t> clusterStarts;
+    TGraphemeBreaks breaks;
+    for (std::size_t index = 0; index < characters.size(); ++index) {
+        const auto [offset, length] = characters[index];
+        const char32_t codePoint =
+            length == 2 ? QChar::surrogateToUcs4(decoded[offset], decoded[offset + 1]) : decoded[offset].unicode();
+        if (breaks.BreakBefore(codePoint) || clusterStarts.empty()) {
+            clusterStarts.push_back(index);
+        }
+        clusterOf[index] = clusterStarts.size() - 1;
+    }
+    // The runs come in the text's order: a run's glyphs stand for characters after the ones the
+    // runs before it reached. A cluster's glyphs may be in several runs (a mark from a fallback
+    // face), so clusters are found over the line's glyphs, run after run.
+    const QList<QGlyphRun> glyphRuns = line.glyphRuns();
+    std::vector<TGlyphCharacters> drawnFor;
+    std::size_t runsReach = 0;
+    for (const QGlyphRun& glyphRun : glyphRuns) {
+        std::vector<TGlyphCharacters> runDrawnFor = GlyphCharacters(
+            line, decoded, characters, glyphRun.rawFont(), glyphRun.glyphIndexes(), glyphRun.positions(), runsReach);
+        for (TGlyphCharacters& glyph : runDrawnFor) {
+            for (const std::size_t character : glyph.characters) {
+                runsReach = std::max(runsReach, character + 1);
+            }
+            drawnFor.push_back(std::move(glyph));
+        }
+    }
+    const TClusterTexts clusterTexts = ClusterTexts(decoded, characters, clusterOf, clusterStarts, drawnFor);
+    std::size_t lineGlyph = 0;
+    for (const QGlyphRun& glyphRun : glyphRuns) {
         // Characters that no installed face has come in Qt's face of boxes, which has no file to
         // embed: they print as the font's own missing glyph, a box too, at the boxes' places.
         const bool boxes = IsBoxFace(glyphRun.rawFont());
@@ -122,8 +277,6 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
         const QList<quint32> indexes = boxes ? QList<quint32>(shapedIndexes.size(), 0) : shapedIndexes;
         const QList<QPointF> positions = glyphRun.positions();
         const QList<QPointF> advances = glyphRun.rawFont().advancesForGlyphIndexes(shapedIndexes);
-        const std::vector<std::u16string> texts =
-            GlyphTexts(line, decoded, characters, glyphRun.rawFont(), shapedIndexes, positions);
         // One run of glyphs per baseline: positions are from the layout's top, its baseline
         // at the line's ascent.
         qsizetype start = 0;
@@ -133,11 +286,17 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
             run.face = faceNumber;
             run.baselineOffset = y - line.ascent();
             qsizetype end = start;
-            for (; end < indexes.size() && positions[end].y() == y; ++end) {
+            for (; end < indexes.size() && positions[end].y() == y; ++end, ++lineGlyph) {
                 run.glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(indexes[end]),
                                                   ToSixtyFourths(positions[end].x()),
                                                   end < advances.size() ? ToSixtyFourths(advances[end].x()) : 0, 0});
-                run.texts.push_back(texts[static_cast<std::size_t>(end)]);
+                if (clusterTexts.beginsSpan[lineGlyph]) {
+                    run.spans.begins.emplace_back(run.glyphs.size() - 1, clusterTexts.spanTexts[lineGlyph]);
+                }
+                if (clusterTexts.endsSpan[lineGlyph]) {
+                    run.spans.ends.push_back(run.glyphs.size() - 1);
+                }
+                run.texts.push_back(clusterTexts.texts[lineGlyph]);
             }
             start = end;
         }
@@ -145,49 +304,52 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
     return width;
 }
 
-std::vector<std::u16string> TQtPrintFonts::GlyphTexts(const QTextLine& line, const QString& text,
-                                                      const std::vector<std::pair<qsizetype, qsizetype>>& characters,
-                                                      const QRawFont& face, const QList<quint32>& indexes,
-                                                      const QList<QPointF>& positions)
+std::vector<TQtPrintFonts::TGlyphCharacters> TQtPrintFonts::GlyphCharacters(
+    const QTextLine& line, const QString& text, const std::vector<std::pair<qsizetype, qsizetype>>& characters,
+    const QRawFont& face, const QList<quint32>& indexes, const QList<QPointF>& positions, std::size_t firstCharacter)
 {
     // A glyph that the face's character map gives a character stands for that character: a run
     // holds one face's glyphs in the text's order, so each is matched to the next character that
     // maps to it. A glyph that no character maps to (a ligature, a contextual form) stands for the
     // characters whose cluster holds it, as the layout reports glyphs by character range.
-    std::vector<std::u16string> texts(static_cast<std::size_t>(indexes.size()));
+    std::vector<TGlyphCharacters> drawnFor(static_cast<std::size_t>(indexes.size()));
     std::vector<quint32> nominal(characters.size(), 0);
     for (std::size_t index = 0; index < characters.size(); ++index) {
-        quint32 glyph = 0;
-        int count = 1;
+        // Room for a glyph per UTF-16 unit, as the toolkit asks; a character beyond the basic
+        // plane gives one.
+        quint32 glyphs[2] = {0, 0};
+        int count = 2;
         if (face.glyphIndexesForChars(text.constData() + characters[index].first,
-                                      static_cast<int>(characters[index].second), &glyph, &count) &&
+                                      static_cast<int>(characters[index].second), glyphs, &count) &&
             count == 1) {
-            nominal[index] = glyph;
+            nominal[index] = glyphs[0];
         }
     }
-    std::size_t next = 0;
+    std::size_t next = firstCharacter;
     bool unmatched = false;
     for (qsizetype glyph = 0; glyph < indexes.size(); ++glyph) {
         std::size_t found = next;
         while (found < nominal.size() && nominal[found] != indexes[glyph]) {
             ++found;
         }
-        if (found == nominal.size()) {
+        // A glyph that would skip characters to reach a space is the space the shaper draws for
+        // a joiner or selector it hides: the layout's clusters tell what it stands for.
+        if (found == nominal.size() || (found > next && text[characters[found].first].isSpace())) {
             unmatched = true;
             continue;
         }
-        texts[static_cast<std::size_t>(glyph)] =
-            text.mid(characters[found].first, characters[found].second).toStdU16String();
+        drawnFor[static_cast<std::size_t>(glyph)] = TGlyphCharacters{{found}, true};
         next = found + 1;
     }
     if (!unmatched) {
-        return texts;
+        return drawnFor;
     }
-    std::vector<bool> byCluster(texts.size());
-    for (std::size_t glyph = 0; glyph < texts.size(); ++glyph) {
-        byCluster[glyph] = texts[glyph].empty();
+    std::vector<bool> byCluster(drawnFor.size());
+    for (std::size_t glyph = 0; glyph < drawnFor.size(); ++glyph) {
+        byCluster[glyph] = drawnFor[glyph].characters.empty();
     }
-    for (const auto& [offset, length] : characters) {
+    for (std::size_t character = 0; character < characters.size(); ++character) {
+        const auto [offset, length] = characters[character];
         for (const QGlyphRun& part : line.glyphRuns(static_cast<int>(offset), static_cast<int>(length))) {
             if (part.rawFont() != face) {
                 continue;
@@ -198,14 +360,14 @@ std::vector<std::u16string> TQtPrintFonts::GlyphTexts(const QTextLine& line, con
                 for (qsizetype glyph = 0; glyph < indexes.size(); ++glyph) {
                     if (byCluster[static_cast<std::size_t>(glyph)] && indexes[glyph] == partIndexes[partGlyph] &&
                         positions[glyph] == partPositions[partGlyph]) {
-                        texts[static_cast<std::size_t>(glyph)] += text.mid(offset, length).toStdU16String();
+                        drawnFor[static_cast<std::size_t>(glyph)].characters.push_back(character);
                         break;
                     }
                 }
             }
         }
     }
-    return texts;
+    return drawnFor;
 }
 
 std::unique_ptr<TPrintFonts> MakeQtPrintFonts()

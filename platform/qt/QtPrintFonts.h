@@ -20,6 +20,12 @@ class QTextLine;
 
 class TQtPrintFonts final : public TPrintFonts {
 public:
+    // The characters (indexes into the shaped text's characters) a glyph was drawn for, and whether it is the
+    // face's own glyph of its one character.
+    struct TGlyphCharacters {
+        std::vector<std::size_t> characters;
+        bool nominal = false;
+    };
     const TTextDevice& TextDevice() const override { return textDevice_; }
     TPrintFontMetrics Metrics(const TFont& font) override;
     bool PlaceGlyphs(const TFont& font, std::string_view text, TPrintGlyphRun& run, std::int64_t& width64) override;
@@ -28,11 +34,12 @@ public:
 
 private:
     int FaceNumber(const QRawFont& face);
-    // What each glyph of one face's run in the shaped `line` of `text` stands for.
-    static std::vector<std::u16string> GlyphTexts(const QTextLine& line, const QString& text,
-                                                  const std::vector<std::pair<qsizetype, qsizetype>>& characters,
-                                                  const QRawFont& face, const QList<quint32>& indexes,
-                                                  const QList<QPointF>& positions);
+    // What each glyph of one face's run in the shaped `line` of `text` stands for; the run's
+    // glyphs stand for characters from `firstCharacter` on.
+    static std::vector<TGlyphCharacters> GlyphCharacters(const QTextLine& line, const QString& text,
+                                                         const std::vector<std::pair<qsizetype, qsizetype>>& characters,
+                                                         const QRawFont& face, const QList<quint32>& indexes,
+                                                         const QList<QPointF>& positions, std::size_t firstCharacter);
 
     TQtTextDevice textDevice_;
     // By face number.

@@ -37,7 +37,8 @@ struct TReadRow {
     const char* text;
     bool utf8 = false;
     // Ghostscript 10.0's text device reads a glyph that stands for several characters (a
-    // ligature) with their UTF-16 bytes swapped; the other readers read the same map right.
+    // ligature, a composed mark) with their UTF-16 bytes swapped and reads no marked text; the
+    // other readers read the same map right.
     bool ghostscriptReadsIt = true;
 };
 
@@ -57,6 +58,9 @@ const TReadRow kRows[] = {
     // DejaVu Sans draws U+2014 and U+2015 with one glyph, ~ and ˜ too.
     {"DejaVu Sans", 0, "dash—bar―tilde~accent˜", true},
     {"DejaVu Sans", 0, "office fine flow", false, false},
+    // Decomposed marks, drawn as a composed glyph and a mark: marked with their characters,
+    // and each character in one glyph's entry, so that no reader gives a mark twice.
+    {"DejaVu Sans", 0, "Tie\u0302\u0301ng Vie\u0323\u0302t", true, false},
 };
 
 QString WithoutSpaces(QString text)
@@ -143,8 +147,9 @@ TEST_F(ReadersGetTheText, TheFileFollowsThePdfRules)
 {
     QFile original(QString::fromStdString(pdf_));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    // CID-keyed fonts and CFF font programs are PDF 1.3, and nothing newer is used.
-    EXPECT_EQ(original.read(9).toStdString(), "%PDF-1.3\n");
+    // CID-keyed fonts and CFF font programs are PDF 1.3; the marked text of the ligatures and
+    // the composed marks (ActualText) is PDF 1.5.
+    EXPECT_EQ(original.read(9).toStdString(), "%PDF-1.5\n");
 
     // mupdf reads every content stream and says what it cannot.
     const QString cleaned = folder_->filePath("cleaned.pdf");

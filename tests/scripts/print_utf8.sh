@@ -4,11 +4,10 @@
 # (white space aside; a byte that is no UTF-8 as one U+FFFD), pdffonts shows every face
 # embedded, nothing prints as "〓", and mutool, which reads only ToUnicode maps, gives back
 # the texts whose clusters are single glyphs. The same Japanese text as code page 932 and as
-# UTF-8 prints the same text. Two texts whose clusters are several glyphs drawn for one
-# character, or one glyph for several (emoji sequences, flags, stacked marks), are read back
-# exactly once the PDF writer marks such clusters with their text (ActualText); until then
-# every character but the joiners and selectors must come back in order, and a note says
-# what differs.
+# UTF-8 prints the same text. Texts whose clusters are several glyphs drawn for one character,
+# or one glyph for several (emoji sequences, flags, stacked marks), come back exactly too: the
+# PDF marks such clusters with their characters (ActualText), and the glyphs' own texts give
+# each character once, so mutool, which reads only those, gives back the stacked marks exactly.
 # Usage: print_utf8.sh BUILD_DIR
 set -u
 
@@ -82,8 +81,8 @@ table=(
     'chinese|order|'
     'japanese|order|'
     'emoji|order|mutool'
-    'emoji-joined|clusters|'
-    'combining|clusters|'
+    'emoji-joined|order|'
+    'combining|order|mutool'
     'arabic|sorted|'
     'illformed|order|'
 )
@@ -95,18 +94,6 @@ for row in "${table[@]}"; do
         "$work/$name.txt" 2>"$work/$name.err" || status=$?
     [ "$status" -eq 0 ] || { fail "$name exited with $status: $(cat "$work/$name.err")"; continue; }
     pdftotext "$pdf" "$work/$name.poppler"
-    if [ "$order" = clusters ]; then
-        want=$(expected "$work/$name.txt" order)
-        got=$(given_back "$work/$name.poppler" order)
-        [ "$got" = "$want" ] || echo "NOTE: $name: pdftotext gives back \"$got\" for \"$want\""
-        python3 - "$want" "$got" <<'EOF' || fail "$name: pdftotext lost characters: \"$got\" for \"$want\""
-import sys
-want = [c for c in sys.argv[1] if c not in "\u200d\ufe0f"]
-got = iter(sys.argv[2])
-sys.exit(0 if all(c in got for c in want) else 1)
-EOF
-        continue
-    fi
     want=$(expected "$work/$name.txt" "$order")
     got=$(given_back "$work/$name.poppler" "$order")
     [ "$got" = "$want" ] || fail "$name: pdftotext gave back \"$got\", not \"$want\""
@@ -125,6 +112,18 @@ EOF
         [ "$emb" = yes ] || fail "$name: a face is not embedded: $line"
     done <<<"$fonts_used"
 done
+# The marked clusters: the file says PDF 1.5, which marked text needs, its content parses, and
+# mutool, which has no glyph to read a selector from, gives back every other character once.
+[ "$(head -c 8 "$work/emoji-joined.pdf")" = "%PDF-1.5" ] ||
+    fail "the PDF with marked clusters says $(head -c 8 "$work/emoji-joined.pdf"), not %PDF-1.5"
+[ "$(head -c 8 "$work/french.pdf")" = "%PDF-1.3" ] || fail "the PDF without marked clusters is not PDF 1.3"
+for name in emoji-joined combining; do
+    [ -z "$(mutool clean -s "$work/$name.pdf" "$work/$name.clean.pdf" 2>&1)" ] || fail "$name: mutool clean complained"
+done
+mutool draw -q -F txt -o "$work/emoji-joined.mupdf" "$work/emoji-joined.pdf" 2>/dev/null
+want=$(expected "$work/emoji-joined.txt" order | sed "s/$(printf '\xef\xb8\x8f')//g")
+got=$(given_back "$work/emoji-joined.mupdf" order)
+[ "$got" = "$want" ] || fail "emoji-joined: mutool gave back \"$got\", not \"$want\""
 grep -q 'warning: 9 bytes not valid in utf-8' "$work/illformed.err" ||
     fail "the ill-formed text was not warned about: $(cat "$work/illformed.err")"
 

@@ -52,7 +52,7 @@ public:
         if (face_ == nullptr || !device_.CharacterAdvances(font, text, advances64.data())) {
             return false;
         }
-        run = TPrintGlyphRun{FaceOfEm(font.EmPixels()), 0, {}, {}};
+        run = TPrintGlyphRun{FaceOfEm(font.EmPixels()), 0, {}, {}, {}};
         width64 = 0;
         for (std::size_t index = 0; index < text.size(); ++index) {
             const char16_t character = static_cast<unsigned char>(text[index]);
