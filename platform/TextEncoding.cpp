@@ -55,6 +55,11 @@ std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at)
     if (lead < 0x80) {
         return 1;
     }
+    // Most of a CJK text: a three-byte form whose second byte may be any continuation byte.
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && bytes.size() - at >= 3 &&
+        IsContinuation(ByteAt(bytes, at + 1)) && IsContinuation(ByteAt(bytes, at + 2))) {
+        return 3;
+    }
     std::size_t length = 0;
     unsigned char secondLow = 0x80;
     unsigned char secondHigh = 0xBF;
@@ -225,10 +230,14 @@ std::string_view TextEncodingName(TTextEncoding encoding)
 
 TTextEncoding DetectTextEncoding(std::string_view bytes)
 {
-    if (bytes.starts_with(kUtf8ByteOrderMark) || ValidWithMultiByteSequence(bytes, Utf8SequenceAt)) {
+    // Lambdas rather than function pointers, so that each walk has its sequence test inline.
+    if (bytes.starts_with(kUtf8ByteOrderMark) ||
+        ValidWithMultiByteSequence(bytes,
+                                   [](std::string_view text, std::size_t at) { return Utf8SequenceAt(text, at); })) {
         return TTextEncoding::Utf8;
     }
-    if (ValidWithMultiByteSequence(bytes, EucJpSequenceAt)) {
+    if (ValidWithMultiByteSequence(bytes,
+                                   [](std::string_view text, std::size_t at) { return EucJpSequenceAt(text, at); })) {
         return TTextEncoding::EucJp;
     }
     return TTextEncoding::Cp932;

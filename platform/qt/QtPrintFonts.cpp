@@ -85,10 +85,13 @@ TClusterTexts ClusterTexts(const QString& text, const std::vector<std::pair<qsiz
         }
         const std::size_t firstCharacter = clusterStarts[low];
         const std::size_t endCharacter = high + 1 < clusterStarts.size() ? clusterStarts[high + 1] : characters.size();
+        // One past the last character each glyph took, 0 for none.
+        std::vector<std::size_t> tookUpTo(groupEnd - groupStart);
         const auto take = [&](std::size_t glyph, std::size_t character) {
             if (character >= firstCharacter && character < endCharacter && !taken[character]) {
                 taken[character] = true;
                 result.texts[glyph] += characterText(character);
+                tookUpTo[glyph - groupStart] = std::max(tookUpTo[glyph - groupStart], character + 1);
             }
         };
         for (std::size_t glyph = groupStart; glyph < groupEnd; ++glyph) {
@@ -113,11 +116,7 @@ TClusterTexts ClusterTexts(const QString& text, const std::vector<std::pair<qsiz
                 }
                 take(glyph, reached);
             }
-            for (std::size_t character = firstCharacter; character < endCharacter; ++character) {
-                if (taken[character] && result.texts[glyph] == characterText(character)) {
-                    reached = std::max(reached, character + 1);
-                }
-            }
+            reached = std::max(reached, tookUpTo[glyph - groupStart]);
         }
         // A glyph drawn for several characters, one beyond the basic plane, keeps its first
         // one: mupdf and Ghostscript misread such an entry of the character map.
