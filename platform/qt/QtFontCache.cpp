@@ -510,23 +510,25 @@ bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
     return summable;
 }
 
+bool TQtFont::PlaceCharacter(const TCharacter& character, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+{
+    if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
+        return false;
+    }
+    if (character.glyph != kNoGlyph) {
+        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
+                                      character.advance64, character.character});
+    }
+    width64 += character.advance64;
+    return true;
+}
+
 bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
 {
     bool placed = true;
     ForEachUtf8Character(bytes, [&](std::size_t, std::size_t, char32_t codePoint) {
-        const TCharacter& character = KnownUtf8Character(codePoint);
-        if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
-            placed = false;
-            return false;
-        }
-        if (character.glyph == kNoGlyph) {
-            width64 += character.advance64;
-            return true;
-        }
-        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
-                                      character.advance64, character.character});
-        width64 += character.advance64;
-        return true;
+        placed = PlaceCharacter(KnownUtf8Character(codePoint), glyphs, width64);
+        return placed;
     });
     return placed;
 }
@@ -637,19 +639,8 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
             placed = false;
             return false;
         }
-        const TCharacter& character = Character(bytes.substr(offset, characterBytes));
-        if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
-            placed = false;
-            return false;
-        }
-        if (character.glyph == kNoGlyph) {
-            width64 += character.advance64;
-            return true;
-        }
-        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
-                                      character.advance64, character.character});
-        width64 += character.advance64;
-        return true;
+        placed = PlaceCharacter(Character(bytes.substr(offset, characterBytes)), glyphs, width64);
+        return placed;
     });
     return placed;
 }

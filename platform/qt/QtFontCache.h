@@ -79,6 +79,9 @@ private:
     inline const TCharacter& KnownUtf8Character(char32_t codePoint);
     bool Utf8Advances(std::string_view bytes, std::int32_t* advances64);
     bool PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
+    // Places one character's glyph at width64 and advances it; false for a character that is
+    // not this face's glyph (measured whole, or from a fallback face).
+    static bool PlaceCharacter(const TCharacter& character, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
 
     // Kerned text: a character's advance plus its pair's adjustment with the character
     // before it, where every word (run between spaces) of the text either shapes character by
