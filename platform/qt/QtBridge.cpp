@@ -125,3 +125,17 @@ TShiftState ShiftStateOf(const QMouseEvent& event)
     }
     return shift;
 }
+
+QTextLine LayOutOneLine(QTextLayout& layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setNumColumns(static_cast<int>(layout.text().size()));
+    }
+    layout.endLayout();
+    return line;
+}

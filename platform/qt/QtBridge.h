@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QRawFont>
 #include <QString>
+#include <QTextLayout>
 
 #include <optional>
 #include <string_view>
@@ -30,6 +31,10 @@ AnsiString QStringToCp932(const QString& text);
 bool IsBoxFace(const QRawFont& face);
 // The face's family, empty for the face of boxes.
 QString FamilyOf(const QRawFont& face);
+
+// Lays `layout`'s whole text out as one line that never wraps, as a row is shaped whole; the
+// line is invalid where the text has none.
+QTextLine LayOutOneLine(QTextLayout& layout);
 
 // The Qt font that renders and measures `font` at its pixel height (its em in pixels),
 // the face name decoded from code page 932 (substitutions then map Windows names).

@@ -301,12 +301,7 @@ const TQtFont::TShapedWord& TQtFont::ShapedWord(std::string_view bytes, const st
     TShapedWord shaped;
     const QString text = QString::fromStdU16String(word);
     QTextLayout layout(text, qfont_);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    const QTextLine line = LayOutOneLine(layout);
     const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
     const std::vector<TFontFace::TShapedGlyph> clusters = shaping_->Shape(word);
     if (runs.size() == 1 && runs.front().rawFont() == face_ &&

@@ -79,15 +79,7 @@ void PaintStyledText(QPainter& painter, TQtFont& qtFont, const QColor& color, QP
 {
     const QFont& qfont = qtFont.Font();
     QTextLayout layout(text, qfont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setNumColumns(static_cast<int>(text.size()));
-    }
-    layout.endLayout();
+    const QTextLine line = LayOutOneLine(layout);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (line.isValid()) {

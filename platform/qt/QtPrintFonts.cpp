@@ -216,15 +216,7 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
     const QString decoded = TextToQString(text, font);
     const double width = qtFont.Width(text);
     QTextLayout layout(decoded, qfont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setNumColumns(static_cast<int>(decoded.size()));
-    }
-    layout.endLayout();
+    const QTextLine line = LayOutOneLine(layout);
     if (!line.isValid()) {
         return width;
     }
