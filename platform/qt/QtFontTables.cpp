@@ -87,6 +87,20 @@ std::vector<TListedFace> ListFaces(const QString& family, const QString& style)
     return listed;
 }
 
+// The family as fontconfig names it: Qt tells apart families of the same name from several
+// foundries as "Nimbus Mono PS [urw]", a name no font file has.
+QString FontconfigFamily(const QRawFont& face)
+{
+    QString family = FamilyOf(face);
+    if (family.endsWith(u']')) {
+        const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
+        if (open > 0) {
+            family.truncate(open);
+        }
+    }
+    return family;
+}
+
 } // namespace
 
 TQtFontTables::TQtFontTables(QRawFont face) : face_(std::move(face))
@@ -139,7 +153,7 @@ bool TQtFontTables::HoldsFace(const std::string& path, unsigned faceIndex) const
 
 void TQtFontTables::FindFile()
 {
-    for (const TListedFace& listed : ListFaces(FamilyOf(face_), QString())) {
+    for (const TListedFace& listed : ListFaces(FontconfigFamily(face_), QString())) {
         if (HoldsFace(listed.path, listed.index)) {
             path_ = listed.path;
             faceIndex_ = listed.index;
@@ -150,7 +164,7 @@ void TQtFontTables::FindFile()
 
 void TQtFontTables::FindTwin()
 {
-    for (const TListedFace& listed : ListFaces(FamilyOf(face_), face_.styleName())) {
+    for (const TListedFace& listed : ListFaces(FontconfigFamily(face_), face_.styleName())) {
         if (listed.format == "CFF" || listed.format == "TrueType") {
             path_ = listed.path;
             faceIndex_ = listed.index;
