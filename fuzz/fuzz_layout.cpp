@@ -4,7 +4,6 @@
 // out again from its start takes exactly its bytes and rows, and drawing it from its own bytes
 // (as a sheet does) the same; drawn rows stay inside the page; Print sends PaperCount sheets.
 // With FormFeed on, a form feed ends its page.
-#include <QApplication>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,26 +13,15 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/LayoutChecks.h"
+#include "fuzz/QtFuzzSupport.h"
 #include "platform/Metafile.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
-#include "platform/qt/QtApplication.h"
 #include "preview/PrevBox.h"
-
-namespace {
-
-// The box is a scroll box over Qt widgets (the Qt adapters installed), so a widget application
-// must exist; no window is shown. It stays to the end of the process: destroyed from an exit handler it would
-// outlive the objects it tears down.
-QApplication* application = nullptr;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    application = new QApplication(*argc, *argv);
-    InstallQtPlatform();
+    StartOffscreenQt(argc, argv);
     return 0;
 }
 

@@ -3,7 +3,6 @@
 // configuration for what those lack, on a scripted printer at 600 pixels per inch. The
 // invariants of the code page 932 target (fuzz/LayoutChecks.h), and every page begins between
 // two grapheme clusters.
-#include <QApplication>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,19 +13,16 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/LayoutChecks.h"
+#include "fuzz/QtFuzzSupport.h"
 #include "platform/ByteText.h"
 #include "platform/Metafile.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/Utf8Text.h"
-#include "platform/qt/QtApplication.h"
 #include "platform/qt/QtTextDevice.h"
 #include "preview/PrevBox.h"
 
 namespace {
-
-// The widget application the box needs; it stays to the end of the process.
-QApplication* application = nullptr;
 
 const char* const kFaces[] = {"ＭＳ ゴシック", "ＭＳ 明朝", "DejaVu Sans"};
 
@@ -59,9 +55,7 @@ std::set<std::size_t> RowStarts(const std::string& text)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    application = new QApplication(*argc, *argv);
-    InstallQtPlatform();
+    StartOffscreenQt(argc, argv);
     return 0;
 }
 

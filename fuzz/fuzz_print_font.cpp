@@ -4,7 +4,6 @@
 // from a fallback face. The invariants: the pages follow one another and together hold the
 // text up to its NUL; every sheet draws (a page cut by pagination is drawn with the same rows);
 // printing sends every sheet; the printed sheets go into a PDF through the print canvas.
-#include <QApplication>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,20 +13,18 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/QtFuzzSupport.h"
 #include "platform/ByteText.h"
 #include "platform/Metafile.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
-#include "platform/qt/QtApplication.h"
 #include "platform/qt/QtPrintFonts.h"
 #include "preview/PrevBox.h"
 
 namespace {
 
-// As in the other targets, the application stays to the end of the process.
-QApplication* application = nullptr;
 // One text device for every run, so that its fonts are made once, as in a long session.
 const TTextDevice* sharedDevice = nullptr;
 TPrintFonts* printFonts = nullptr;
@@ -53,9 +50,7 @@ const char* const kFaceNames[] = {"ＭＳ ゴシック", "ＭＳ 明朝", "Ｍ�
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    application = new QApplication(*argc, *argv);
-    InstallQtPlatform();
+    StartOffscreenQt(argc, argv);
     printFonts = MakeQtPrintFonts().release();
     sharedDevice = &printFonts->TextDevice();
     pdfSink = open("/dev/null", O_WRONLY | O_CLOEXEC);
