@@ -6,12 +6,15 @@
 //   bench_long TEXT-FILE [steps]
 //
 // Prints one line of figures that bench/long.sh reads:
-//   bytes=N pages=N read_ms=X layout_ms=X first_sheet_ms=X start_kb=N peak_kb=N
-// start_kb is the resident memory before the file is read, peak_kb the peak from then on.
+//   bytes=N pages=N read_ms=X layout_ms=X first_sheet_ms=X start_kb=N peak_kb=N layout_hash=H
+// start_kb is the resident memory before the file is read, peak_kb the peak from then on;
+// layout_hash, taken after the clocks stopped, is a hash of every page's length in bytes and
+// the number of its first row, so that two builds that cut other rows or pages show it.
 //
 // The same source builds against older trees of this program (bench/long.sh builds it against a
 // baseline's build folder), so it asks only for what they have: the loader and the PDF printer
 // from where that tree keeps them, the layout in steps only where the box offers it.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -84,6 +87,22 @@ TLaidOut LayOut(TBox& box, AnsiString text, bool steps)
     return laidOut;
 }
 
+// FNV-1a over the pages' lengths and first rows.
+std::uint64_t LayoutHash(const TPreviewBox& box)
+{
+    std::uint64_t hash = 14695981039346656037u;
+    const auto mix = [&hash](std::uint64_t value) {
+        for (int shift = 0; shift < 64; shift += 8) {
+            hash = (hash ^ ((value >> shift) & 0xFF)) * 1099511628211u;
+        }
+    };
+    for (int page = 1; page <= box.GetPageCount(); ++page) {
+        mix(box.GetPageText(page).size());
+        mix(static_cast<std::uint64_t>(box.GetPageLine(page)));
+    }
+    return hash;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,9 +133,11 @@ int main(int argc, char** argv)
             const std::size_t textBytes = text.size();
 
             const TLaidOut laidOut = LayOut(box, std::move(text), steps);
-            std::printf("bytes=%zu pages=%d read_ms=%.1f layout_ms=%.1f first_sheet_ms=%.1f start_kb=%ld peak_kb=%ld\n",
-                        textBytes, box.GetPageCount(), readMs, laidOut.layoutMs, laidOut.firstSheetMs, startKb,
-                        bench::PeakResidentKb());
+            const long peakKb = bench::PeakResidentKb();
+            std::printf("bytes=%zu pages=%d read_ms=%.1f layout_ms=%.1f first_sheet_ms=%.1f start_kb=%ld peak_kb=%ld "
+                        "layout_hash=%016llx\n",
+                        textBytes, box.GetPageCount(), readMs, laidOut.layoutMs, laidOut.firstSheetMs, startKb, peakKb,
+                        static_cast<unsigned long long>(LayoutHash(box)));
         }
         SetPrinter(std::move(previous));
     } catch (const std::exception& failure) {

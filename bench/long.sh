@@ -110,6 +110,9 @@ if [ -n "$steps_line" ]; then
   steps_whole=$(awk -v r="$(field "$steps_line" read_ms)" -v l="$(field "$steps_line" layout_ms)" 'BEGIN { print r + l }')
   echo "this build in steps / baseline, read + layout: $(ratio "$steps_whole" "$base_whole")"
 fi
-if [ "$(field "$own_line" pages)" != "$(field "$base_line" pages)" ]; then
-  echo "pages differ: this build $(field "$own_line" pages), baseline $(field "$base_line" pages)"
-fi
+for line in "$own_line" "$steps_line"; do
+  if [ -n "$line" ] && [ "$(field "$line" layout_hash)" != "$(field "$base_line" layout_hash)" ]; then
+    echo "LAYOUTS DIFFER: this build $(field "$line" pages) pages (hash $(field "$line" layout_hash)), baseline" \
+      "$(field "$base_line" pages) pages (hash $(field "$base_line" layout_hash))"
+  fi
+done
