@@ -645,6 +645,36 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
     if (utf8_) {
         return Utf8Advances(bytes, advances64);
     }
+    // Characters looked up before and summable take the table's advance at once; the rest,
+    // and a lead byte that ends the text, go the whole way below.
+    const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t known = 0;
+    while (known < bytes.size()) {
+        const unsigned char lead = codes[known];
+        if (!IsCp932LeadByte(lead)) {
+            const std::int32_t advance64 = characters_[lead].advance64;
+            if (advance64 < 0) {
+                break;
+            }
+            advances64[known] = advance64;
+            ++known;
+        } else if (known + 1 < bytes.size()) {
+            const std::int32_t advance64 = characters_[(std::size_t{lead} << 8) | codes[known + 1]].advance64;
+            if (advance64 < 0) {
+                break;
+            }
+            advances64[known] = advance64;
+            advances64[known + 1] = 0;
+            known += 2;
+        } else {
+            break;
+        }
+    }
+    if (known == bytes.size()) {
+        return true;
+    }
+    bytes.remove_prefix(known);
+    advances64 += known;
     bool summable = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
         TCharacter character{loneLeadByteAdvance64_, 0, 0};
