@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,17 +9,22 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <vector>
 
 #include "platform/ByteText.h"
 #include "platform/Errors.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 // Bytes read at a time.
-constexpr std::size_t kReadBytes = 1 << 16;
+constexpr std::size_t kReadBytes = 1 << 18;
 
 std::string ReasonOf(int errorNumber)
 {
@@ -88,9 +94,11 @@ private:
 
 // One pass over the descriptor from where it stands through `lines` (into `text`, or only
 // counting when it is null), at most `byteLimit` bytes. Throws when it cannot be read, or when
-// what was read or its text outgrows `maxTextBytes`.
-void ReadInto(int descriptor, const std::string& subject, std::int64_t byteLimit, std::int64_t maxTextBytes,
-              TCrLfLines& lines, AnsiString* text)
+// what was read or its text outgrows `maxTextBytes`. With `withinCapacity` it stops, answering
+// false, before a piece read could make the text outgrow the capacity it has (a piece's text
+// is at most twice its bytes, when every byte is a line end of its own); else it answers true.
+bool ReadInto(int descriptor, const std::string& subject, std::int64_t byteLimit, std::int64_t maxTextBytes,
+              TCrLfLines& lines, AnsiString* text, bool withinCapacity = false)
 {
     const auto checkLimit = [&] {
         if (lines.BytesTaken() > maxTextBytes) {
@@ -115,37 +123,110 @@ void ReadInto(int descriptor, const std::string& subject, std::int64_t byteLimit
             break;
         }
         bytesRead += got;
+        if (withinCapacity && text != nullptr &&
+            text->size() + 2 * static_cast<std::size_t>(got) + kCrLf.size() > text->capacity()) {
+            return false;
+        }
         lines.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)), text);
         checkLimit();
     }
     // The last line's own CR LF counts too.
     lines.Finish(text);
     checkLimit();
+    return true;
+}
+
+// The room reserved for the text of a file of `fileBytes` bytes: the file's bytes, an eighth
+// more for lines that end in a lone CR or LF and gain a byte each, and two pieces (so that
+// the last piece of a file with CR LF line ends always fits), within the limit. Reserved, not
+// yet touched, memory stays out of the resident size.
+std::size_t TextRoom(std::int64_t fileBytes, std::int64_t maxTextBytes)
+{
+    const std::int64_t room =
+        fileBytes + std::max<std::int64_t>(fileBytes / 8, 2 * static_cast<std::int64_t>(kReadBytes)) +
+        static_cast<std::int64_t>(kCrLf.size());
+    return static_cast<std::size_t>(std::min(room, maxTextBytes + static_cast<std::int64_t>(kCrLf.size())));
+}
+
+// Asks for large pages under a long text: a gigabyte is filled with a few hundred page faults
+// instead of a quarter million, and walked with as few misses of the address translation.
+// Only advice: nothing changes where the system does not take it.
+void AdviseLargePages(AnsiString& text)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePageBytes = std::uintptr_t{2} << 20;
+    if (text.capacity() < 2 * kLargePageBytes) {
+        return;
+    }
+    const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (pageBytes == 0 || (pageBytes & (pageBytes - 1)) != 0) {
+        return;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (start + pageBytes - 1) & ~(pageBytes - 1);
+    const std::uintptr_t last = (start + text.capacity()) & ~(pageBytes - 1);
+    if (last > first) {
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)text;
+#endif
 }
 
 } // namespace
 
 namespace {
 
-// Where the line content from `from` ends: at the first CR, LF or NUL, or the end of `bytes`.
-// Eight bytes are tested at a time (a word holds one of those bytes where XOR with it leaves a
-// zero byte), so that a long text is scanned at memory speed.
-std::size_t LineContentEnd(std::string_view bytes, std::size_t from)
+// Whether the byte at `at` of `bytes` goes into the text as it is: no NUL, a CR that the next
+// byte (an LF) follows, an LF after a CR, both within `bytes` from `from` on.
+bool StaysAsItIs(std::string_view bytes, std::size_t from, std::size_t at)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    const auto holdsZeroByte = [](std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
-    std::size_t at = from;
-    while (bytes.size() - at >= sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, sizeof word);
-        if (holdsZeroByte(word) || holdsZeroByte(word ^ (kOnes * static_cast<unsigned char>(kCr))) ||
-            holdsZeroByte(word ^ (kOnes * static_cast<unsigned char>(kLf)))) {
-            break;
-        }
-        at += sizeof word;
+    const char byte = bytes[at];
+    if (byte == '\0') {
+        return false;
     }
-    while (at < bytes.size() && bytes[at] != kCr && bytes[at] != kLf && bytes[at] != '\0') {
+    if (byte == kCr) {
+        return at + 1 < bytes.size() && bytes[at + 1] == kLf;
+    }
+    if (byte == kLf) {
+        return at > from && bytes[at - 1] == kCr;
+    }
+    return true;
+}
+
+// Where the run of bytes from `from` that StaysAsItIs ends. A text whose lines end in CR LF is
+// one run up to its end, found sixteen bytes at a time, so that it is copied at memory speed.
+// The run never ends between a CR and its LF.
+std::size_t RunAsItIsEnd(std::string_view bytes, std::size_t from)
+{
+    std::size_t at = from;
+    if (at < bytes.size() && StaysAsItIs(bytes, from, at)) {
+        ++at;
+    } else {
+        return at;
+    }
+#if defined(__SSE2__)
+    // Each block of sixteen bytes is compared with its neighbours one byte before and after,
+    // which stay inside `bytes`.
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8(kCr);
+    const __m128i lf = _mm_set1_epi8(kLf);
+    while (at + 17 <= bytes.size()) {
+        const char* const block = bytes.data() + at;
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - 1));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
+        const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr));
+        const __m128i loneLf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_or_si128(loneCr, loneLf));
+        const int stopMask = _mm_movemask_epi8(stops);
+        if (stopMask != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stopMask)));
+        }
+        at += 16;
+    }
+#endif
+    while (at < bytes.size() && StaysAsItIs(bytes, from, at)) {
         ++at;
     }
     return at;
@@ -217,6 +298,16 @@ void TCrLfLines::Add(std::string_view bytes, AnsiString* text)
     }
     std::size_t at = 0;
     while (at < bytes.size() && !ended_) {
+        // Line content and CR LF pairs go over at once.
+        const std::size_t runEnd = RunAsItIsEnd(bytes, at);
+        if (runEnd > at) {
+            Emit(bytes.substr(at, runEnd - at), text);
+            lineOpen_ = bytes[runEnd - 1] != kLf;
+            lfClosesPair_ = false;
+            at = runEnd;
+            continue;
+        }
+        // What stops a run: a NUL, or a CR or LF that is no CR LF pair of this piece.
         const char byte = bytes[at];
         if (byte == kLf && lfClosesPair_) {
             lfClosesPair_ = false;
@@ -228,18 +319,10 @@ void TCrLfLines::Add(std::string_view bytes, AnsiString* text)
             ended_ = true;
             break;
         }
-        if (byte == kCr || byte == kLf) {
-            Emit(kCrLf, text);
-            lfClosesPair_ = byte == kCr;
-            lineOpen_ = false;
-            ++at;
-            continue;
-        }
-        // A run of line content goes over at once.
-        const std::size_t runEnd = LineContentEnd(bytes, at + 1);
-        Emit(bytes.substr(at, runEnd - at), text);
-        lineOpen_ = true;
-        at = runEnd;
+        Emit(kCrLf, text);
+        lfClosesPair_ = byte == kCr;
+        lineOpen_ = false;
+        ++at;
     }
     bytesTaken_ += static_cast<std::int64_t>(at);
 }
@@ -354,17 +437,48 @@ AnsiString LoadTextFile(const std::string& path, std::int64_t maxTextBytes, std:
         ThrowCannotOpen(path, ReasonOf(errno));
     }
 
-    // The first pass measures the text (the file may have grown since fstat: the limit holds
-    // for what is read); the second fills a text of exactly that length with the same bytes.
     const std::string subject = FileSubject(path);
+    struct stat status {};
+    const std::int64_t fileBytes = ::fstat(file.Get(), &status) == 0 ? status.st_size : 0;
+    (void)::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    // One pass into room reserved after the file's size, which holds the text unless most of
+    // its lines are shorter than eight bytes and end in a lone CR or LF (the file may also have
+    // grown since fstat: the limit holds for what is read).
+    AnsiString text;
+    bool reserved = true;
+    try {
+        text.reserve(TextRoom(fileBytes, maxTextBytes));
+    } catch (const std::bad_alloc&) {
+        // No room for the text and its margin at once: the two passes need only the text's.
+        reserved = false;
+    }
+    if (reserved) {
+        AdviseLargePages(text);
+        TCrLfLines lines;
+        if (ReadInto(file.Get(), subject, maxTextBytes + 1, maxTextBytes, lines, &text, true)) {
+            if (bytesBeforeNul != nullptr) {
+                *bytesBeforeNul = lines.Ended() ? lines.BytesTaken() : -1;
+            }
+            // A text that ended early (at a NUL) gives back the room it did not take.
+            if (text.size() < text.capacity() / 2) {
+                text.shrink_to_fit();
+            }
+            return text;
+        }
+        AnsiString().swap(text);
+    }
+
+    // Else two passes: the first measures the text; the second fills a text of exactly that
+    // length with the same bytes.
     const auto rewind = [&] {
         if (::lseek(file.Get(), 0, SEEK_SET) != 0) {
             ThrowCannotRead(subject, ReasonOf(errno));
         }
     };
+    rewind();
     TCrLfLines measure;
     ReadInto(file.Get(), subject, maxTextBytes + 1, maxTextBytes, measure, nullptr);
-    AnsiString text;
     text.reserve(static_cast<std::size_t>(measure.TextBytes()));
     TCrLfLines lines;
     rewind();

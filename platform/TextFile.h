@@ -48,8 +48,10 @@ AnsiString TextWithCrLfLines(std::string_view bytes);
 // system's file-name encoding (UTF-8), and so are the messages. A named pipe, socket, device
 // or folder is refused at once, without waiting for a writer, and so is a file whose size, or
 // its text's, would exceed the limit, also when it grows while being read. Reading stops
-// at the first NUL byte. Memory: the text plus a buffer of fixed size; the bytes are read
-// twice, once to measure the text and once to fill it. Throws EFOpenError
+// at the first NUL byte. Memory: the text plus a buffer of fixed size. The bytes are read once,
+// into room reserved after the file's size; only a text that outgrows that room (most lines
+// shorter than eight bytes, ending in a lone CR or LF) is read again, once measured and once
+// filled. Throws EFOpenError
 // "ファイル <path> は開けません" (with the reason on a second line) when it cannot be opened
 // or is no regular file, and EFOpenError naming the file when it cannot be read or is too large.
 // `maxTextBytes` is the limit for the file and its text (at most kMaxTextBytes).

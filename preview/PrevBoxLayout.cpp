@@ -185,11 +185,11 @@ private:
             return;
         }
         const auto size = static_cast<std::size_t>(cover);
-        const void* lastTab = utf8_ ? memrchr(line_, kTab, size) : nullptr;
-        // Tabs are measured as the spaces they expand to; a UTF-8 line without one is measured
-        // as it is.
+        const void* lastTab = memrchr(line_, kTab, size);
+        // Tabs are measured as the spaces they expand to; a line without one is measured as it
+        // is.
         std::string_view measured(line_, size);
-        if (!utf8_ || lastTab != nullptr) {
+        if (lastTab != nullptr) {
             measured_.assign(line_, size);
             std::replace(measured_.begin(), measured_.end(), kTab, ' ');
             measured = measured_;
@@ -200,9 +200,9 @@ private:
             return;
         }
         std::int64_t sum64 = 0;
-        // Without a tab a UTF-8 line needs no columns: the sums are the advances' running sums
-        // (a character's bytes after its first advance 0).
-        if (utf8_ && lastTab == nullptr) {
+        // Without a tab a line needs no columns: the sums are the advances' running sums (a
+        // character's bytes after its first advance 0).
+        if (lastTab == nullptr) {
             sumBefore_.resize(size + 1);
             std::int64_t* const sums = sumBefore_.data();
             const std::int32_t* const advances = advances64_.data();
@@ -218,10 +218,8 @@ private:
         // In UTF-8 the bytes of a character after its first take no column (and advance 0);
         // columns are counted only as far as a tab follows that needs them.
         std::size_t characterEnd = 0;
-        const std::size_t columnsNeeded = !utf8_ ? size
-                                          : lastTab == nullptr
-                                              ? 0
-                                              : static_cast<std::size_t>(static_cast<const char*>(lastTab) - line_);
+        const std::size_t columnsNeeded =
+            !utf8_ ? size : static_cast<std::size_t>(static_cast<const char*>(lastTab) - line_);
         for (std::size_t offset = 0; offset < size; ++offset) {
             sumBefore_[offset] = sum64;
             if (utf8_ && offset < characterEnd) {
@@ -317,18 +315,30 @@ private:
         if (cutsPair_.empty()) {
             cutsPair_.push_back(0);
         }
-        const std::string_view rest(line_ + pairsMarked_, static_cast<std::size_t>(lineLength_ - pairsMarked_));
-        ForEachCp932Character(rest, [&](std::size_t, std::size_t characterBytes) {
-            if (pairsMarked_ >= byteCount) {
-                return false;
+        // Copies, since the marks written may alias any member.
+        const int lineLength = lineLength_;
+        const int end = std::min(byteCount, lineLength);
+        int at = pairsMarked_;
+        if (at >= end) {
+            return;
+        }
+        // A lead byte before `end` may take its trail byte from beyond it.
+        cutsPair_.resize(static_cast<std::size_t>(std::min(end + 1, lineLength)) + 1);
+        unsigned char* const cuts = cutsPair_.data();
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(line_);
+        // The walk of ForEachCp932Character: a lead byte with a byte after it in the line is a pair.
+        while (at < end) {
+            if (IsCp932LeadByte(bytes[at]) && at + 1 < lineLength) {
+                cuts[at + 1] = 1;
+                cuts[at + 2] = 0;
+                at += 2;
+            } else {
+                cuts[at + 1] = 0;
+                ++at;
             }
-            cutsPair_.push_back(characterBytes == 2 ? 1 : 0);
-            if (characterBytes == 2) {
-                cutsPair_.push_back(0);
-            }
-            pairsMarked_ += static_cast<int>(characterBytes);
-            return true;
-        });
+        }
+        pairsMarked_ = at;
+        cutsPair_.resize(static_cast<std::size_t>(at) + 1);
     }
 
     TCanvas& canvas_;

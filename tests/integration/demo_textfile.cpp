@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -248,6 +249,43 @@ TEST(CrLfLines, PiecesCutAnywhereGiveTheTextOfTheWhole)
             EXPECT_EQ(text, whole) << cut << " " << second;
             EXPECT_EQ(lines.TextBytes(), static_cast<std::int64_t>(whole.size()));
             EXPECT_EQ(lines.BytesTaken(), 16);
+        }
+    }
+}
+
+// A long text whose lines end in CR LF goes over many bytes at a time: a lone CR, a lone LF or
+// a NUL is found at every place of such a run, in one piece or in two cut anywhere around it.
+TEST(CrLfLines, ALoneLineEndOrNulIsFoundAnywhereInALongRun)
+{
+    std::string regular;
+    while (regular.size() < 70) {
+        regular += "\x93\xFA\x96\x7B" "abc\r\n";
+    }
+    ASSERT_EQ(TextWithCrLfLines(regular), regular);
+    for (std::size_t at = 0; at < regular.size(); ++at) {
+        if (regular[at] == '\r' || regular[at] == '\n') {
+            continue;
+        }
+        const std::string before = regular.substr(0, at);
+        const std::string after = regular.substr(at + 1);
+        const bool lineOpen = !before.empty() && before.back() != '\n';
+        const struct {
+            char byte;
+            std::string text;
+        } stops[] = {{'\r', before + "\r\n" + after}, {'\n', before + "\r\n" + after},
+                     {'\0', before + (lineOpen ? "\r\n" : "")}};
+        for (const auto& stop : stops) {
+            std::string bytes = regular;
+            bytes[at] = stop.byte;
+            EXPECT_EQ(TextWithCrLfLines(bytes), stop.text) << at << " " << int{stop.byte};
+            for (std::size_t cut = at > 20 ? at - 20 : 0; cut <= std::min(bytes.size(), at + 20); ++cut) {
+                TCrLfLines lines;
+                AnsiString text;
+                lines.Add(std::string_view(bytes).substr(0, cut), &text);
+                lines.Add(std::string_view(bytes).substr(cut), &text);
+                lines.Finish(&text);
+                EXPECT_EQ(text, stop.text) << at << " " << int{stop.byte} << " cut " << cut;
+            }
         }
     }
 }
