@@ -451,10 +451,11 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber,
                            bool MeasureOnly, TPageMeasures* Measures)
 {
-    TPageMeasures ownMeasures;
+    // Made only for a row laid out alone: a page's rows share the page's.
+    std::optional<TPageMeasures> ownMeasures;
     if (Measures == nullptr) {
         ownMeasures = MeasurePage(Canvas);
-        Measures = &ownMeasures;
+        Measures = &*ownMeasures;
     }
     const TLineCarry carriedIn = std::exchange(Measures->carry, TLineCarry{});
     const int hintIn = carriedIn.fitHintBytes;
@@ -463,7 +464,7 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
         return 0;
     }
 
-    const AnsiString prefix = LineNumberPrefix(FLineNumber, RowNumber);
+    const AnsiString prefix = FLineNumber != 0 ? LineNumberPrefix(FLineNumber, RowNumber) : AnsiString();
     // A field with digits is measured for every row: in a proportional font its width follows
     // the number's digits and leading spaces.
     const int fieldPixels = prefix.empty() ? Measures->emptyFieldPixels : Canvas.TextWidth(prefix);
@@ -484,7 +485,10 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     // The surface reads the row's bytes in its font's code page; the row is cut in the same.
     const TCodePage codePage = CodePageOfCharset(Canvas.Font().Charset());
     const int lineLength = lineBytesIn >= 0 ? lineBytesIn : LineLength(Text);
-    const int guess = hintIn > 0 ? hintIn : EstimateRowBytes(roomPixels, fullWidthPixels);
+    // A line that surely fits as half-width characters is its own guess (FitReach takes no
+    // guess beyond the line), found without the estimate's division.
+    const bool shortLine = lineLength > 0 && std::int64_t{lineLength} * std::max(1, fullWidthPixels / 2) <= roomPixels;
+    const int guess = hintIn > 0 ? hintIn : shortLine ? lineLength : EstimateRowBytes(roomPixels, fullWidthPixels);
     TCandidateWidths widths(Canvas, codePage, Text, lineLength, tabSize, roomPixels, guess, Measures->rowBuffers);
     const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
     const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };

@@ -143,6 +143,9 @@ TQtFont::TQtFont(const TFont& font)
         const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
         loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
         characters_.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
+        if (!utf8_) {
+            knownAdvances64_.assign(kCodes, kNotLookedUp);
+        }
     }
 }
 
@@ -447,9 +450,13 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
 
 const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
 {
-    TCharacter& entry = characters_[CodeOf(bytes)];
+    const std::size_t code = CodeOf(bytes);
+    TCharacter& entry = characters_[code];
     if (entry.advance64 == kNotLookedUp) {
         entry = LookUp(bytes);
+        if (code < knownAdvances64_.size()) {
+            knownAdvances64_[code] = entry.advance64;
+        }
     }
     return entry;
 }
@@ -544,13 +551,14 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
     // ForEachCp932Character without a branch on the kind of byte, which in Japanese text
     // changes too often to be foreseen.
     const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
-    const TCharacter* const table = characters_.data();
+    const std::int32_t* const table = knownAdvances64_.data();
     std::size_t known = 0;
     while (known + 1 < bytes.size()) {
         const unsigned lead = codes[known];
         const unsigned pair = static_cast<unsigned>(lead - 0x81u < 0x1Fu) | static_cast<unsigned>(lead - 0xE0u < 0x1Du);
-        const std::size_t code = pair != 0 ? (std::size_t{lead} << 8) | codes[known + 1] : lead;
-        const std::int32_t advance64 = table[code].advance64;
+        // lead × 256 + trail for a pair, else the byte itself, in arithmetic rather than a choice.
+        const std::size_t code = (std::size_t{lead} << (8 * pair)) | (codes[known + 1] & (0u - pair));
+        const std::int32_t advance64 = table[code];
         if (advance64 < 0) {
             break;
         }
@@ -559,8 +567,8 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
         advances64[known + 1] = 0;
         known += 1 + pair;
     }
-    if (known + 1 == bytes.size() && !IsCp932LeadByte(codes[known]) && table[codes[known]].advance64 >= 0) {
-        advances64[known] = table[codes[known]].advance64;
+    if (known + 1 == bytes.size() && !IsCp932LeadByte(codes[known]) && table[codes[known]] >= 0) {
+        advances64[known] = table[codes[known]];
         ++known;
     }
     if (known == bytes.size()) {
