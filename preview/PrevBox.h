@@ -263,6 +263,9 @@ public:
     std::unique_ptr<TMetafile> MakeSheet(int FirstPage);
     // The same, recorded against `Reference`, a printer with the figures of the layout.
     std::unique_ptr<TMetafile> MakeSheet(int FirstPage, TPrinter& Reference);
+    // The same against a surface a printer hands a page made on a thread of its own: it reads
+    // the box and the text and changes neither, so that sheets of one job are made at once.
+    std::unique_ptr<TMetafile> MakeSheet(int FirstPage, const TPrinter::TPageSurface& Surface);
     // Draws sheet image ImageNo (from 1) showing MakeSheet(FirstPage).
     void DrawSheetImage(int FirstPage, int ImageNo);
     // Refreshes the printer metrics fields from the selected printer.
@@ -317,6 +320,9 @@ private:
     // pixels per inch of the printer's LOGPIXELSY, then Font assigned.
     void PrepareSurfaceFont(TCanvas& Canvas);
     void PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference);
+    void PrepareSurfaceFont(TCanvas& Canvas, int PixelsPerInchY) const;
+    std::unique_ptr<TMetafile> MakeSheet(int FirstPage, const TRecordingFrame& Frame, int PixelsPerInchY,
+                                         const TTextDevice& MeasuringDevice);
     // Margin setters share one rule: raised to the printer's smallest margin.
     void SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value);
     // The print of Print and PrintRange on `JobPrinter`, the range already checked.

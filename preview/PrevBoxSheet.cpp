@@ -17,6 +17,22 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, TPrinter& Refer
     if (FirstPage < 1 || FirstPage > FPageCount) {
         return nullptr;
     }
+    // Measured as the text was laid out, through the selected printer's text device.
+    const TRecordingFrame frame = RecordingFrameOf(Reference);
+    return MakeSheet(FirstPage, frame, Reference.GetDeviceCaps(LOGPIXELSY), Printer().TextDevice());
+}
+
+std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TPrinter::TPageSurface& Surface)
+{
+    if (FirstPage < 1 || FirstPage > FPageCount) {
+        return nullptr;
+    }
+    return MakeSheet(FirstPage, Surface.frame, Surface.pixelsPerInchY, Surface.measuringDevice);
+}
+
+std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordingFrame& Frame, int PixelsPerInchY,
+                                                  const TTextDevice& MeasuringDevice)
+{
 
     // The column of FirstPage on its sheet, the sheet's first page and the last page drawn.
     const int firstColumn = (FirstPage - 1) % FPartition;
@@ -42,9 +58,8 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, TPrinter& Refer
 
     // No size is set: the frame becomes the reference printer's whole printable area.
     auto sheet = std::make_unique<TMetafile>();
-    // Measured as the text was laid out, through the selected printer's text device.
-    TMetafileCanvas canvas(*sheet, Reference, Printer().TextDevice());
-    PrepareSurfaceFont(canvas, Reference);
+    TMetafileCanvas canvas(*sheet, Frame, MeasuringDevice);
+    PrepareSurfaceFont(canvas, PixelsPerInchY);
 
     for (int page = FirstPage; page <= lastPage; ++page) {
         // The page is laid out where it stands in the text, not from a copy of its bytes: a row

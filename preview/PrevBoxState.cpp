@@ -223,7 +223,12 @@ void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas)
 
 void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference)
 {
-    Canvas.Font().SetPixelsPerInch(Reference.GetDeviceCaps(LOGPIXELSY));
+    PrepareSurfaceFont(Canvas, Reference.GetDeviceCaps(LOGPIXELSY));
+}
+
+void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas, int PixelsPerInchY) const
+{
+    Canvas.Font().SetPixelsPerInch(PixelsPerInchY);
     Canvas.Font().Assign(*FFont);
     // The surface reads the text's bytes in the code page of its font's character set.
     if (FCodePage == TCodePage::cpUtf8) {

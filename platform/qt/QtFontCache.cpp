@@ -65,6 +65,19 @@ bool SubstitutionsKeepAdvances(const QByteArray& gsub)
     return true;
 }
 
+// Whether a face's advances add up: no pair positioning, no substitution that changes widths.
+bool FaceAdvancesAddUp(const QRawFont& face)
+{
+    return face.isValid() && face.fontTable("GPOS").isEmpty() && face.fontTable("kern").isEmpty() &&
+           SubstitutionsKeepAdvances(face.fontTable("GSUB"));
+}
+
+// Outlines, not only colour bitmaps (an emoji face), which a PDF cannot hold as glyphs.
+bool HasOutlines(const QRawFont& face)
+{
+    return !face.fontTable("glyf").isEmpty() || !face.fontTable("CFF ").isEmpty() || !face.fontTable("CFF2").isEmpty();
+}
+
 // Qt's advance of a string as the whole number of 1/64 pixels it holds, or -1 when it is not one.
 std::int32_t Advance64(const QFontMetricsF& metrics, const QString& text)
 {
@@ -126,8 +139,7 @@ TQtFont::TQtFont(const TFont& font)
             missingGlyphAdvance64_ = static_cast<std::int32_t>(std::lround(missingGlyph[0].x() * 64.0));
         }
     }
-    advancesAddUp_ = face_.isValid() && face_.fontTable("GPOS").isEmpty() && face_.fontTable("kern").isEmpty() &&
-                     SubstitutionsKeepAdvances(face_.fontTable("GSUB"));
+    advancesAddUp_ = FaceAdvancesAddUp(face_);
     if (face_.isValid() && !advancesAddUp_) {
         // The face's own file, for shaping words as Qt shapes them with the same glyph ids.
         const TQtFontTables file(face_);
@@ -226,7 +238,7 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
     bool summable = true;
     const auto step = [&](std::size_t offset, std::size_t characterBytes, const TCharacter& character) {
         // A control character is measured and drawn apart from its neighbours (see Width).
-        if (character.advance64 < 0 || !KernableCharacter(character.character) ||
+        if (character.advance64 < 0 || character.face != 0 || !KernableCharacter(character.character) ||
             IsDrawnAsControl(character.character)) {
             summable = false;
             return false;
@@ -461,6 +473,61 @@ const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
     return entry;
 }
 
+TQtFont::TCharacter TQtFont::LookUpFallback(char16_t unit)
+{
+    const TCharacter notSummable{kNotSummable, 0, 0};
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+        return notSummable;
+    }
+    const QString text(QChar{unit});
+    QTextLayout layout(text, qfont_);
+    const QTextLine line = LayOutOneLine(layout);
+    const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+    if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1) {
+        return notSummable;
+    }
+    const QRawFont face = runs.front().rawFont();
+    const quint32 glyph = runs.front().glyphIndexes().front();
+    const std::int32_t advance64 = Advance64(metrics_, text);
+    if (glyph == 0 || glyph > 0xFFFF || advance64 < 0 || face == face_ || IsBoxFace(face) || !HasOutlines(face)) {
+        return notSummable;
+    }
+    std::size_t index = 0;
+    while (index < fallbackFaces_.size() && !(fallbackFaces_[index].face == face)) {
+        ++index;
+    }
+    if (index == fallbackFaces_.size()) {
+        if (fallbackFaces_.size() >= 0xFF) {
+            return notSummable;
+        }
+        fallbackFaces_.push_back(TFallbackFace{face, FaceAdvancesAddUp(face)});
+    }
+    return TCharacter{advance64, glyph, unit, static_cast<std::uint8_t>(index + 1)};
+}
+
+bool TQtFont::FallbacksAddUp(std::string_view bytes)
+{
+    bool noScriptFallback = false;
+    bool otherScript = false;
+    std::uint8_t faceBefore = 0;
+    bool addsUp = true;
+    ForEachUtf8Character(bytes, [&](std::size_t, std::size_t, char32_t codePoint) {
+        const TCharacter& character = KnownUtf8Character(codePoint);
+        const QChar::Script script = QChar::script(codePoint);
+        otherScript = otherScript || script > QChar::Script_Latin;
+        if (character.face != 0) {
+            noScriptFallback = noScriptFallback || script <= QChar::Script_Common;
+            if (character.face == faceBefore && !fallbackFaces_[character.face - 1u].advancesAddUp) {
+                addsUp = false;
+                return false;
+            }
+        }
+        faceBefore = character.face;
+        return true;
+    });
+    return addsUp && !(noScriptFallback && otherScript);
+}
+
 const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
 {
     static const TCharacter notSummable{kNotSummable, 0, 0};
@@ -471,7 +538,17 @@ const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
     }
     TCharacter& entry = characters_[codePoint];
     if (entry.advance64 == kNotLookedUp) {
-        entry = StandsAlone(codePoint) ? LookUpUnit(static_cast<char16_t>(codePoint)) : notSummable;
+        const auto unit = static_cast<char16_t>(codePoint);
+        // Control characters are the face's own figures, as in code page 932 (see LookUpUnit).
+        if (IsDrawnAsControl(unit)) {
+            entry = LookUpUnit(unit);
+        } else if (!StandsAlone(codePoint)) {
+            entry = notSummable;
+        } else if (face_.supportsCharacter(QChar{unit})) {
+            entry = LookUpUnit(unit);
+        } else {
+            entry = LookUpFallback(unit);
+        }
     }
     return entry;
 }
@@ -490,12 +567,14 @@ const TQtFont::TCharacter& TQtFont::KnownUtf8Character(char32_t codePoint)
 bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
 {
     bool summable = true;
+    std::uint8_t fallbackFaces = 0;
     ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
         const TCharacter& character = KnownUtf8Character(codePoint);
         if (character.advance64 < 0) {
             summable = false;
             return false;
         }
+        fallbackFaces |= character.face;
         advances64[offset] = character.advance64;
         // Written one by one: a fill would call memset for one to three entries.
         if (characterBytes > 1) {
@@ -509,12 +588,12 @@ bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
         }
         return true;
     });
-    return summable;
+    return summable && (fallbackFaces == 0 || FallbacksAddUp(bytes));
 }
 
 bool TQtFont::PlaceCharacter(const TCharacter& character, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
 {
-    if (character.advance64 < 0 || character.glyph == kFallbackGlyph) {
+    if (character.advance64 < 0 || character.glyph == kFallbackGlyph || character.face != 0) {
         return false;
     }
     if (character.glyph != kNoGlyph) {
@@ -525,14 +604,41 @@ bool TQtFont::PlaceCharacter(const TCharacter& character, std::vector<TPlacedGly
     return true;
 }
 
-bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)
+bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
+                              std::vector<TFaceSpan>* faceSpans)
 {
     bool placed = true;
+    int face = 0;
+    const auto enter = [&](int next) {
+        if (next == face) {
+            return;
+        }
+        if (faceSpans->empty() && !glyphs.empty()) {
+            faceSpans->push_back(TFaceSpan{0, 0});
+        }
+        faceSpans->push_back(TFaceSpan{glyphs.size(), next});
+        face = next;
+    };
     ForEachUtf8Character(bytes, [&](std::size_t, std::size_t, char32_t codePoint) {
-        placed = PlaceCharacter(KnownUtf8Character(codePoint), glyphs, width64);
-        return placed;
+        const TCharacter& character = KnownUtf8Character(codePoint);
+        if (character.face == 0 || character.advance64 < 0) {
+            if (face != 0) {
+                enter(0);
+            }
+            placed = PlaceCharacter(character, glyphs, width64);
+            return placed;
+        }
+        if (faceSpans == nullptr) {
+            placed = false;
+            return false;
+        }
+        enter(character.face);
+        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph), static_cast<std::int32_t>(width64),
+                                      character.advance64, character.character});
+        width64 += character.advance64;
+        return true;
     });
-    return placed;
+    return placed && (faceSpans == nullptr || faceSpans->empty() || FallbacksAddUp(bytes));
 }
 
 bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64)
@@ -640,12 +746,15 @@ double TQtFont::Width(std::string_view bytes)
 }
 
 bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
-                          std::vector<std::u16string>* texts)
+                          std::vector<std::u16string>* texts, std::vector<TFaceSpan>* faceSpans)
 {
     glyphs.clear();
     width64 = 0;
     if (texts != nullptr) {
         texts->clear();
+    }
+    if (faceSpans != nullptr) {
+        faceSpans->clear();
     }
     if (qfont_.bold() || qfont_.italic()) {
         return false;
@@ -662,7 +771,7 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
         return false;
     }
     if (utf8_) {
-        return PlaceUtf8Glyphs(bytes, glyphs, width64);
+        return PlaceUtf8Glyphs(bytes, glyphs, width64, faceSpans);
     }
     bool placed = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {

@@ -39,14 +39,27 @@ public:
     // they add up, else Qt's measure of the runs between control characters plus the
     // controls' own advances.
     double Width(std::string_view bytes);
+    // Where the glyphs of one face begin among a text's placed glyphs: face 0 is Face(), a
+    // higher one FallbackFace(face).
+    struct TFaceSpan {
+        std::size_t firstGlyph;
+        int face;
+    };
     // The glyphs of `bytes` in Face() placed at their summed advances, and the sum (the text's
     // width, unrounded); false where CharacterAdvances is, and for a bold or italic font, whose
     // emboldening or slant Qt may synthesise outside the face's glyphs.
     // With `texts`, a glyph that stands for several characters (a ligature of a face that
     // kerns pairs) gets them there: `texts` then holds each glyph's characters, and is left
     // empty where every glyph stands for its own character.
+    // With `faceSpans`, characters of UTF-8 text that the face lacks are placed too, as glyphs
+    // of the fallback faces they were measured in, and `faceSpans` tells which glyphs are of
+    // which face (from the first glyph on, one span per change of face; empty where every
+    // glyph is of Face()); without it such text is not placed.
     bool PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
-                     std::vector<std::u16string>* texts = nullptr);
+                     std::vector<std::u16string>* texts = nullptr, std::vector<TFaceSpan>* faceSpans = nullptr);
+    // A face that characters this font's face lacks are measured and drawn in (1 and up, as
+    // TFaceSpan numbers them).
+    const QRawFont& FallbackFace(int face) const { return fallbackFaces_.at(static_cast<std::size_t>(face - 1)).face; }
     // Whether the face kerns pairs only (DejaVu Sans): CharacterAdvances then gives each
     // character its advance plus the adjustment of the pair it ends, for text of the scripts
     // whose shaping stops at a space.
@@ -57,6 +70,8 @@ private:
         std::int32_t advance64;
         std::uint32_t glyph;
         char16_t character;
+        // 0 for this font's face, else the fallback face the glyph is of (FallbackFace).
+        std::uint8_t face = 0;
     };
     static constexpr std::int32_t kNotLookedUp = -1;
     // Measured whole only: control and unassigned bytes, characters from another face.
@@ -72,13 +87,25 @@ private:
     const TCharacter& Character(std::string_view bytes);
     TCharacter LookUp(std::string_view bytes) const;
     TCharacter LookUpUnit(char16_t unit) const;
+    // The character `codePoint` that the face lacks, as Qt measures and draws it alone: from the
+    // fallback face it chooses, where that is one glyph of an outline face at a whole number of
+    // 1/64 pixel.
+    TCharacter LookUpFallback(char16_t unit);
+    // Whether the fallback characters of a UTF-8 text, summable one by one, are measured in its
+    // shaping as they were alone. Qt chooses fallback faces by script run, the same ones for
+    // Latin as for no script: a character of no script of its own (Common, Inherited) joins the
+    // run of the characters around it, so the text holds no script but Latin. Two characters
+    // next to each other from one fallback face are shaped together, so that face's widths add
+    // up.
+    bool FallbacksAddUp(std::string_view bytes);
     // The character of a UTF-8 text at its code point (a character that stands alone in the
     // basic plane); kNotSummable for any other.
     const TCharacter& Utf8Character(char32_t codePoint);
     // Utf8Character, inline where the entry is known already (the hot path of a text's walk).
     inline const TCharacter& KnownUtf8Character(char32_t codePoint);
     bool Utf8Advances(std::string_view bytes, std::int32_t* advances64);
-    bool PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
+    bool PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
+                         std::vector<TFaceSpan>* faceSpans);
     // Places one character's glyph at width64 and advances it; false for a character that is
     // not this face's glyph (measured whole, or from a fallback face).
     static bool PlaceCharacter(const TCharacter& character, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64);
@@ -117,6 +144,11 @@ private:
     std::int32_t loneLeadByteAdvance64_ = kNotSummable;
     // Control characters draw the face's missing glyph (glyph 0).
     std::int32_t missingGlyphAdvance64_ = kNotSummable;
+    struct TFallbackFace {
+        QRawFont face;
+        bool advancesAddUp;
+    };
+    std::vector<TFallbackFace> fallbackFaces_;
     // By code: a single byte at its value, a double-byte character at lead × 256 + trail; in
     // UTF-8 by code point.
     std::vector<TCharacter> characters_;

@@ -34,30 +34,43 @@ bool PaintGlyphRun(QPainter& painter, TQtFont& qtFont, const TFont& font, std::s
                    const std::function<QPointF(qreal)>& originForWidth)
 {
     std::vector<TPlacedGlyph> placed;
+    std::vector<TQtFont::TFaceSpan> faceSpans;
     std::int64_t width64 = 0;
-    if (!qtFont.PlaceGlyphs(text, placed, width64)) {
+    if (!qtFont.PlaceGlyphs(text, placed, width64, nullptr, &faceSpans)) {
+        return false;
+    }
+    // Each face's run would draw its own decorations, at its own position and thickness.
+    const bool decorated = qtFont.Font().underline() || qtFont.Font().strikeOut();
+    if (faceSpans.size() > 1 && decorated) {
         return false;
     }
     const QPointF origin = originForWidth(static_cast<qreal>(width64) / 64.0);
-    if (placed.empty()) {
-        return true;
+    if (faceSpans.empty()) {
+        faceSpans.push_back(TQtFont::TFaceSpan{0, 0});
     }
-    QList<quint32> runGlyphs;
-    QList<QPointF> positions;
-    runGlyphs.reserve(static_cast<qsizetype>(placed.size()));
-    positions.reserve(static_cast<qsizetype>(placed.size()));
-    for (const TPlacedGlyph& glyph : placed) {
-        runGlyphs.push_back(glyph.glyph);
-        positions.push_back(QPointF(static_cast<qreal>(glyph.x64) / 64.0, 0));
-    }
-    QGlyphRun run;
-    run.setRawFont(qtFont.Face());
-    run.setGlyphIndexes(runGlyphs);
-    run.setPositions(positions);
-    run.setUnderline(qtFont.Font().underline());
-    run.setStrikeOut(qtFont.Font().strikeOut());
     painter.setPen(ToQColor(font.Color()));
-    painter.drawGlyphRun(origin, run);
+    for (std::size_t span = 0; span < faceSpans.size(); ++span) {
+        const std::size_t first = faceSpans[span].firstGlyph;
+        const std::size_t end = span + 1 < faceSpans.size() ? faceSpans[span + 1].firstGlyph : placed.size();
+        if (first >= end) {
+            continue;
+        }
+        QList<quint32> runGlyphs;
+        QList<QPointF> positions;
+        runGlyphs.reserve(static_cast<qsizetype>(end - first));
+        positions.reserve(static_cast<qsizetype>(end - first));
+        for (std::size_t index = first; index < end; ++index) {
+            runGlyphs.push_back(placed[index].glyph);
+            positions.push_back(QPointF(static_cast<qreal>(placed[index].x64) / 64.0, 0));
+        }
+        QGlyphRun run;
+        run.setRawFont(faceSpans[span].face == 0 ? qtFont.Face() : qtFont.FallbackFace(faceSpans[span].face));
+        run.setGlyphIndexes(runGlyphs);
+        run.setPositions(positions);
+        run.setUnderline(qtFont.Font().underline());
+        run.setStrikeOut(qtFont.Font().strikeOut());
+        painter.drawGlyphRun(origin, run);
+    }
     return true;
 }
 

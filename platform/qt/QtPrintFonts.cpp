@@ -212,6 +212,24 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
 {
     runs.clear();
     TQtFont& qtFont = textDevice_.Fonts().For(font);
+    // Text with characters from fallback faces whose widths are their sums: the glyphs at the
+    // sums, a run per face.
+    std::int64_t width64 = 0;
+    if (qtFont.PlaceGlyphs(text, placedAcrossFaces_, width64, nullptr, &faceSpans_) && !faceSpans_.empty()) {
+        for (std::size_t span = 0; span < faceSpans_.size(); ++span) {
+            const std::size_t first = faceSpans_[span].firstGlyph;
+            const std::size_t end =
+                span + 1 < faceSpans_.size() ? faceSpans_[span + 1].firstGlyph : placedAcrossFaces_.size();
+            if (first >= end) {
+                continue;
+            }
+            TPrintGlyphRun& run = runs.emplace_back();
+            run.face = FaceNumber(faceSpans_[span].face == 0 ? qtFont.Face() : qtFont.FallbackFace(faceSpans_[span].face));
+            run.glyphs.assign(placedAcrossFaces_.begin() + static_cast<std::ptrdiff_t>(first),
+                              placedAcrossFaces_.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        return static_cast<double>(width64) / 64.0;
+    }
     const QFont& qfont = qtFont.Font();
     const QString decoded = TextToQString(text, font);
     const double width = qtFont.Width(text);

@@ -44,6 +44,9 @@ private:
     TQtTextDevice textDevice_;
     // By face number.
     std::vector<QRawFont> faces_;
+    // Kept between texts for their room.
+    std::vector<TPlacedGlyph> placedAcrossFaces_;
+    std::vector<TQtFont::TFaceSpan> faceSpans_;
 };
 
 // The print fonts a PDF-writing printer over Qt is made with.

@@ -14,7 +14,9 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/Canvas.h"
 #include "platform/PrinterSelection.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtFontCache.h"
 #include "platform/qt/QtTextDevice.h"
@@ -45,7 +48,7 @@ public:
             metrics_.emplace(font, QFontMetricsF(ToQFont(font)));
         }
         const QFontMetricsF& metrics = metrics_->second;
-        return TSize{static_cast<int>(std::lround(metrics.horizontalAdvance(Cp932ToQString(bytes)))),
+        return TSize{static_cast<int>(std::lround(metrics.horizontalAdvance(TextToQString(bytes, font)))),
                      static_cast<int>(std::lround(metrics.ascent() + metrics.descent()))};
     }
 
@@ -88,6 +91,14 @@ TFont PrinterFont(const char* face)
     font.SetPixelsPerInch(600);
     font.SetName(Utf8ToCp932(face));
     font.SetSize(12);
+    return font;
+}
+
+TFont Utf8PrinterFont(const char* face)
+{
+    TFont font = PrinterFont(face);
+    font.SetName(face);
+    font.SetCharset(UTF8_CHARSET);
     return font;
 }
 
@@ -232,6 +243,123 @@ TEST_F(RealTextsTest, KernedGlyphsArePlacedWhereQtsLayoutPutsThem)
     EXPECT_GT(placedLines, lines * 9 / 10);
     EXPECT_GT(kernedLines, placedLines / 10) << "the sample kerns";
     EXPECT_GT(ligatureLines, 10) << "the sample has ligatures";
+}
+
+// Qt's measure of a UTF-8 string whole, in 1/64 pixel.
+std::int64_t QtWidth64(TQtFont& qtFont, std::string_view bytes)
+{
+    return std::llround(qtFont.Metrics().horizontalAdvance(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))) * 64);
+}
+
+// A UTF-8 line measured and placed as Qt's layout of the whole line measures and draws it:
+// the device's width is Qt's; where the characters' advances are summed, every character's end
+// is Qt's measure of the line up to there, and the glyphs placed across faces are the ones Qt
+// shapes for the line, of the same faces, at its positions. Whether the line was summed.
+bool ExpectAsQtLaysOut(TQtFont& qtFont, const std::string& line)
+{
+    EXPECT_EQ(std::llround(qtFont.Width(line) * 64), QtWidth64(qtFont, line)) << line;
+    std::vector<std::int32_t> advances64(line.size());
+    if (!qtFont.CharacterAdvances(line, advances64.data())) {
+        return false;
+    }
+    std::int64_t sum64 = 0;
+    ForEachUtf8Character(line, [&](std::size_t offset, std::size_t characterBytes, char32_t) {
+        sum64 = std::accumulate(advances64.begin() + static_cast<std::ptrdiff_t>(offset),
+                                advances64.begin() + static_cast<std::ptrdiff_t>(offset + characterBytes), sum64);
+        const std::string_view prefix(line.data(), offset + characterBytes);
+        EXPECT_EQ(sum64, QtWidth64(qtFont, prefix)) << prefix;
+        return true;
+    });
+    std::vector<TPlacedGlyph> placed;
+    std::vector<TQtFont::TFaceSpan> faceSpans;
+    std::int64_t width64 = 0;
+    EXPECT_TRUE(qtFont.PlaceGlyphs(line, placed, width64, nullptr, &faceSpans)) << line;
+    EXPECT_EQ(width64, sum64) << line;
+    // Glyphs as (face, glyph, position): a run per face, in whatever order the runs come.
+    using TDrawn = std::multiset<std::tuple<QString, quint32, long long>>;
+    TDrawn ours;
+    for (std::size_t glyph = 0; glyph < placed.size(); ++glyph) {
+        int face = 0;
+        for (const TQtFont::TFaceSpan& span : faceSpans) {
+            if (span.firstGlyph <= glyph) {
+                face = span.face;
+            }
+        }
+        const QRawFont& raw = face == 0 ? qtFont.Face() : qtFont.FallbackFace(face);
+        ours.emplace(raw.familyName() + " " + raw.styleName(), placed[glyph].glyph, placed[glyph].x64);
+    }
+    const QString decoded = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    QTextLayout layout(decoded, qtFont.Font());
+    const QTextLine textLine = LayOutOneLine(layout);
+    TDrawn theirs;
+    for (const QGlyphRun& run : textLine.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype index = 0; index < glyphs.size(); ++index) {
+            theirs.emplace(run.rawFont().familyName() + " " + run.rawFont().styleName(), glyphs[index],
+                           std::llround(positions[index].x() * 64));
+        }
+    }
+    EXPECT_EQ(ours, theirs) << line;
+    return true;
+}
+
+// Characters the face lacks (the narrow no-break space of French punctuation, letters of place
+// names) are summed from the fallback faces Qt draws them from: rows of French messages in
+// IPAGothic measure and draw as Qt's layout of the whole row does.
+TEST_F(RealTextsTest, CharactersOfFallbackFacesAreSummedAsQtLaysOutTheLine)
+{
+    const std::string text = real_texts::FrenchText();
+    if (text.empty()) {
+        GTEST_SKIP() << "no French message catalogues on this system";
+    }
+    TQtFontCache fonts;
+    TQtFont& qtFont = fonts.For(Utf8PrinterFont("IPAGothic"));
+    ASSERT_EQ(qtFont.Face().familyName(), "IPAGothic");
+    int fallbackLines = 0;
+    int summedFallbackLines = 0;
+    for (const std::string& line : Lines(text)) {
+        const QString decoded = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        const QList<uint> codePoints = decoded.toUcs4();
+        if (std::all_of(codePoints.begin(), codePoints.end(),
+                        [&](uint codePoint) { return qtFont.Face().supportsCharacter(codePoint); })) {
+            continue;
+        }
+        ++fallbackLines;
+        summedFallbackLines += ExpectAsQtLaysOut(qtFont, line) ? 1 : 0;
+    }
+    EXPECT_GT(fallbackLines, 100);
+    EXPECT_GE(summedFallbackLines, fallbackLines * 9 / 10);
+}
+
+// Where a fallback character's face depends on its neighbours (a character of no script in
+// another script's run, letters of a face that kerns side by side), the measure stays Qt's.
+TEST_F(RealTextsTest, FallbackCharactersThatShapeWithTheirNeighboursAreMeasuredAsQtDoes)
+{
+    struct TCase {
+        const char* what;
+        const char* line;
+    };
+    const TCase kCases[] = {
+        {"narrow no-break spaces in French", "Attention\u202F: le fichier «\u202Fa\u202F» manque\u202F!"},
+        {"a narrow no-break space between Han characters", "\u6f22\u5b57\u202F\u6f22\u5b57"},
+        {"a narrow no-break space before Han characters", "\u202F\u6f22\u5b57 abc"},
+        {"a narrow no-break space after kana", "\u3072\u3089\u304c\u306a\u202F: fin"},
+        {"letters of a fallback face that kerns them side by side", "\u0110\u0178 et \u011e\u0178, K\u0131r\u0131kkale"},
+        {"a fallback letter alone", "Ia\u0219i et Bac\u0103u"},
+        {"Hangul among Japanese", "\u65e5\u672c\u8a9e\uc640 \ud55c\uad6d\uc5b4 \uac00"},
+    };
+    TQtFontCache fonts;
+    for (const char* face : {"IPAGothic", "IPAMincho"}) {
+        TQtFont& qtFont = fonts.For(Utf8PrinterFont(face));
+        for (const TCase& tested : kCases) {
+            SCOPED_TRACE(std::string(face) + ": " + tested.what);
+            ExpectAsQtLaysOut(qtFont, tested.line);
+        }
+        EXPECT_TRUE(ExpectAsQtLaysOut(qtFont, kCases[0].line)) << face << ": French is summed";
+        EXPECT_TRUE(ExpectAsQtLaysOut(qtFont, kCases[5].line)) << face << ": a fallback letter alone is summed";
+        EXPECT_FALSE(ExpectAsQtLaysOut(qtFont, kCases[4].line)) << face << ": the pairs kern";
+    }
 }
 
 // Every page of a text from the start, measured only, with a text device on the printer.

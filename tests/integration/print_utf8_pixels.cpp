@@ -1,4 +1,5 @@
-// Preview = print for UTF-8 text, in pixels: a sheet of a UTF-8 box (accented Latin, Greek,
+// Preview = print for UTF-8 text, in pixels: a sheet of a UTF-8 box (accented Latin, French
+// punctuation after a narrow no-break space and letters IPAGothic lacks, Greek,
 // Cyrillic, JIS X 0213 kanji, combining marks, Arabic and Hebrew drawn from DejaVu for what
 // IPAGothic lacks, an ill-formed byte) played back by the screen's painter at 1:1 in printer
 // pixels, against poppler's rendering of the printed page at the printer's 600 pixels per inch:
@@ -39,6 +40,7 @@ TEST(Utf8PreviewEqualsPrint, EveryRowInksAsTheSheetPictureDoes)
     const std::vector<std::string> rows = {
         "Le cœur déçu, l’âme naïve — « Ça coûte 12 € ».",
         "Zwölf Boxkämpfer jagen Viktor über den großen Deich.",
+        "Attention\u202F: Ştefan de Iaşi, Đorđe et Kırıkkale\u202F!",
         "Ξεσκεπάζω τὴν ψυχοφθόρα βδελυγμία.",
         "Съешь же ещё этих мягких французских булок.",
         "𠮟る、𩸽の塩焼き。吾輩は猫である。",

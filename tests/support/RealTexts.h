@@ -5,6 +5,7 @@
 // are not there.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -101,6 +102,29 @@ inline AnsiString JapaneseText()
 inline AnsiString EnglishText()
 {
     return CatalogueText(false);
+}
+
+// UTF-8 French messages with characters IPAGothic lacks and draws from a fallback face: the
+// narrow no-break space before French punctuation, and letters of the place names of
+// ISO 3166-2; CR LF line ends.
+inline const char* const kFrenchCatalogues[] = {"/usr/share/locale/fr/LC_MESSAGES/appstream.mo",
+                                                "/usr/share/locale/fr/LC_MESSAGES/systemd.mo",
+                                                "/usr/share/locale/fr/LC_MESSAGES/iso_3166-2.mo"};
+
+inline std::string FrenchText()
+{
+    std::string text;
+    for (const char* catalogue : kFrenchCatalogues) {
+        for (const std::string& message : CatalogueMessages(catalogue, true)) {
+            std::size_t start = 0;
+            while (start <= message.size()) {
+                const std::size_t end = std::min(message.find('\n', start), message.size());
+                text += message.substr(start, end - start) + "\r\n";
+                start = end + 1;
+            }
+        }
+    }
+    return text;
 }
 
 inline AnsiString CSourceText()
