@@ -165,12 +165,33 @@ private:
             if (!canvas_.TextAdvances(std::string_view(line_ + last, 1), &loneLeadAdvance64)) {
                 return std::nullopt;
             }
-            return sumBefore_[last] + loneLeadAdvance64;
+            return SumBefore(last) + loneLeadAdvance64;
         }
         if (line_[last] == kTab) {
-            return sumBefore_[last] + (tabSize_ == 0 ? 0 : advances64_[last]);
+            return SumBefore(last) + (tabSize_ == 0 ? 0 : advances64_[last]);
         }
-        return sumBefore_[last + 1];
+        return SumBefore(last + 1);
+    }
+
+    // The sum of the covered advances before `offset`. Without tabs the running sums are
+    // taken only as far as a candidate asks, and the whole cover's from its total: a line
+    // that fits its row whole needs no other.
+    std::int64_t SumBefore(std::size_t offset)
+    {
+        if (offset == static_cast<std::size_t>(covered_)) {
+            return coverSum64_;
+        }
+        if (offset > summed_) {
+            std::int64_t* const sums = sumBefore_.data();
+            const std::int32_t* const advances = advances64_.data();
+            std::int64_t sum64 = sums[summed_];
+            for (std::size_t at = summed_; at < offset; ++at) {
+                sum64 += advances[at];
+                sums[at + 1] = sum64;
+            }
+            summed_ = offset;
+        }
+        return sumBefore_[offset];
     }
 
     // Advances and sums for at least the line's first `byteCount` bytes, ending after a whole
@@ -220,13 +241,13 @@ private:
             if (sumBefore_.size() < size + 1) {
                 sumBefore_.resize(size + 1);
             }
-            std::int64_t* const sums = sumBefore_.data();
+            sumBefore_[0] = 0;
+            summed_ = 0;
             const std::int32_t* const advances = advances64_.data();
             for (std::size_t offset = 0; offset < size; ++offset) {
-                sums[offset] = sum64;
                 sum64 += advances[offset];
             }
-            sums[size] = sum64;
+            coverSum64_ = sum64;
             return;
         }
         if (sumBefore_.size() < size + 1) {
@@ -269,6 +290,8 @@ private:
             }
         }
         sumBefore_[size] = sum64;
+        summed_ = size;
+        coverSum64_ = sum64;
     }
 
     // cutsPair_[j] in UTF-8: the first j bytes end inside a grapheme cluster of the line,
@@ -345,6 +368,10 @@ private:
     std::int64_t firstCover_;
     bool summable_ = true;
     int covered_ = 0;
+    // sumBefore_ holds the running sums up to this offset of the cover, and coverSum64_ the
+    // whole cover's.
+    std::size_t summed_ = 0;
+    std::int64_t coverSum64_ = 0;
     int pairsMarked_ = 0;
     AnsiString& measured_;
     std::vector<unsigned char>& cutsPair_;
