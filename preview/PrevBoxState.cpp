@@ -223,14 +223,36 @@ void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas)
 
 void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference)
 {
-    Canvas.Font().SetPixelsPerInch(Reference.GetDeviceCaps(LOGPIXELSY));
-    Canvas.Font().Assign(*FFont);
+    PrepareFont(Canvas.Font(), Reference);
+}
+
+void TPreviewBox::PrepareFont(TFont& Font, TPrinter& Reference) const
+{
+    Font.SetPixelsPerInch(Reference.GetDeviceCaps(LOGPIXELSY));
+    Font.Assign(*FFont);
     // The surface reads the text's bytes in the code page of its font's character set.
     if (FCodePage == TCodePage::cpUtf8) {
-        Canvas.Font().SetCharset(UTF8_CHARSET);
-    } else if (Canvas.Font().Charset() == UTF8_CHARSET) {
-        Canvas.Font().SetCharset(DEFAULT_CHARSET);
+        Font.SetCharset(UTF8_CHARSET);
+    } else if (Font.Charset() == UTF8_CHARSET) {
+        Font.SetCharset(DEFAULT_CHARSET);
     }
+}
+
+TPreviewBox::TRowLayoutKey TPreviewBox::RowLayoutKey(TPrinter& Reference) const
+{
+    TRowLayoutKey key;
+    PrepareFont(key.font, Reference);
+    // Sheets measure through the selected printer's text device, whatever their reference.
+    key.textDevice = &Printer().TextDevice();
+    key.columnWidthPixels = GetPartitionWidth();
+    key.columnHeightPixels = GetPartitionHeight();
+    key.tabSize = FTabSize;
+    key.lineNumberWidth = FLineNumber;
+    key.formFeed = FFormFeed;
+    key.codePage = FCodePage;
+    key.text = FText.data();
+    key.textBytes = FText.size();
+    return key;
 }
 
 const TImage* TPreviewBox::SheetImage(int n) const
