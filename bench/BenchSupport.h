@@ -4,6 +4,8 @@
 // resident memory.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <QApplication>
 
 #include <chrono>
@@ -123,6 +125,18 @@ inline double SecondsSince(Clock::time_point start)
 inline double MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time the whole process has used so far, on all its threads, user and system, in
+// milliseconds.
+inline double ProcessorMilliseconds()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) {
+        return 0;
+    }
+    const auto milliseconds = [](const timeval& time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
 }
 
 // Peak resident set size in kB since the start or the last ResetPeakResident; -1 if the

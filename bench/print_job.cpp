@@ -7,8 +7,10 @@
 //
 // FACE and POINTS choose another font (paps.sh: "DejaVu Sans" 12, a face that kerns).
 // Prints the time of reading, of pagination (SetText), of printing (Print) and of the whole
-// run, the sheets printed, the PDF's size and the process's peak resident memory. bench/paps.sh
+// run, the sheets printed, the cores printing and the whole run kept busy (processor time
+// over wall time, all threads), the PDF's size and the process's peak resident memory. bench/paps.sh
 // runs it side by side with paps.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -61,8 +63,10 @@ int main(int argc, char** argv)
             const double paginateMs = bench::MillisecondsSince(paginateStart);
 
             const bench::Clock::time_point printStart = bench::Clock::now();
+            const double printProcessorStartMs = bench::ProcessorMilliseconds();
             box.Print();
             const double printMs = bench::MillisecondsSince(printStart);
+            const double printCores = (bench::ProcessorMilliseconds() - printProcessorStartMs) / std::max(printMs, 1e-3);
 
             const std::string output = Printer().LastOutputPath();
             std::error_code sizeError;
@@ -72,6 +76,9 @@ int main(int argc, char** argv)
                         textBytes, std::string(TextEncodingName(loaded.readAs)).c_str(), box.GetPageCount(),
                         box.GetPaperCount(), readMs, paginateMs, printMs, printMs / std::max(1, box.GetPaperCount()),
                         bench::MillisecondsSince(start));
+            const double wholeMs = bench::MillisecondsSince(start);
+            std::printf("cores busy: printing %.2f, whole run %.2f\n", printCores,
+                        bench::ProcessorMilliseconds() / std::max(wholeMs, 1e-3));
             std::printf("PDF %s, %.1f KB; peak resident memory %.1f MB\n", output.c_str(),
                         sizeError ? -1.0 : static_cast<double>(pdfBytes) / 1024, bench::PeakResidentKb() / 1024.0);
         }

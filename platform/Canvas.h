@@ -54,12 +54,25 @@ private:
 // Records into a picture, measuring through the reference device's text device.
 // Constructing it starts the recording (fixes the picture's frame from the reference device's
 // HORZSIZE, VERTSIZE, HORZRES and VERTRES); Close, or the destructor, ends it.
+// The printable area a recording is framed by: the reference device's, in its pixels and in
+// whole millimetres.
+struct TRecordingFrame {
+    int widthMillimetres = 0;
+    int heightMillimetres = 0;
+    int widthPixels = 0;
+    int heightPixels = 0;
+};
+// As the device's capabilities give it now.
+TRecordingFrame RecordingFrameOf(TPrinter& referenceDevice);
+
 class TMetafileCanvas final : public TCanvas {
 public:
     TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice);
     // The frame from `referenceDevice`, measuring through `measuringDevice` (a device with the
     // widths of the reference's own).
     TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice, const TTextDevice& measuringDevice);
+    // The frame as `frame` gives it, for a recording made away from its reference device.
+    TMetafileCanvas(TMetafile& picture, const TRecordingFrame& frame, const TTextDevice& measuringDevice);
     ~TMetafileCanvas() override;
 
     void Close();

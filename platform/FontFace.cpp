@@ -111,14 +111,20 @@ std::unique_ptr<TFontFace> TFontFace::FromBytes(std::string_view bytes, unsigned
     return std::unique_ptr<TFontFace>(new TFontFace(std::move(harfBuzz)));
 }
 
+const std::vector<const char*>& TFontFace::TablesRead()
+{
+    static const std::vector<const char*> tags{"CFF ", "OS/2", "cmap", "cvt ", "fpgm", "glyf", "head",
+                                               "hhea", "hmtx", "loca", "maxp", "name", "post", "prep"};
+    return tags;
+}
+
 std::unique_ptr<TFontFace> TFontFace::FromTables(TFontTableSource tables)
 {
     // The tables are put together as a font file of their own: HarfBuzz's subsetter reads a
     // face made of table callbacks differently from one made of a file (its missing glyph came
     // out broken), and a face without a file is rare enough for the copy.
     std::vector<std::pair<hb_tag_t, TFontTable>> found;
-    for (const char* tag : {"CFF ", "OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
-                            "name", "post", "prep"}) {
+    for (const char* tag : TablesRead()) {
         TFontTable table = tables(tag);
         if (!table.Bytes().empty()) {
             found.emplace_back(Tag(tag), std::move(table));

@@ -67,6 +67,8 @@ public:
     static std::unique_ptr<TFontFace> FromFile(const std::string& path, unsigned faceIndex);
     // A face made of the tables `tables` gives (a face with no file), copied.
     static std::unique_ptr<TFontFace> FromTables(TFontTableSource tables);
+    // The tables FromTables reads.
+    static const std::vector<const char*>& TablesRead();
     // A face from the bytes of a font file, which are copied.
     static std::unique_ptr<TFontFace> FromBytes(std::string_view bytes, unsigned faceIndex);
 

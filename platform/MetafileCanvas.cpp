@@ -8,14 +8,28 @@ TMetafileCanvas::TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice)
     : TMetafileCanvas(picture, referenceDevice, referenceDevice.TextDevice())
 {}
 
+TRecordingFrame RecordingFrameOf(TPrinter& referenceDevice)
+{
+    TRecordingFrame frame;
+    frame.widthMillimetres = referenceDevice.GetDeviceCaps(HORZSIZE);
+    frame.heightMillimetres = referenceDevice.GetDeviceCaps(VERTSIZE);
+    frame.widthPixels = referenceDevice.GetDeviceCaps(HORZRES);
+    frame.heightPixels = referenceDevice.GetDeviceCaps(VERTRES);
+    return frame;
+}
+
 TMetafileCanvas::TMetafileCanvas(TMetafile& picture, TPrinter& referenceDevice, const TTextDevice& measuringDevice)
+    : TMetafileCanvas(picture, RecordingFrameOf(referenceDevice), measuringDevice)
+{}
+
+TMetafileCanvas::TMetafileCanvas(TMetafile& picture, const TRecordingFrame& frame, const TTextDevice& measuringDevice)
     : picture_(&picture),
       textDevice_(measuringDevice)
 {
-    const int printableWidthMm = referenceDevice.GetDeviceCaps(HORZSIZE);
-    const int printableHeightMm = referenceDevice.GetDeviceCaps(VERTSIZE);
-    const int printableWidthPixels = referenceDevice.GetDeviceCaps(HORZRES);
-    const int printableHeightPixels = referenceDevice.GetDeviceCaps(VERTRES);
+    const int printableWidthMm = frame.widthMillimetres;
+    const int printableHeightMm = frame.heightMillimetres;
+    const int printableWidthPixels = frame.widthPixels;
+    const int printableHeightPixels = frame.heightPixels;
     // A new recording replaces what the picture held before, as a new enhanced metafile would.
     picture.ClearRecords();
     if (picture.ReferenceWidth() == 0 && picture.ReferenceHeight() == 0) {

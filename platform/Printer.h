@@ -2,6 +2,8 @@
 // is selected lives in PrinterSelection.h; the printers themselves in their own headers.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/Canvas.h"
 #include "platform/DeviceCaps.h"
 #include "platform/Errors.h"
+#include "platform/Metafile.h"
 #include "platform/TextDevice.h"
 #include "platform/Types.h"
 
@@ -73,6 +76,27 @@ public:
     // The current page's surface: origin at the printable area's top left corner, printer pixels.
     virtual TCanvas& Canvas() = 0;
     virtual void NewPage() = 0;
+
+    // What a page made on another thread than the job's is recorded against: the printer's
+    // figures as it gave them when the pages began, and a device of that thread's own with the
+    // widths of the layout's device.
+    struct TPageSurface {
+        const TTextDevice& measuringDevice;
+        TRecordingFrame frame;
+        int pixelsPerInchY = 0;
+    };
+    // The recording of a job's page `index` (from 0), origin at the printable area's top left
+    // corner; none for a page left blank. Recorded against `surface`, or, where it is null, on
+    // the job's thread against the printer itself and measured through the layout's own device.
+    using TPageRecorder = std::function<std::shared_ptr<const TMetafile>(int index, const TPageSurface* surface)>;
+    // Told on the caller's thread when `pagesDone` pages are printed; false cancels the job.
+    using TPagesDone = std::function<bool(int pagesDone)>;
+    // Prints `pageCount` pages into the job begun, one after the other, each recording drawn at
+    // (0, 0) of its page, a new page between two. A printer that can make pages on threads of
+    // its own calls `record` there, several pages at a time, each with a device of its own, and
+    // still prints them in order. False when `pagesDone` cancelled; the job is then still open,
+    // for Abort. What `record` throws is thrown here as it was.
+    virtual bool PrintPages(int pageCount, const TPageRecorder& record, const TPagesDone& pagesDone);
     // Finishes the last page and hands the job to the spooler (or writes the file).
     virtual void EndDoc() = 0;
     // Discards the job: nothing of it is printed or left behind.

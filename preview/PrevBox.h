@@ -265,6 +265,9 @@ public:
     std::unique_ptr<TMetafile> MakeSheet(int FirstPage);
     // The same, recorded against `Reference`, a printer with the figures of the layout.
     std::unique_ptr<TMetafile> MakeSheet(int FirstPage, TPrinter& Reference);
+    // The same against a surface a printer hands a page made on a thread of its own: it reads
+    // the box and the text and changes neither, so that sheets of one job are made at once.
+    std::unique_ptr<TMetafile> MakeSheet(int FirstPage, const TPrinter::TPageSurface& Surface);
     // Draws sheet image ImageNo (from 1) showing MakeSheet(FirstPage).
     void DrawSheetImage(int FirstPage, int ImageNo);
     // Refreshes the printer metrics fields from the selected printer.
@@ -296,7 +299,7 @@ private:
     friend struct TPreviewBoxProbe; // tests read the fields through it
 
     // What the rows of a layout depend on besides the text's bytes: the surface's font as
-    // prepared for `Reference`, the text device that measures, the column and the settings
+    // prepared for a reference's LOGPIXELSY, the text device that measures, the column and the settings
     // that shape rows. Stored rows are drawn only where the sheet's surface has the same.
     struct TRowLayoutKey {
         TFont font;
@@ -311,14 +314,14 @@ private:
         std::size_t textBytes = 0;
         bool operator==(const TRowLayoutKey&) const = default;
     };
-    TRowLayoutKey RowLayoutKey(TPrinter& Reference) const;
+    TRowLayoutKey RowLayoutKey(int PixelsPerInchY) const;
     // Draws a page from the rows pagination stored for it (the bytes each row consumes),
     // exactly as LayoutPage draws them; the bytes of the page drawn, a form feed that ends it
     // included.
     int DrawStoredPage(TCanvas& Canvas, const char* Text, const TRect& Rect, int FirstRow,
                        const std::vector<std::int32_t>& RowBytes, int PageBytes) const;
     // Sets `Font` up as PrepareSurfaceFont sets up a surface's.
-    void PrepareFont(TFont& Font, TPrinter& Reference) const;
+    void PrepareFont(TFont& Font, int PixelsPerInchY) const;
 
     // Margins in printer pixels: margin × pixels per inch of its direction / 100, truncated.
     int LeftMarginPixels() const;
@@ -344,6 +347,9 @@ private:
     // pixels per inch of the printer's LOGPIXELSY, then Font assigned.
     void PrepareSurfaceFont(TCanvas& Canvas);
     void PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference);
+    void PrepareSurfaceFont(TCanvas& Canvas, int PixelsPerInchY) const;
+    std::unique_ptr<TMetafile> MakeSheet(int FirstPage, const TRecordingFrame& Frame, int PixelsPerInchY,
+                                         const TTextDevice& MeasuringDevice);
     // Margin setters share one rule: raised to the printer's smallest margin.
     void SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value);
     // The print of Print and PrintRange on `JobPrinter`, the range already checked.

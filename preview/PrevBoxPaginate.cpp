@@ -47,7 +47,7 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
 
         indexReset = true;
         FRowStore.Clear();
-        FRowStoreKey = RowLayoutKey(Printer());
+        FRowStoreKey = RowLayoutKey(Printer().GetDeviceCaps(LOGPIXELSY));
         FPageCount = 0;
         FPageSize = 0;
         FPageStarts.clear();
@@ -183,7 +183,7 @@ void TPreviewBox::PaginateInSteps(const std::function<void()>& restorePrevious)
 
         indexReset = true;
         FRowStore.Clear();
-        FRowStoreKey = RowLayoutKey(Printer());
+        FRowStoreKey = RowLayoutKey(Printer().GetDeviceCaps(LOGPIXELSY));
         FPageCount = 0;
         FPageSize = 0;
         FPageStarts.assign(1, 0);
@@ -229,7 +229,7 @@ TPreviewBox::TStepResult TPreviewBox::LayOutStep(std::chrono::steady_clock::dura
     TMetafileCanvas measuringSurface(measuringPicture, Printer());
     PrepareSurfaceFont(measuringSurface);
     // Rows measured for another layout than the one the store began with are not kept.
-    if (!FRowStoreKey || !(*FRowStoreKey == RowLayoutKey(Printer()))) {
+    if (!FRowStoreKey || !(*FRowStoreKey == RowLayoutKey(Printer().GetDeviceCaps(LOGPIXELSY)))) {
         FRowStore.Close();
     }
     std::vector<std::int32_t> rowBytes;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -84,19 +85,28 @@ bool TPreviewBox::PrintSheets(int FirstSheet, int LastSheet, int Copies, TPrinte
     TPrinter& printer = JobPrinter;
     printer.SetTitle(ExtractFileName(FFileName, FCodePage), FCodePage);
     printer.BeginDoc();
+    // While the job runs the box and its text are only read: the printer may make several
+    // sheets at once, each on a thread of its own with a device of that thread's.
+    const TPrinter::TPageRecorder recordSheet =
+        [this, FirstSheet, sheetsPerCopy, &printer](int index,
+                                                    const TPrinter::TPageSurface* surface) -> std::shared_ptr<const TMetafile> {
+        const int sheet = FirstSheet + index % sheetsPerCopy;
+        const int firstPage = (sheet - 1) * FPartition + 1;
+        if (surface == nullptr) {
+            return MakeSheet(firstPage, printer);
+        }
+        return MakeSheet(firstPage, *surface);
+    };
+    const TPrinter::TPagesDone sheetsDone = [this, sheetsToPrint](int printed) {
+        return DoProgress(TProgressStage::psPrint, printed, sheetsToPrint);
+    };
+    // A device of the thread's own measures as the layout's device only where it is of the
+    // same kind; a job on a printer of another kind makes its sheets one by one.
+    const bool devicesAlike = typeid(printer.TextDevice()) == typeid(Printer().TextDevice());
     bool cancelled = false;
     try {
-        for (int printed = 0; printed < sheetsToPrint && !cancelled; ++printed) {
-            const int sheet = FirstSheet + printed % sheetsPerCopy;
-            std::shared_ptr<const TMetafile> recording = MakeSheet((sheet - 1) * FPartition + 1, printer);
-            if (recording) {
-                printer.Canvas().Draw(0, 0, std::move(recording));
-            }
-            cancelled = !DoProgress(TProgressStage::psPrint, printed + 1, sheetsToPrint);
-            if (!cancelled && printed + 1 < sheetsToPrint) {
-                printer.NewPage();
-            }
-        }
+        cancelled = devicesAlike ? !printer.PrintPages(sheetsToPrint, recordSheet, sheetsDone)
+                                 : !printer.TPrinter::PrintPages(sheetsToPrint, recordSheet, sheetsDone);
     } catch (...) {
         AbortAndRethrow(printer, std::current_exception());
     }

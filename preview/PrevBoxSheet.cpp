@@ -19,6 +19,22 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, TPrinter& Refer
     if (FirstPage < 1 || FirstPage > FPageCount) {
         return nullptr;
     }
+    // Measured as the text was laid out, through the selected printer's text device.
+    const TRecordingFrame frame = RecordingFrameOf(Reference);
+    return MakeSheet(FirstPage, frame, Reference.GetDeviceCaps(LOGPIXELSY), Printer().TextDevice());
+}
+
+std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TPrinter::TPageSurface& Surface)
+{
+    if (FirstPage < 1 || FirstPage > FPageCount) {
+        return nullptr;
+    }
+    return MakeSheet(FirstPage, Surface.frame, Surface.pixelsPerInchY, Surface.measuringDevice);
+}
+
+std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordingFrame& Frame, int PixelsPerInchY,
+                                                  const TTextDevice& MeasuringDevice)
+{
 
     // The column of FirstPage on its sheet, the sheet's first page and the last page drawn.
     const int firstColumn = (FirstPage - 1) % FPartition;
@@ -44,12 +60,11 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, TPrinter& Refer
 
     // No size is set: the frame becomes the reference printer's whole printable area.
     auto sheet = std::make_unique<TMetafile>();
-    // Measured as the text was laid out, through the selected printer's text device.
-    TMetafileCanvas canvas(*sheet, Reference, Printer().TextDevice());
-    PrepareSurfaceFont(canvas, Reference);
+    TMetafileCanvas canvas(*sheet, Frame, MeasuringDevice);
+    PrepareSurfaceFont(canvas, PixelsPerInchY);
     // The rows pagination found are drawn as they are where they belong to this surface's
     // layout; other pages are laid out again, row by row.
-    const bool rowsStored = FRowStoreKey && *FRowStoreKey == RowLayoutKey(Reference);
+    const bool rowsStored = FRowStoreKey && *FRowStoreKey == RowLayoutKey(PixelsPerInchY);
     std::vector<std::int32_t> rowBytes;
 
     for (int page = FirstPage; page <= lastPage; ++page) {

@@ -223,12 +223,17 @@ void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas)
 
 void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference)
 {
-    PrepareFont(Canvas.Font(), Reference);
+    PrepareSurfaceFont(Canvas, Reference.GetDeviceCaps(LOGPIXELSY));
 }
 
-void TPreviewBox::PrepareFont(TFont& Font, TPrinter& Reference) const
+void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas, int PixelsPerInchY) const
 {
-    Font.SetPixelsPerInch(Reference.GetDeviceCaps(LOGPIXELSY));
+    PrepareFont(Canvas.Font(), PixelsPerInchY);
+}
+
+void TPreviewBox::PrepareFont(TFont& Font, int PixelsPerInchY) const
+{
+    Font.SetPixelsPerInch(PixelsPerInchY);
     Font.Assign(*FFont);
     // The surface reads the text's bytes in the code page of its font's character set.
     if (FCodePage == TCodePage::cpUtf8) {
@@ -238,11 +243,12 @@ void TPreviewBox::PrepareFont(TFont& Font, TPrinter& Reference) const
     }
 }
 
-TPreviewBox::TRowLayoutKey TPreviewBox::RowLayoutKey(TPrinter& Reference) const
+TPreviewBox::TRowLayoutKey TPreviewBox::RowLayoutKey(int PixelsPerInchY) const
 {
     TRowLayoutKey key;
-    PrepareFont(key.font, Reference);
-    // Sheets measure through the selected printer's text device, whatever their reference.
+    PrepareFont(key.font, PixelsPerInchY);
+    // The text is laid out through the selected printer's text device; a sheet measures through
+    // it too, or through a device of a printing thread's own with the same widths.
     key.textDevice = &Printer().TextDevice();
     key.columnWidthPixels = GetPartitionWidth();
     key.columnHeightPixels = GetPartitionHeight();

@@ -272,8 +272,8 @@ int PublishNew(const std::string& temporaryPath, const std::string& path)
 
 class TEmbeddedPdfPrinter final : public TPdfPrinter {
 public:
-    TEmbeddedPdfPrinter(TPdfTarget target, std::unique_ptr<TPrintFonts> fonts)
-        : TPdfPrinter(std::move(fonts)),
+    TEmbeddedPdfPrinter(TPdfTarget target, std::unique_ptr<TPrintFonts> fonts, TPrintFontsMaker makeFonts)
+        : TPdfPrinter(std::move(fonts), std::move(makeFonts)),
           target_(std::move(target))
     {}
 
@@ -524,13 +524,15 @@ std::string PdfOutputRefusal(const std::string& outputPath, bool replaceExisting
     }
 }
 
-std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder, std::unique_ptr<TPrintFonts> fonts)
+std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder, std::unique_ptr<TPrintFonts> fonts,
+                                                 TPrintFontsMaker makeFonts)
 {
-    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{outputFolder, {}, false}, std::move(fonts));
+    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{outputFolder, {}, false}, std::move(fonts),
+                                                 std::move(makeFonts));
 }
 
 std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting,
-                                                     std::unique_ptr<TPrintFonts> fonts)
+                                                     std::unique_ptr<TPrintFonts> fonts, TPrintFontsMaker makeFonts)
 {
     // The job's file is written beside the one file, in the folder of its absolute path.
     std::error_code failure;
@@ -539,19 +541,20 @@ std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPa
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
-    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{folder, outputPath, replaceExisting}, std::move(fonts));
+    return std::make_unique<TEmbeddedPdfPrinter>(TPdfTarget{folder, outputPath, replaceExisting}, std::move(fonts),
+                                                 std::move(makeFonts));
 }
 
 std::unique_ptr<TPrinter> MakePdfFilePrinterLike(const TPrinterFigures& figures, const TPaperSetting& paper,
                                                  const std::string& outputPath, bool replaceExisting,
-                                                 std::unique_ptr<TPrintFonts> fonts)
+                                                 std::unique_ptr<TPrintFonts> fonts, TPrintFontsMaker makeFonts)
 {
     if (figures.pixelsPerInchX <= 0 || figures.pixelsPerInchX != figures.pixelsPerInchY) {
         throw EPrinterError("Cannot print into the PDF file \"" + outputPath + "\" at a resolution of " +
                             std::to_string(figures.pixelsPerInchX) + " x " + std::to_string(figures.pixelsPerInchY) +
                             " pixels per inch: a PDF page has one resolution across and down");
     }
-    std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfFilePrinter(outputPath, replaceExisting, std::move(fonts));
+    std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfFilePrinter(outputPath, replaceExisting, std::move(fonts), std::move(makeFonts));
     static_cast<TEmbeddedPdfPrinter&>(*printer).CopyFigures(figures, paper);
     return printer;
 }

@@ -31,19 +31,23 @@ std::string PdfFileStem(const std::string& jobName);
 std::string PdfOutputRefusal(const std::string& outputPath, bool replaceExisting);
 
 // The built-in PDF printer writing each job to a new PDF file in `outputFolder`, made when it
-// does not exist.
-std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder, std::unique_ptr<TPrintFonts> fonts);
+// does not exist. With `makeFonts` (fonts that measure as `fonts` do), the printers below make a
+// job's pages on several threads.
+std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder, std::unique_ptr<TPrintFonts> fonts,
+                                                 TPrintFontsMaker makeFonts = {});
 // The same printer writing each job to exactly `outputPath`, whose folder must exist, through
 // its symbolic links. A file that exists there is kept and the job fails with EPrinterError
 // naming it, unless `replaceExisting` and it is a regular file: then the finished job takes its
 // place in one step and keeps its mode. New files get 0666 less the creation mask; where the
 // file system has no hard links, a new file is made exclusively and the job copied into it.
 std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting,
-                                                     std::unique_ptr<TPrintFonts> fonts);
+                                                     std::unique_ptr<TPrintFonts> fonts,
+                                                 TPrintFontsMaker makeFonts = {});
 // The same printer writing to exactly `outputPath`, on the paper and at the resolution of
 // another printer (`figures`, its paper named `paper`): what is laid out for that printer prints
 // into the file as it is, without being laid out again. Throws EPrinterError when the figures
 // are not one resolution across and down.
 std::unique_ptr<TPrinter> MakePdfFilePrinterLike(const TPrinterFigures& figures, const TPaperSetting& paper,
                                                  const std::string& outputPath, bool replaceExisting,
-                                                 std::unique_ptr<TPrintFonts> fonts);
+                                                 std::unique_ptr<TPrintFonts> fonts,
+                                                 TPrintFontsMaker makeFonts = {});

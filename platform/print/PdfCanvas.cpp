@@ -24,12 +24,12 @@ char32_t FirstCodePoint(std::u16string_view text)
 
 } // namespace
 
-const TPdfCanvas::TFaceEntry& TPdfCanvas::FaceEntry(int face)
+const TPdfPagePainter::TFaceEntry& TPdfPagePainter::FaceEntry(int face)
 {
     if (face >= 0 && static_cast<std::size_t>(face) < faces_.size() && faces_[face].documentFace >= 0) {
         return faces_[face];
     }
-    TPrintFace described = fonts_.Face(face);
+    TPrintFace described = describe_(face);
     TFaceEntry entry;
     entry.byCharacter = described.byCharacter;
     entry.emPixels = described.emPixels;
@@ -57,8 +57,8 @@ const TPdfCanvas::TFaceEntry& TPdfCanvas::FaceEntry(int face)
     return faces_[face];
 }
 
-void TPdfCanvas::ShowGlyphs(TPrintGlyphRun& run, const TPrintFontMetrics& requested, TColor color, double x,
-                            double baselineY)
+void TPdfPagePainter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x,
+                                 double baselineY)
 {
     std::vector<TPlacedGlyph>& glyphs = run.glyphs;
     if (glyphs.empty()) {
@@ -86,21 +86,134 @@ void TPdfCanvas::ShowGlyphs(TPrintGlyphRun& run, const TPrintFontMetrics& reques
         }
     }
     const int font = document_.Font(entry.documentFace, entry.emPixels);
-    const bool syntheticBold = requested.bold && !entry.bold;
-    const bool syntheticItalic = requested.italic && !entry.italic;
+    const bool syntheticBold = bold && !entry.bold;
+    const bool syntheticItalic = italic && !entry.italic;
     const bool spans = !run.spans.begins.empty() || !run.spans.ends.empty();
     document_.Content().ShowGlyphs(font, color, x, baselineY + run.baselineOffset, glyphs, texts, syntheticBold,
                                    syntheticItalic, spans ? &run.spans : nullptr);
+}
+
+void TPdfPagePainter::FillRect(TColor color, double x, double y, double width, double height)
+{
+    document_.Content().FillRect(color, x, y, width, height);
+}
+
+void TPdfPagePainter::StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width,
+                                 double height)
+{
+    document_.Content().StrokeRect(color, lineWidth, dotted, x, y, width, height);
+}
+
+void TPdfPagePainter::SaveAndTranslate(double dx, double dy)
+{
+    document_.Content().SaveAndTranslate(dx, dy);
+}
+
+void TPdfPagePainter::Restore()
+{
+    document_.Content().Restore();
+}
+
+void TPdfRecordedPage::FillRect(TColor color, double x, double y, double width, double height)
+{
+    TStep step;
+    step.kind = TStepKind::kFillRect;
+    step.color = color;
+    step.x = x;
+    step.y = y;
+    step.width = width;
+    step.height = height;
+    steps_.push_back(step);
+}
+
+void TPdfRecordedPage::StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width,
+                                  double height)
+{
+    TStep step;
+    step.kind = TStepKind::kStrokeRect;
+    step.color = color;
+    step.lineWidth = lineWidth;
+    step.flag = dotted;
+    step.x = x;
+    step.y = y;
+    step.width = width;
+    step.height = height;
+    steps_.push_back(step);
+}
+
+void TPdfRecordedPage::SaveAndTranslate(double dx, double dy)
+{
+    TStep step;
+    step.kind = TStepKind::kSaveAndTranslate;
+    step.x = dx;
+    step.y = dy;
+    steps_.push_back(step);
+}
+
+void TPdfRecordedPage::Restore()
+{
+    TStep step;
+    step.kind = TStepKind::kRestore;
+    steps_.push_back(step);
+}
+
+void TPdfRecordedPage::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x,
+                                  double baselineY)
+{
+    TStep step;
+    step.kind = TStepKind::kShowGlyphs;
+    step.flag = bold;
+    step.italic = italic;
+    step.color = color;
+    step.x = x;
+    step.y = baselineY;
+    steps_.push_back(step);
+    if (runCount_ < runs_.size()) {
+        runs_[runCount_] = run;
+    } else {
+        runs_.push_back(run);
+    }
+    ++runCount_;
+}
+
+void TPdfRecordedPage::PaintOn(TPdfPageTarget& target)
+{
+    std::size_t run = 0;
+    for (const TStep& step : steps_) {
+        switch (step.kind) {
+        case TStepKind::kFillRect:
+            target.FillRect(step.color, step.x, step.y, step.width, step.height);
+            break;
+        case TStepKind::kStrokeRect:
+            target.StrokeRect(step.color, step.lineWidth, step.flag, step.x, step.y, step.width, step.height);
+            break;
+        case TStepKind::kSaveAndTranslate:
+            target.SaveAndTranslate(step.x, step.y);
+            break;
+        case TStepKind::kRestore:
+            target.Restore();
+            break;
+        case TStepKind::kShowGlyphs:
+            target.ShowGlyphs(runs_[run++], step.flag, step.italic, step.color, step.x, step.y);
+            break;
+        }
+    }
+}
+
+void TPdfRecordedPage::Clear()
+{
+    steps_.clear();
+    runCount_ = 0;
 }
 
 void TPdfCanvas::Decorate(const TPrintFontMetrics& metrics, TColor color, double x, double baselineY, double width)
 {
     const double thickness = metrics.lineWidth;
     if (metrics.underline) {
-        document_.Content().FillRect(color, x, baselineY + metrics.underlinePosition - thickness / 2, width, thickness);
+        target_->FillRect(color, x, baselineY + metrics.underlinePosition - thickness / 2, width, thickness);
     }
     if (metrics.strikeOut) {
-        document_.Content().FillRect(color, x, baselineY - metrics.strikeOutPosition - thickness / 2, width, thickness);
+        target_->FillRect(color, x, baselineY - metrics.strikeOutPosition - thickness / 2, width, thickness);
     }
 }
 
@@ -110,7 +223,7 @@ void TPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont& f
     const auto placed = [&](double width) {
         const TTextDrawing drawing = TextDrawing(x, y, metrics.ascent, metrics.descent, width, brush);
         if (drawing.cell) {
-            document_.Content().FillRect(drawing.cell->color, drawing.cell->left, drawing.cell->top,
+            target_->FillRect(drawing.cell->color, drawing.cell->left, drawing.cell->top,
                                          drawing.cell->width, drawing.cell->height);
         }
         return drawing;
@@ -119,14 +232,14 @@ void TPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont& f
     if (fonts_.PlaceGlyphs(font, text, placed_, width64)) {
         const double width = static_cast<double>(width64) / 64.0;
         const TTextDrawing drawing = placed(width);
-        ShowGlyphs(placed_, metrics, font.Color(), drawing.baselineX, drawing.baselineY);
+        target_->ShowGlyphs(placed_, metrics.bold, metrics.italic, font.Color(), drawing.baselineX, drawing.baselineY);
         Decorate(metrics, font.Color(), drawing.baselineX, drawing.baselineY, width);
         return;
     }
     const double width = fonts_.ShapeText(font, text, shaped_);
     const TTextDrawing drawing = placed(width);
     for (TPrintGlyphRun& run : shaped_) {
-        ShowGlyphs(run, metrics, font.Color(), drawing.baselineX, drawing.baselineY);
+        target_->ShowGlyphs(run, metrics.bold, metrics.italic, font.Color(), drawing.baselineX, drawing.baselineY);
     }
     Decorate(metrics, font.Color(), drawing.baselineX, drawing.baselineY, width);
 }
@@ -134,33 +247,32 @@ void TPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont& f
 void TPdfCanvas::PlayFillRect(const TRect& rect, const TBrush& brush)
 {
     if (const std::optional<TPixelArea> area = FillRectArea(rect, brush)) {
-        document_.Content().FillRect(area->color, area->left, area->top, area->width, area->height);
+        target_->FillRect(area->color, area->left, area->top, area->width, area->height);
     }
 }
 
 void TPdfCanvas::PlayRectangle(const TRect& rect, const TBrush& brush, const TPen& pen)
 {
     const TRectangleDrawing drawing = RectangleDrawing(rect, brush, pen);
-    TPdfPageContent& content = document_.Content();
     if (drawing.fill) {
-        content.FillRect(drawing.fill->color, drawing.fill->left, drawing.fill->top, drawing.fill->width,
+        target_->FillRect(drawing.fill->color, drawing.fill->left, drawing.fill->top, drawing.fill->width,
                          drawing.fill->height);
     }
     if (drawing.frame) {
         const TFrameLine& frame = *drawing.frame;
-        content.StrokeRect(frame.color, frame.lineWidth, frame.dotted, frame.left, frame.top, frame.width,
+        target_->StrokeRect(frame.color, frame.lineWidth, frame.dotted, frame.left, frame.top, frame.width,
                            frame.height);
     }
 }
 
 void TPdfCanvas::BeginPicture(int x, int y)
 {
-    document_.Content().SaveAndTranslate(x, y);
+    target_->SaveAndTranslate(x, y);
 }
 
 void TPdfCanvas::EndPicture()
 {
-    document_.Content().Restore();
+    target_->Restore();
 }
 
 void TPdfCanvas::DrawPicture(int x, int y, std::shared_ptr<const TMetafile> picture)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -441,7 +442,11 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     if (glyphs.empty()) {
         return;
     }
-    const int emPixels = document_.fonts_[static_cast<std::size_t>(font)]->emPixels;
+    const TPdfDocument::TFont& usedFont = *document_.fonts_[static_cast<std::size_t>(font)];
+    const int emPixels = usedFont.emPixels;
+    // A glyph drawn before for the same one UTF-16 unit is in its face's first slot, with the
+    // width it was first drawn with: found here without a look-up in the document.
+    TPdfDocument::TFace& usedFace = document_.PrepareGlyphUse(usedFont.face);
     BeginText();
     SetFillColor(color);
     if (syntheticBold) {
@@ -487,7 +492,10 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
             texts != nullptr && index < texts->size()
                 ? std::u16string_view((*texts)[index])
                 : (character != 0 ? std::u16string_view(&character, 1) : std::u16string_view());
-        const int slot = document_.UseGlyph(font, glyph, text);
+        const int slot = text.size() == 1 && usedFace.widths[glyph.glyph] >= 0 &&
+                                 usedFace.firstUnits[glyph.glyph] == text[0]
+                             ? 0
+                             : document_.UseGlyph(font, glyph, text);
         if (textFont_ != font || textSlot_ != slot) {
             if (inString) {
                 operators_ += ")] TJ ";
@@ -511,7 +519,7 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
             operators_ += " (";
         }
         AppendGlyphCode(operators_, glyph.glyph);
-        pen64 = glyph.x64 + document_.Advance64(font, glyph.glyph);
+        pen64 = glyph.x64 + usedFace.widths[glyph.glyph] * 64.0 * emPixels / 1000.0;
         firstX64 = std::min(firstX64, glyph.x64);
         lastX64 = std::max(lastX64, glyph.x64);
         if (spans != nullptr && nextEnd < spans->ends.size() && spans->ends[nextEnd] == index) {
@@ -654,11 +662,14 @@ struct TPdfDocument::TMadePage {
     double heightPoints = 0;
 };
 
-// Compresses one page's content at a time on a thread of its own, while the next page is made.
-// The page is the compressor's from Submit until Take returns, the document's otherwise.
+// Compresses pages' contents on a thread of its own, in the order they were made, while the next
+// pages are made: a few pages may wait to be compressed or written, so that the document's
+// thread goes on while a page takes longer than the one made after it. A page is the
+// compressor's from Submit until TakeCompressed returns it, the document's otherwise.
 class TPdfDocument::TPageCompressor {
 public:
     using TPage = TMadePage;
+    static constexpr std::size_t kPagesQueued = 4;
 
     TPageCompressor() : thread_([this] { Run(); }) {}
     TPageCompressor(const TPageCompressor&) = delete;
@@ -673,26 +684,44 @@ public:
         thread_.join();
     }
 
-    bool Busy() const { return busy_; }
-    // Only when not Busy().
+    // Pages submitted and not yet taken back.
+    std::size_t Queued() const
+    {
+        const std::lock_guard lock(mutex_);
+        return pages_.size();
+    }
     void Submit(TPage page)
     {
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
-            page_ = std::move(page);
-            busy_ = true;
-            done_ = false;
+            pages_.push_back(std::move(page));
+            wake = idle_;
         }
-        changed_.notify_all();
+        if (wake) {
+            changed_.notify_all();
+        }
     }
-    // Waits for the page submitted last.
-    TPage Take()
+    // The page submitted first and not taken yet, once compressed; with `wait` false, none
+    // while it is still being compressed. None when no page is queued.
+    std::optional<TPage> TakeCompressed(bool wait)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return done_; });
-        busy_ = false;
-        done_ = false;
-        return std::move(page_);
+        if (pages_.empty()) {
+            return std::nullopt;
+        }
+        if (compressed_ == 0) {
+            if (!wait) {
+                return std::nullopt;
+            }
+            awaited_ = true;
+            changed_.wait(lock, [this] { return compressed_ > 0; });
+            awaited_ = false;
+        }
+        TPage page = std::move(pages_.front());
+        pages_.pop_front();
+        --compressed_;
+        return page;
     }
 
 private:
@@ -701,25 +730,34 @@ private:
         const TCompressor compressor = MakeCompressor();
         std::unique_lock lock(mutex_);
         while (true) {
-            changed_.wait(lock, [this] { return stopping_ || (busy_ && !done_); });
+            if (!stopping_ && compressed_ >= pages_.size()) {
+                idle_ = true;
+                changed_.wait(lock, [this] { return stopping_ || compressed_ < pages_.size(); });
+                idle_ = false;
+            }
             if (stopping_) {
                 return;
             }
-            TPage& page = page_;
+            // Pages are only taken from the front once compressed: this one stays where it is.
+            TPage& page = pages_[compressed_];
             lock.unlock();
             Compress(compressor, page.content, page.compressed);
             lock.lock();
-            done_ = true;
-            changed_.notify_all();
+            ++compressed_;
+            if (awaited_) {
+                changed_.notify_all();
+            }
         }
     }
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
-    // Guarded by mutex_; busy_ is read and written by the document's thread only.
-    TPage page_;
-    bool busy_ = false;
-    bool done_ = false;
+    // Guarded by mutex_: the pages submitted and not taken, the first `compressed_` of them
+    // compressed; whether the compressor waits for a page, and the document for one compressed.
+    std::deque<TPage> pages_;
+    std::size_t compressed_ = 0;
+    bool idle_ = false;
+    bool awaited_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -796,13 +834,23 @@ int TPdfDocument::Font(int face, int emPixels)
     return static_cast<int>(fonts_.size()) - 1;
 }
 
-int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text)
+TPdfDocument::TFace& TPdfDocument::PrepareGlyphUse(int faceIndex)
 {
-    const TFont& used = *fonts_[static_cast<std::size_t>(font)];
-    TFace& face = *faces_[static_cast<std::size_t>(used.face)];
+    TFace& face = *faces_[static_cast<std::size_t>(faceIndex)];
     if (face.widths.empty()) {
         face.widths.assign(kGlyphIds, -1);
     }
+    if (face.firstTexts.empty()) {
+        face.firstTexts.assign(kGlyphIds, -1);
+        face.firstUnits.assign(kGlyphIds, 0);
+    }
+    return face;
+}
+
+int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text)
+{
+    const TFont& used = *fonts_[static_cast<std::size_t>(font)];
+    TFace& face = PrepareGlyphUse(used.face);
     if (face.widths[glyph.glyph] < 0) {
         face.widths[glyph.glyph] = std::max<std::int32_t>(0, glyph.advance64) * 1000.0 / (64.0 * used.emPixels);
         TGlyphBox box;
@@ -810,10 +858,6 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
             face.ink = TGlyphBox{std::min(face.ink.xMin, box.xMin), std::min(face.ink.yMin, box.yMin),
                                  std::max(face.ink.xMax, box.xMax), std::max(face.ink.yMax, box.yMax)};
         }
-    }
-    if (face.firstTexts.empty()) {
-        face.firstTexts.assign(kGlyphIds, -1);
-        face.firstUnits.assign(kGlyphIds, 0);
     }
     // Most glyphs stand for one UTF-16 unit, always the same.
     if (text.size() == 1 && face.firstUnits[glyph.glyph] == text[0]) {
@@ -843,12 +887,6 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
         face.usedSlots.insert(slot);
     }
     return slot;
-}
-
-double TPdfDocument::Advance64(int font, std::uint16_t glyph) const
-{
-    const TFont& used = *fonts_[static_cast<std::size_t>(font)];
-    return faces_[static_cast<std::size_t>(used.face)]->widths[glyph] * 64.0 * used.emPixels / 1000.0;
 }
 
 bool TPdfDocument::InkBox(int font, TPdfPageContent::TBox& box) const
@@ -892,19 +930,24 @@ bool TPdfDocument::EndPage()
     if (!pageCompressor_) {
         pageCompressor_ = std::make_unique<TPageCompressor>();
     }
-    // The page ended before this one is written while this one is compressed.
-    if (pageCompressor_->Busy()) {
-        WritePage(pageCompressor_->Take());
+    // The pages compressed meanwhile are written; this one waits for the first queued only when
+    // the queue is full.
+    while (std::optional<TMadePage> made =
+               pageCompressor_->TakeCompressed(pageCompressor_->Queued() >= TPageCompressor::kPagesQueued)) {
+        WritePage(*made);
     }
     pageCompressor_->Submit(TMadePage{std::move(content_.operators_), {}, pageWidthPoints_, pageHeightPoints_});
     content_.operators_.clear();
     return errorNumber_ == 0;
 }
 
-void TPdfDocument::WritePendingPage()
+void TPdfDocument::WritePendingPages()
 {
-    if (pageCompressor_ && pageCompressor_->Busy()) {
-        WritePage(pageCompressor_->Take());
+    if (!pageCompressor_) {
+        return;
+    }
+    while (std::optional<TMadePage> made = pageCompressor_->TakeCompressed(true)) {
+        WritePage(*made);
     }
 }
 
@@ -1141,7 +1184,7 @@ void TPdfDocument::WriteFonts()
 bool TPdfDocument::Finish()
 {
     EndPage();
-    WritePendingPage();
+    WritePendingPages();
     WriteFonts();
 
     std::string kids = "[";

@@ -1,6 +1,6 @@
 // A PDF file written as its pages are made: each page's content is compressed and written when
-// the page ends, so that a job holds one page and the glyphs its fonts have used, however many
-// pages it has. Fonts are embedded at the end, each face once, as subsets that keep the face's
+// the page ends, so that a job holds a few pages and the glyphs its fonts have used, however
+// many pages it has. Fonts are embedded at the end, each face once, as subsets that keep the face's
 // glyph ids (text is written as glyph ids, two bytes each), with each glyph's advance as the
 // text was measured and a map from every glyph drawn back to its characters, so that a reader
 // draws the glyphs exactly where the layout put them and extracts the same text.
@@ -158,13 +158,13 @@ private:
     void WriteStreamObject(int object, std::string_view body, bool compressed, TDictionary dictionary);
     void Write(std::string_view bytes);
     bool Flush();
-    void WritePendingPage();
+    void WritePendingPages();
     void WritePage(const TMadePage& made);
     // The glyph's slot in its face for `text`: a glyph drawn for different texts is in a
     // font of its own for each, so that each one maps back to its own text.
     int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text);
-    // The glyph's advance at the font's size as the font's widths give it, 1/64 pixel.
-    double Advance64(int font, std::uint16_t glyph) const;
+    // The face with its tables by glyph made, for UseGlyph.
+    TFace& PrepareGlyphUse(int face);
     // Around the ink of every glyph the font has drawn, in pixels from a glyph's origin on the
     // baseline, y growing downwards; false while it has drawn no ink.
     bool InkBox(int font, TPdfPageContent::TBox& box) const;

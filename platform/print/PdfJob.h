@@ -45,6 +45,12 @@ public:
     bool Active() const { return document_ != nullptr; }
     // Only while Active().
     TCanvas& Canvas() { return *canvas_; }
+    // A painter on the job's pages for the faces of another set of fonts than the job's, whose
+    // faces `faces` describes; only while Active(), and used no longer.
+    std::unique_ptr<TPdfPagePainter> MakePainter(TPdfPagePainter::TFaceSource faces)
+    {
+        return std::make_unique<TPdfPagePainter>(*document_, std::move(faces));
+    }
     // False, with FailureReason(), when the next page cannot be started or the file written.
     bool NewPage();
 

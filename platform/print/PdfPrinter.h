@@ -9,17 +9,24 @@
 
 #include "platform/Printer.h"
 #include "platform/print/PdfJob.h"
+#include "platform/print/PdfPageWorkers.h"
 #include "platform/print/PrintFonts.h"
 
 class TPdfPrinter : public TPrinter {
 public:
-    // Measures and draws with `fonts`, the toolkit's.
-    explicit TPdfPrinter(std::unique_ptr<TPrintFonts> fonts);
+    // Measures and draws with `fonts`, the toolkit's. With `makeFonts`, which makes fonts that
+    // measure as `fonts` do, a job's pages are made on several threads at once.
+    explicit TPdfPrinter(std::unique_ptr<TPrintFonts> fonts, TPrintFontsMaker makeFonts = {});
 
     const TTextDevice& TextDevice() const final { return fonts_->TextDevice(); }
     void BeginDoc() final;
     TCanvas& Canvas() final;
     void NewPage() final;
+    bool PrintPages(int pageCount, const TPageRecorder& record, const TPagesDone& pagesDone) final;
+    // The threads a job's pages are made on besides the job's own: 0 for as many as the
+    // processor's cores give (PageThreadsForCores), 1 for none, the pages made one by one on
+    // the job's thread.
+    void SetPageThreads(int threads) { pageThreads_ = threads; }
     void EndDoc() final;
     void Abort() final { job_.Discard(); }
     bool Printing() const final { return job_.Active(); }
@@ -43,6 +50,8 @@ private:
     void RequirePrinting(const std::string& action) const;
 
     std::unique_ptr<TPrintFonts> fonts_;
+    TPrintFontsMaker makeFonts_;
+    int pageThreads_ = 0;
     TPdfJob job_;
     std::string jobName_;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,3 +86,7 @@ public:
     // The face of that number, the first time the canvas meets it.
     virtual TPrintFace Face(int face) = 0;
 };
+
+// Makes a set of fonts that measures and places glyphs as another set does, for a thread of its
+// own; called on that thread.
+using TPrintFontsMaker = std::function<std::unique_ptr<TPrintFonts>()>;

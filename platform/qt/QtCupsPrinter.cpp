@@ -122,7 +122,7 @@ std::vector<TQueueOption> FetchQueueOptions(const std::string& queue, int timeou
 class TCupsPrinter final : public TPdfPrinter {
 public:
     explicit TCupsPrinter(std::string queueName)
-        : TPdfPrinter(MakeQtPrintFonts()),
+        : TPdfPrinter(MakeQtPrintFonts(), &MakeQtPrintFonts),
           queueName_(std::move(queueName)),
           printer_(QPrinter::HighResolution)
     {

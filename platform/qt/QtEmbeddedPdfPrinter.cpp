@@ -11,18 +11,18 @@
 
 std::unique_ptr<TPrinter> MakeEmbeddedPdfPrinter(const std::string& outputFolder)
 {
-    return MakeEmbeddedPdfPrinter(outputFolder, MakeQtPrintFonts());
+    return MakeEmbeddedPdfPrinter(outputFolder, MakeQtPrintFonts(), &MakeQtPrintFonts);
 }
 
 std::unique_ptr<TPrinter> MakeEmbeddedPdfFilePrinter(const std::string& outputPath, bool replaceExisting)
 {
-    return MakeEmbeddedPdfFilePrinter(outputPath, replaceExisting, MakeQtPrintFonts());
+    return MakeEmbeddedPdfFilePrinter(outputPath, replaceExisting, MakeQtPrintFonts(), &MakeQtPrintFonts);
 }
 
 std::unique_ptr<TPrinter> MakePdfFilePrinterLike(const TPrinterFigures& figures, const TPaperSetting& paper,
                                                  const std::string& outputPath, bool replaceExisting)
 {
-    return MakePdfFilePrinterLike(figures, paper, outputPath, replaceExisting, MakeQtPrintFonts());
+    return MakePdfFilePrinterLike(figures, paper, outputPath, replaceExisting, MakeQtPrintFonts(), &MakeQtPrintFonts);
 }
 
 std::string DefaultPdfOutputFolder()

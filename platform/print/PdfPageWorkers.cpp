@@ -1,0 +1,226 @@
+#include "platform/print/PdfPageWorkers.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/FontFace.h"
+
+namespace {
+
+// A face as a page thread's fonts describe it, copied so that the writer's thread reads it
+// without them: its file, or, for a face without a file it can be read from, its tables.
+class TDetachedPdfFace final : public TPdfFace {
+public:
+    explicit TDetachedPdfFace(const TPdfFace& face) : path_(face.FilePath()), faceIndex_(face.FaceIndex()), name_(face.Name())
+    {
+        if (path_.empty() || !TFontFace::FromFile(path_, faceIndex_)) {
+            for (const char* tag : TFontFace::TablesRead()) {
+                tables_.emplace(tag, face.Table(tag));
+            }
+        }
+    }
+
+    std::string FilePath() const override { return path_; }
+    unsigned FaceIndex() const override { return faceIndex_; }
+    TFontTable Table(const char* tag) const override
+    {
+        const auto found = tables_.find(tag);
+        return found != tables_.end() ? found->second : TFontTable();
+    }
+    std::string Name() const override { return name_; }
+
+private:
+    std::string path_;
+    unsigned faceIndex_ = 0;
+    std::string name_;
+    std::map<std::string, TFontTable> tables_;
+};
+
+TPrintFace Detached(TPrintFace face)
+{
+    if (face.file) {
+        face.file = std::make_unique<TDetachedPdfFace>(*face.file);
+    }
+    return face;
+}
+
+} // namespace
+
+int PageThreadsForCores(int cores)
+{
+    if (cores < 2) {
+        return 1;
+    }
+    return std::clamp(cores - 1, 2, 4);
+}
+
+int AvailableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return std::max(1, CPU_COUNT(&cores));
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+TPdfPageWorkers::TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
+                                 const TRecordingFrame& frame, int pixelsPerInchY, int pageCount)
+    : makeFonts_(std::move(makeFonts)),
+      record_(record),
+      frame_(frame),
+      pixelsPerInchY_(pixelsPerInchY),
+      pageCount_(pageCount),
+      pagesAhead_(4 * threads)
+{
+    try {
+        for (int worker = 0; worker < threads; ++worker) {
+            threads_.emplace_back([this, worker] { Run(worker); });
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        roomMade_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        throw;
+    }
+}
+
+TPdfPageWorkers::~TPdfPageWorkers()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    roomMade_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+TPdfPageWorkers::TMadePage TPdfPageWorkers::Take(int index)
+{
+    TSlot slot;
+    bool wakeThreads = false;
+    {
+        std::unique_lock lock(mutex_);
+        if (made_.count(index) == 0) {
+            pageAwaited_ = index;
+            pageMade_.wait(lock, [this, index] { return made_.count(index) != 0; });
+            pageAwaited_ = -1;
+        }
+        const auto found = made_.find(index);
+        slot = std::move(found->second);
+        made_.erase(found);
+        pagesTaken_ = index + 1;
+        wakeThreads = threadsWaiting_ > 0 && nextPage_ - pagesTaken_ <= pagesAhead_ / 2;
+    }
+    if (wakeThreads) {
+        roomMade_.notify_all();
+    }
+    if (slot.failure) {
+        std::rethrow_exception(slot.failure);
+    }
+    return std::move(slot.made);
+}
+
+void TPdfPageWorkers::GiveBack(std::unique_ptr<TPdfRecordedPage> page)
+{
+    const std::lock_guard lock(mutex_);
+    givenBack_.push_back(std::move(page));
+}
+
+void TPdfPageWorkers::Run(int worker)
+{
+    // Named for profilers and debuggers.
+    pthread_setname_np(pthread_self(), "pdf-pages");
+    // The thread's fonts are made, used and destroyed on it: the toolkit's fonts may be used
+    // on any thread, each instance on one.
+    std::unique_ptr<TPrintFonts> fonts;
+    std::exception_ptr fontsFailure;
+    try {
+        fonts = makeFonts_();
+    } catch (...) {
+        fontsFailure = std::current_exception();
+    }
+    TPdfRecordedPage unused;
+    std::unique_ptr<TPdfCanvas> canvas = fonts ? std::make_unique<TPdfCanvas>(unused, *fonts) : nullptr;
+    // By the fonts' face number: described to the writer already.
+    std::vector<bool> facesMet;
+    std::unique_lock lock(mutex_);
+    while (true) {
+        if (!stopping_ && nextPage_ < pageCount_ && nextPage_ >= pagesTaken_ + pagesAhead_) {
+            ++threadsWaiting_;
+            roomMade_.wait(lock, [this] {
+                return stopping_ || nextPage_ >= pageCount_ || nextPage_ < pagesTaken_ + pagesAhead_;
+            });
+            --threadsWaiting_;
+        }
+        if (stopping_ || nextPage_ >= pageCount_) {
+            return;
+        }
+        const int index = nextPage_++;
+        std::unique_ptr<TPdfRecordedPage> drawn;
+        if (!givenBack_.empty()) {
+            drawn = std::move(givenBack_.back());
+            givenBack_.pop_back();
+        }
+        lock.unlock();
+        TSlot slot;
+        if (fontsFailure) {
+            slot.failure = fontsFailure;
+        } else {
+            try {
+                slot.made = MakePage(worker, index, *fonts, *canvas, std::move(drawn), facesMet);
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+        }
+        lock.lock();
+        made_.emplace(index, std::move(slot));
+        if (pageAwaited_ == index) {
+            pageMade_.notify_one();
+        }
+    }
+}
+
+TPdfPageWorkers::TMadePage TPdfPageWorkers::MakePage(int worker, int index, TPrintFonts& fonts, TPdfCanvas& canvas,
+                                                     std::unique_ptr<TPdfRecordedPage> drawn,
+                                                     std::vector<bool>& facesMet)
+{
+    if (!drawn) {
+        drawn = std::make_unique<TPdfRecordedPage>();
+    }
+    drawn->Clear();
+    canvas.SetTarget(*drawn);
+    const TPrinter::TPageSurface surface{fonts.TextDevice(), frame_, pixelsPerInchY_};
+    if (std::shared_ptr<const TMetafile> recording = record_(index, &surface)) {
+        canvas.Draw(0, 0, std::move(recording));
+    }
+    TMadePage made;
+    made.worker = worker;
+    // A face is described the first time a run with glyphs of it is drawn, as the writer's
+    // painter asks for it.
+    for (const TPrintGlyphRun& run : drawn->Runs()) {
+        if (run.glyphs.empty() || run.face < 0) {
+            continue;
+        }
+        const auto face = static_cast<std::size_t>(run.face);
+        if (facesMet.size() <= face) {
+            facesMet.resize(face + 1, false);
+        }
+        if (!facesMet[face]) {
+            facesMet[face] = true;
+            made.newFaces.emplace_back(run.face, Detached(fonts.Face(run.face)));
+        }
+    }
+    made.page = std::move(drawn);
+    return made;
+}

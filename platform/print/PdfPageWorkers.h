@@ -1,0 +1,91 @@
+// A PDF job's pages made on threads of their own, several at a time, for one writer that takes
+// them in order. Each thread has fonts of its own, which measure as the job's fonts do: it
+// records its page against them and draws the recording into a page kept in order
+// (TPdfRecordedPage), with the faces it met first there described for the writer. The writer
+// numbers faces, fonts and glyphs as it paints the pages, one after the other, so that the file
+// is the one the pages would have made drawn on the writer's thread.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/Printer.h"
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PrintFonts.h"
+
+// The threads a job's pages are made on where `cores` processor cores are free to the process:
+// one fewer than the cores, the writer's, from 2 up to 4; 1 (the writer's own) on one core.
+// The writer paints a page in about half the time a thread makes one, so more threads than 4
+// would only wait, each holding fonts of its own (some 10 MB with a Japanese face).
+int PageThreadsForCores(int cores);
+// The cores this process may run on.
+int AvailableCores();
+
+class TPdfPageWorkers {
+public:
+    // A page as a thread made it: by which thread, and the faces it met first on the page,
+    // by that thread's fonts' numbers, described so that the writer's thread may read them.
+    struct TMadePage {
+        int worker = 0;
+        std::unique_ptr<TPdfRecordedPage> page;
+        std::vector<std::pair<int, TPrintFace>> newFaces;
+    };
+
+    // Starts `threads` threads making pages 0 to `pageCount` - 1 with `record` against
+    // `surface` (its device replaced by each thread's own), at most a few pages ahead of the
+    // writer.
+    TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
+                    const TRecordingFrame& frame, int pixelsPerInchY, int pageCount);
+    TPdfPageWorkers(const TPdfPageWorkers&) = delete;
+    TPdfPageWorkers& operator=(const TPdfPageWorkers&) = delete;
+    // Stops the threads once each has finished the page it is making.
+    ~TPdfPageWorkers();
+
+    // Page `index`, once made; pages are taken in order, each once. What making it threw is
+    // thrown here.
+    TMadePage Take(int index);
+    // A page taken and painted, for the threads to draw another into.
+    void GiveBack(std::unique_ptr<TPdfRecordedPage> page);
+
+private:
+    struct TSlot {
+        TMadePage made;
+        std::exception_ptr failure;
+    };
+
+    void Run(int worker);
+    TMadePage MakePage(int worker, int index, TPrintFonts& fonts, TPdfCanvas& canvas,
+                       std::unique_ptr<TPdfRecordedPage> drawn, std::vector<bool>& facesMet);
+
+    const TPrintFontsMaker makeFonts_;
+    const TPrinter::TPageRecorder& record_;
+    const TRecordingFrame frame_;
+    const int pixelsPerInchY_;
+    const int pageCount_;
+    // Pages made and not yet taken, at most this many ahead of the writer.
+    const int pagesAhead_;
+
+    std::mutex mutex_;
+    std::condition_variable pageMade_;
+    std::condition_variable roomMade_;
+    // Guarded by mutex_.
+    int nextPage_ = 0;
+    int pagesTaken_ = 0;
+    bool stopping_ = false;
+    std::map<int, TSlot> made_;
+    // Pages painted, whose buffers the threads draw into again.
+    std::vector<std::unique_ptr<TPdfRecordedPage>> givenBack_;
+    // Threads waiting for room are woken once half the pages ahead are taken, not for every
+    // page; the writer waits for one page and is woken when that one is made.
+    int threadsWaiting_ = 0;
+    int pageAwaited_ = -1;
+
+    std::vector<std::thread> threads_;
+};

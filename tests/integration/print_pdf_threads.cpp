@@ -1,0 +1,224 @@
+// A print job whose sheets are made on several threads, on the built-in PDF printer with Qt's
+// fonts: the file is the one a job made on the job's thread alone writes, byte for byte but
+// for its creation date; a job cancelled from its progress report or failing on one of its
+// sheets is discarded and leaves no file, and the caller hears of the failure as it was thrown.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/PrinterSelection.h"
+#include "platform/print/PdfPrinter.h"
+#include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "preview/PrevBox.h"
+#include "tests/integration/print_checks.h"
+#include "tests/support/PdfTools.h"
+
+namespace {
+
+using print_checks::JapaneseText;
+using print_checks::PdfPageCount;
+
+// A file's bytes with the moment it was made (the information dictionary's creation date) blanked.
+QByteArray WithoutCreationDate(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("/CreationDate (D:");
+    if (at >= 0) {
+        bytes.replace(at, static_cast<qsizetype>(std::string("/CreationDate (D:YYYYMMDDHHMMSSZ)").size()),
+                      "/CreationDate (D:YYYYMMDDHHMMSSZ)");
+    }
+    return bytes;
+}
+
+// Text of several scripts, with characters IPAGothic lacks drawn from DejaVu and clusters shaped
+// whole, so that the threads meet fallback faces in their own orders.
+std::string MixedUtf8Text(int lines)
+{
+    const std::vector<std::string> samples = {
+        "日本語の印刷テスト、ｶﾅとABC",
+        "Le cœur déçu, l’âme naïve — « Ça coûte 12 € ».",
+        "Ξεσκεπάζω τὴν ψυχοφθόρα βδελυγμία.",
+        "Съешь же ещё этих мягких французских булок.",
+        "𠮟る、𩸽の塩焼き。吾輩は猫である。",
+        "Decomposed e\u0301te\u0301, Vie\u0323\u0302t Nam, n\u0303.",
+        "مرحبا بالعالم، שלום עולם",
+    };
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        // Each script first appears on a later sheet than the one before.
+        const std::size_t kinds = std::min(samples.size(), static_cast<std::size_t>(line / 40 + 1));
+        text += samples[static_cast<std::size_t>(line) % kinds];
+        text += "\r\n";
+    }
+    return text;
+}
+
+class ThreadedPrinting : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+    void TearDown() override { SetPrinter(nullptr); }
+
+    // The built-in PDF printer writing to `name` in the folder, its sheets made on `threads`
+    // threads (1: on the job's thread alone).
+    TPdfPrinter& SelectPrinter(const std::string& name, int threads)
+    {
+        SetPrinter(MakeEmbeddedPdfFilePrinter(folder_.filePath(QString::fromStdString(name)).toStdString(), true));
+        auto* printer = dynamic_cast<TPdfPrinter*>(&Printer());
+        EXPECT_NE(printer, nullptr);
+        printer->SetPageThreads(threads);
+        return *printer;
+    }
+
+    QStringList FilesInFolder() const { return QDir(folder_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir folder_;
+};
+
+TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
+{
+    struct TJob {
+        const char* name;
+        TCodePage codePage;
+        int partition;
+        std::string text;
+    };
+    const std::vector<TJob> jobs = {
+        {"code page 932, one page a sheet", TCodePage::cp932, 1, JapaneseText(1000)},
+        {"code page 932, two pages a sheet", TCodePage::cp932, 2, JapaneseText(1000)},
+        {"UTF-8 of several scripts and faces", TCodePage::cpUtf8, 1, MixedUtf8Text(420)},
+    };
+    for (const TJob& job : jobs) {
+        SCOPED_TRACE(job.name);
+        std::vector<std::string> outputs;
+        for (const int threads : {1, 4, 3}) {
+            SelectPrinter("job" + std::to_string(outputs.size()) + ".pdf", threads);
+            TPreviewBox box(nullptr);
+            box.SetCodePage(job.codePage);
+            box.SetFileName("threads.txt");
+            box.SetPrintOption(poFileName | poPageNumber);
+            box.SetPartition(job.partition);
+            box.SetText(job.text);
+            ASSERT_GE(box.GetPaperCount(), 8) << "more sheets than threads";
+            std::vector<int> reported;
+            box.SetOnProgress([&reported](TObject*, TProgressStage stage, int done, int) {
+                if (stage == TProgressStage::psPrint) {
+                    reported.push_back(done);
+                }
+                return true;
+            });
+            box.Print();
+            // Every sheet is reported once, in order, whatever thread made it.
+            ASSERT_EQ(static_cast<int>(reported.size()), box.GetPaperCount());
+            for (std::size_t sheet = 0; sheet < reported.size(); ++sheet) {
+                EXPECT_EQ(reported[sheet], static_cast<int>(sheet) + 1);
+            }
+            outputs.push_back(Printer().LastOutputPath());
+            EXPECT_EQ(PdfPageCount(outputs.back()), box.GetPaperCount());
+        }
+        const QByteArray alone = WithoutCreationDate(outputs[0]);
+        ASSERT_FALSE(alone.isEmpty());
+        for (std::size_t run = 1; run < outputs.size(); ++run) {
+            EXPECT_TRUE(WithoutCreationDate(outputs[run]) == alone) << outputs[run] << " differs from " << outputs[0];
+            EXPECT_EQ(pdf_tools::RunTool("pdftotext", {QString::fromStdString(outputs[run]), "-"}).toStdString(),
+                      pdf_tools::RunTool("pdftotext", {QString::fromStdString(outputs[0]), "-"}).toStdString());
+        }
+    }
+}
+
+TEST_F(ThreadedPrinting, ACancelledJobLeavesNoFile)
+{
+    for (const int cancelAt : {1, 5, 12}) {
+        SCOPED_TRACE("cancelled after sheet " + std::to_string(cancelAt));
+        TPdfPrinter& printer = SelectPrinter("cancelled.pdf", 4);
+        TPreviewBox box(nullptr);
+        box.SetText(JapaneseText(900));
+        ASSERT_GT(box.GetPaperCount(), 12);
+        int lastReported = 0;
+        box.SetOnProgress([&](TObject*, TProgressStage stage, int done, int) {
+            if (stage != TProgressStage::psPrint) {
+                return true;
+            }
+            lastReported = done;
+            return done < cancelAt;
+        });
+        EXPECT_FALSE(box.PrintRange(1, box.GetPaperCount(), 1));
+        EXPECT_EQ(lastReported, cancelAt);
+        EXPECT_FALSE(printer.Printing());
+        EXPECT_TRUE(FilesInFolder().isEmpty()) << FilesInFolder().join(", ").toStdString();
+        EXPECT_TRUE(printer.LastOutputPath().empty());
+    }
+}
+
+// Pages laid out for a smaller font no longer fit: each thread fails on the sheets it makes,
+// and the job fails with the first sheet's message.
+TEST_F(ThreadedPrinting, ASheetThatNoLongerFitsFailsTheJob)
+{
+    TPdfPrinter& printer = SelectPrinter("unfit.pdf", 4);
+    TPreviewBox box(nullptr);
+    box.SetText(JapaneseText(900));
+    ASSERT_GT(box.GetPaperCount(), 8);
+    // Changed directly, the font takes effect at the next layout, but sheets are drawn with it.
+    box.GetFont()->SetSize(box.GetFont()->Size() * 2);
+    try {
+        box.Print();
+        FAIL() << "sheets that no longer fit were printed";
+    } catch (const EDrawError& error) {
+        EXPECT_NE(std::string(error.what()).find("Page 1 no longer fits"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_TRUE(FilesInFolder().isEmpty()) << FilesInFolder().join(", ").toStdString();
+}
+
+// A failure on one sheet's thread reaches the caller as it was thrown, after the sheets before
+// it were printed and reported; the job is still open for the caller to discard.
+TEST_F(ThreadedPrinting, AFailureOnAThreadReachesTheCaller)
+{
+    TPdfPrinter& printer = SelectPrinter("failing.pdf", 3);
+    TPreviewBox box(nullptr);
+    box.SetText(JapaneseText(600));
+    const int sheets = box.GetPaperCount();
+    ASSERT_GT(sheets, 8);
+    constexpr int kFailingSheet = 6;
+    printer.BeginDoc();
+    std::vector<int> reported;
+    try {
+        printer.PrintPages(
+            sheets,
+            [&box](int index, const TPrinter::TPageSurface* surface) -> std::shared_ptr<const TMetafile> {
+                EXPECT_NE(surface, nullptr) << "the sheet is made on a thread of the printer's";
+                if (index == kFailingSheet) {
+                    throw std::runtime_error("sheet 7 failed");
+                }
+                return box.MakeSheet(index + 1, *surface);
+            },
+            [&reported](int done) {
+                reported.push_back(done);
+                return true;
+            });
+        FAIL() << "the failing sheet was printed";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "sheet 7 failed");
+    }
+    EXPECT_EQ(reported, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(printer.Printing());
+    printer.Abort();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_TRUE(FilesInFolder().isEmpty()) << FilesInFolder().join(", ").toStdString();
+}
+
+} // namespace
