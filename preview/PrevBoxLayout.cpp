@@ -48,7 +48,11 @@ std::optional<int> BytesBeforeFormFeed(const char* text)
 // width of "漢" each. Only the cost of the fit search depends on it, never its result.
 int EstimateRowBytes(std::int64_t roomPixels, int fullWidthPixels)
 {
-    const std::int64_t halfWidth = std::max(1, fullWidthPixels / 2);
+    const int halfWidth = std::max(1, fullWidthPixels / 2);
+    // A division of 32 bits where the room has no more: it is made for every row.
+    if (roomPixels >= 0 && roomPixels <= INT_MAX) {
+        return std::max(1, static_cast<int>(roomPixels) / halfWidth);
+    }
     return static_cast<int>(std::clamp<std::int64_t>(roomPixels / halfWidth, 1, INT_MAX));
 }
 
@@ -81,6 +85,9 @@ public:
     {
         if (byteCount >= lineLength_) {
             return true;
+        }
+        if (!utf8_) {
+            return !SplitsPair(byteCount);
         }
         Cover(byteCount + 1);
         return byteCount == 0 || !cutsPair_[static_cast<std::size_t>(byteCount)];
@@ -153,17 +160,38 @@ private:
     std::optional<std::int64_t> SummedWidth(int byteCount)
     {
         const auto last = static_cast<std::size_t>(byteCount - 1);
-        if (cutsPair_[last + 1]) {
+        if (!utf8_ && SplitsPair(byteCount)) {
             std::int32_t loneLeadAdvance64 = 0;
             if (!canvas_.TextAdvances(std::string_view(line_ + last, 1), &loneLeadAdvance64)) {
                 return std::nullopt;
             }
-            return sumBefore_[last] + loneLeadAdvance64;
+            return SumBefore(last) + loneLeadAdvance64;
         }
         if (line_[last] == kTab) {
-            return sumBefore_[last] + (tabSize_ == 0 ? 0 : advances64_[last]);
+            return SumBefore(last) + (tabSize_ == 0 ? 0 : advances64_[last]);
         }
-        return sumBefore_[last + 1];
+        return SumBefore(last + 1);
+    }
+
+    // The sum of the covered advances before `offset`. Without tabs the running sums are
+    // taken only as far as a candidate asks, and the whole cover's from its total: a line
+    // that fits its row whole needs no other.
+    std::int64_t SumBefore(std::size_t offset)
+    {
+        if (offset == static_cast<std::size_t>(covered_)) {
+            return coverSum64_;
+        }
+        if (offset > summed_) {
+            std::int64_t* const sums = sumBefore_.data();
+            const std::int32_t* const advances = advances64_.data();
+            std::int64_t sum64 = sums[summed_];
+            for (std::size_t at = summed_; at < offset; ++at) {
+                sum64 += advances[at];
+                sums[at + 1] = sum64;
+            }
+            summed_ = offset;
+        }
+        return sumBefore_[offset];
     }
 
     // Advances and sums for at least the line's first `byteCount` bytes, ending after a whole
@@ -175,10 +203,14 @@ private:
         }
         int cover = static_cast<int>(std::min<std::int64_t>(
             lineLength_, std::max<std::int64_t>({byteCount, 2 * std::int64_t{covered_}, firstCover_})));
-        Mark(cover);
-        while (cover < lineLength_ && cutsPair_[static_cast<std::size_t>(cover)]) {
+        if (utf8_) {
+            MarkClusters(cover);
+            while (cover < lineLength_ && cutsPair_[static_cast<std::size_t>(cover)]) {
+                ++cover;
+                MarkClusters(cover);
+            }
+        } else if (SplitsPair(cover)) {
             ++cover;
-            Mark(cover);
         }
         covered_ = cover;
         if (!summable_) {
@@ -194,7 +226,10 @@ private:
             std::replace(measured_.begin(), measured_.end(), kTab, ' ');
             measured = measured_;
         }
-        advances64_.resize(size);
+        // The buffers only grow: a fill of what a row does not read would cost as much as the row.
+        if (advances64_.size() < size) {
+            advances64_.resize(size);
+        }
         if (!canvas_.TextAdvances(measured, advances64_.data())) {
             summable_ = false;
             return;
@@ -203,17 +238,21 @@ private:
         // Without a tab a line needs no columns: the sums are the advances' running sums (a
         // character's bytes after its first advance 0).
         if (lastTab == nullptr) {
-            sumBefore_.resize(size + 1);
-            std::int64_t* const sums = sumBefore_.data();
+            if (sumBefore_.size() < size + 1) {
+                sumBefore_.resize(size + 1);
+            }
+            sumBefore_[0] = 0;
+            summed_ = 0;
             const std::int32_t* const advances = advances64_.data();
             for (std::size_t offset = 0; offset < size; ++offset) {
-                sums[offset] = sum64;
                 sum64 += advances[offset];
             }
-            sums[size] = sum64;
+            coverSum64_ = sum64;
             return;
         }
-        sumBefore_.assign(size + 1, 0);
+        if (sumBefore_.size() < size + 1) {
+            sumBefore_.resize(size + 1);
+        }
         std::int64_t column = 0;
         // In UTF-8 the bytes of a character after its first take no column (and advance 0);
         // columns are counted only as far as a tab follows that needs them.
@@ -228,7 +267,8 @@ private:
             }
             // A tab after a lead byte is a trail byte to the device but spaces once expanded:
             // such a string's characters are not those of the line.
-            if (line_[offset] == kTab && cutsPair_[offset] != 0) {
+            if (line_[offset] == kTab &&
+                (utf8_ ? cutsPair_[offset] != 0 : SplitsPair(static_cast<int>(offset)))) {
                 summable_ = false;
                 return;
             }
@@ -250,16 +290,8 @@ private:
             }
         }
         sumBefore_[size] = sum64;
-    }
-
-    // Marks where characters end for at least the line's first `byteCount` bytes.
-    void Mark(int byteCount)
-    {
-        if (utf8_) {
-            MarkClusters(byteCount);
-        } else {
-            MarkPairs(byteCount);
-        }
+        summed_ = size;
+        coverSum64_ = sum64;
     }
 
     // cutsPair_[j] in UTF-8: the first j bytes end inside a grapheme cluster of the line,
@@ -308,37 +340,22 @@ private:
         cutsPair_.resize(marked);
     }
 
-    // cutsPair_[j]: the first j bytes end between the lead and the trail byte of a double-byte
-    // character of the line, marked for j up to `byteCount`.
-    void MarkPairs(int byteCount)
+    // In code page 932: whether the line's first `byteCount` bytes end between the lead and the
+    // trail byte of a pair, as ForEachCp932Character pairs them. The row begins after a whole
+    // character, and a byte that can be no lead byte ends one (alone or as a trail byte), so the
+    // lead-byte values directly before `byteCount` tell: after an odd count of them the last
+    // one is a lead byte whose trail byte follows, unless the line ends there.
+    bool SplitsPair(int byteCount) const
     {
-        if (cutsPair_.empty()) {
-            cutsPair_.push_back(0);
+        if (byteCount <= 0 || byteCount >= lineLength_) {
+            return false;
         }
-        // Copies, since the marks written may alias any member.
-        const int lineLength = lineLength_;
-        const int end = std::min(byteCount, lineLength);
-        int at = pairsMarked_;
-        if (at >= end) {
-            return;
-        }
-        // A lead byte before `end` may take its trail byte from beyond it.
-        cutsPair_.resize(static_cast<std::size_t>(std::min(end + 1, lineLength)) + 1);
-        unsigned char* const cuts = cutsPair_.data();
         const auto* const bytes = reinterpret_cast<const unsigned char*>(line_);
-        // The walk of ForEachCp932Character: a lead byte with a byte after it in the line is a pair.
-        while (at < end) {
-            if (IsCp932LeadByte(bytes[at]) && at + 1 < lineLength) {
-                cuts[at + 1] = 1;
-                cuts[at + 2] = 0;
-                at += 2;
-            } else {
-                cuts[at + 1] = 0;
-                ++at;
-            }
+        int runStart = byteCount;
+        while (runStart > 0 && IsCp932LeadByte(bytes[runStart - 1])) {
+            --runStart;
         }
-        pairsMarked_ = at;
-        cutsPair_.resize(static_cast<std::size_t>(at) + 1);
+        return ((byteCount - runStart) & 1) != 0;
     }
 
     TCanvas& canvas_;
@@ -351,6 +368,10 @@ private:
     std::int64_t firstCover_;
     bool summable_ = true;
     int covered_ = 0;
+    // sumBefore_ holds the running sums up to this offset of the cover, and coverSum64_ the
+    // whole cover's.
+    std::size_t summed_ = 0;
+    std::int64_t coverSum64_ = 0;
     int pairsMarked_ = 0;
     AnsiString& measured_;
     std::vector<unsigned char>& cutsPair_;
@@ -457,10 +478,11 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber,
                            bool MeasureOnly, TPageMeasures* Measures)
 {
-    TPageMeasures ownMeasures;
+    // Made only for a row laid out alone: a page's rows share the page's.
+    std::optional<TPageMeasures> ownMeasures;
     if (Measures == nullptr) {
         ownMeasures = MeasurePage(Canvas);
-        Measures = &ownMeasures;
+        Measures = &*ownMeasures;
     }
     const TLineCarry carriedIn = std::exchange(Measures->carry, TLineCarry{});
     const int hintIn = carriedIn.fitHintBytes;
@@ -469,7 +491,7 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
         return 0;
     }
 
-    const AnsiString prefix = LineNumberPrefix(FLineNumber, RowNumber);
+    const AnsiString prefix = FLineNumber != 0 ? LineNumberPrefix(FLineNumber, RowNumber) : AnsiString();
     // A field with digits is measured for every row: in a proportional font its width follows
     // the number's digits and leading spaces.
     const int fieldPixels = prefix.empty() ? Measures->emptyFieldPixels : Canvas.TextWidth(prefix);
@@ -490,7 +512,10 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     // The surface reads the row's bytes in its font's code page; the row is cut in the same.
     const TCodePage codePage = CodePageOfCharset(Canvas.Font().Charset());
     const int lineLength = lineBytesIn >= 0 ? lineBytesIn : LineLength(Text);
-    const int guess = hintIn > 0 ? hintIn : EstimateRowBytes(roomPixels, fullWidthPixels);
+    // A line that surely fits as half-width characters is its own guess (FitReach takes no
+    // guess beyond the line), found without the estimate's division.
+    const bool shortLine = lineLength > 0 && std::int64_t{lineLength} * std::max(1, fullWidthPixels / 2) <= roomPixels;
+    const int guess = hintIn > 0 ? hintIn : shortLine ? lineLength : EstimateRowBytes(roomPixels, fullWidthPixels);
     TCandidateWidths widths(Canvas, codePage, Text, lineLength, tabSize, roomPixels, guess, Measures->rowBuffers);
     const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
     const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };

@@ -157,6 +157,9 @@ TQtFont::TQtFont(const TFont& font)
         const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
         loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
         characters_.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
+        if (!utf8_) {
+            knownAdvances64_.assign(kCodes, kNotLookedUp);
+        }
     }
 }
 
@@ -461,9 +464,13 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
 
 const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
 {
-    TCharacter& entry = characters_[CodeOf(bytes)];
+    const std::size_t code = CodeOf(bytes);
+    TCharacter& entry = characters_[code];
     if (entry.advance64 == kNotLookedUp) {
         entry = LookUp(bytes);
+        if (code < knownAdvances64_.size()) {
+            knownAdvances64_[code] = entry.advance64;
+        }
     }
     return entry;
 }
@@ -648,29 +655,29 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
         return Utf8Advances(bytes, advances64);
     }
     // Characters looked up before and summable take the table's advance at once; the rest,
-    // and a lead byte that ends the text, go the whole way below.
+    // and a lead byte that ends the text, go the whole way below. The walk is that of
+    // ForEachCp932Character without a branch on the kind of byte, which in Japanese text
+    // changes too often to be foreseen.
     const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::int32_t* const table = knownAdvances64_.data();
     std::size_t known = 0;
-    while (known < bytes.size()) {
-        const unsigned char lead = codes[known];
-        if (!IsCp932LeadByte(lead)) {
-            const std::int32_t advance64 = characters_[lead].advance64;
-            if (advance64 < 0) {
-                break;
-            }
-            advances64[known] = advance64;
-            ++known;
-        } else if (known + 1 < bytes.size()) {
-            const std::int32_t advance64 = characters_[(std::size_t{lead} << 8) | codes[known + 1]].advance64;
-            if (advance64 < 0) {
-                break;
-            }
-            advances64[known] = advance64;
-            advances64[known + 1] = 0;
-            known += 2;
-        } else {
+    while (known + 1 < bytes.size()) {
+        const unsigned lead = codes[known];
+        const unsigned pair = static_cast<unsigned>(lead - 0x81u < 0x1Fu) | static_cast<unsigned>(lead - 0xE0u < 0x1Du);
+        // lead × 256 + trail for a pair, else the byte itself, in arithmetic rather than a choice.
+        const std::size_t code = (std::size_t{lead} << (8 * pair)) | (codes[known + 1] & (0u - pair));
+        const std::int32_t advance64 = table[code];
+        if (advance64 < 0) {
             break;
         }
+        advances64[known] = advance64;
+        // The trail byte's, or else the next character's until it is written.
+        advances64[known + 1] = 0;
+        known += 1 + pair;
+    }
+    if (known + 1 == bytes.size() && !IsCp932LeadByte(codes[known]) && table[codes[known]] >= 0) {
+        advances64[known] = table[codes[known]];
+        ++known;
     }
     if (known == bytes.size()) {
         return true;
@@ -783,6 +790,14 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
 
 TQtFont& TQtFontCache::For(const TFont& font)
 {
+    // Every row of a page asks for the font asked for last: it is found without a key made
+    // (a copy of the name), the name compared last.
+    if (const TEntry* const last = entries_.front().get();
+        last != nullptr && last->key.emPixels == font.EmPixels() && last->key.style == font.Style() &&
+        last->key.pitch == font.Pitch() && last->key.codePage == CodePageOfCharset(font.Charset()) &&
+        last->key.name == font.Name()) {
+        return entries_.front()->font;
+    }
     const TKey key{font.Name(), font.EmPixels(), font.Style(), font.Pitch(), CodePageOfCharset(font.Charset())};
     for (std::size_t index = 0; index < entries_.size(); ++index) {
         if (entries_[index] && entries_[index]->key == key) {

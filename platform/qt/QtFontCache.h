@@ -163,6 +163,9 @@ private:
     // By code: a single byte at its value, a double-byte character at lead × 256 + trail; in
     // UTF-8 by code point.
     std::vector<TCharacter> characters_;
+    // In code page 932 the advances of characters_ alone, by the same code: the walk of a long
+    // text reads a table a third the size.
+    std::vector<std::int32_t> knownAdvances64_;
     std::vector<std::int32_t> widthAdvances64_;
 
     bool kernsPairs_ = false;
