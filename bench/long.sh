@@ -10,6 +10,9 @@
 #
 #   bash bench/long.sh BUILD-FOLDER BASELINE-FOLDER [SIZE-MB [WORK-FOLDER]]
 #
+# Each way is run ROUNDS times (2 unless the environment says), the ways taking turns so that a
+# busy moment of the machine falls on each alike, and the fastest run of each counts.
+#
 # Both folders must hold a built tree (Makefile generator, bench_print_job built). The text is
 # deleted at the end unless WORK-FOLDER is given.
 set -euo pipefail
@@ -77,9 +80,23 @@ run() {
 }
 field() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
 
-base_line=$(run "$work/bench_long.baseline" "$text")
-own_line=$(run "$work/bench_long.build" "$text")
-steps_line=$(run "$work/bench_long.build" "$text" steps || true)
+# The faster of two figures lines (by reading and layout together); the first when one is empty.
+faster() {
+  [ -n "$2" ] || { echo "$1"; return; }
+  [ -n "$1" ] || { echo "$2"; return; }
+  awk -v a="$(field "$1" read_ms)" -v b="$(field "$1" layout_ms)" -v c="$(field "$2" read_ms)" \
+    -v d="$(field "$2" layout_ms)" 'BEGIN { exit !(a + b <= c + d) }' && echo "$1" || echo "$2"
+}
+rounds=${ROUNDS:-2}
+base_line=""
+own_line=""
+steps_line=""
+for round in $(seq 1 "$rounds"); do
+  echo "round $round of $rounds" >&2
+  base_line=$(faster "$base_line" "$(run "$work/bench_long.baseline" "$text")")
+  own_line=$(faster "$own_line" "$(run "$work/bench_long.build" "$text")")
+  steps_line=$(faster "$steps_line" "$(run "$work/bench_long.build" "$text" steps || true)")
+done
 
 report() {
   local name=$1 line=$2
@@ -93,7 +110,8 @@ report() {
       printf "\n%-20s peak %.1f MiB, beyond the text %.1f MiB (of which %.1f MiB before reading)\n", "", k / 1024, over, s / 1024
     }'
 }
-echo "$megabytes MB of Japanese (code page 932), A4 600 pixels per inch, grid 4 x 2, as bench_print_job"
+echo "$megabytes MB of Japanese (code page 932), A4 600 pixels per inch, grid 4 x 2, as bench_print_job;" \
+  "fastest of $rounds runs each"
 report "baseline at once" "$base_line"
 report "this build at once" "$own_line"
 report "this build in steps" "$steps_line"

@@ -22,6 +22,15 @@
 
 namespace {
 
+// Bytes of a code page 932 character by its first byte, where another byte follows it.
+constexpr std::array<unsigned char, 256> kCp932CharacterBytes = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+        bytes[byte] = IsCp932LeadByte(static_cast<unsigned char>(byte)) ? 2 : 1;
+    }
+    return bytes;
+}();
+
 constexpr std::size_t kCodes = 1u << 16;
 
 std::uint32_t ReadBigEndian(const QByteArray& table, qsizetype offset, int bytes)
@@ -468,8 +477,16 @@ const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
     TCharacter& entry = characters_[code];
     if (entry.advance64 == kNotLookedUp) {
         entry = LookUp(bytes);
-        if (code < knownAdvances64_.size()) {
-            knownAdvances64_[code] = entry.advance64;
+        if (!knownAdvances64_.empty()) {
+            const auto lead = static_cast<unsigned char>(bytes[0]);
+            if (bytes.size() == 2) {
+                knownAdvances64_[static_cast<unsigned char>(bytes[1]) * std::size_t{256} + lead] = entry.advance64;
+            } else if (!IsCp932LeadByte(lead)) {
+                // A character of one byte whatever byte follows it.
+                for (std::size_t next = 0; next < 256; ++next) {
+                    knownAdvances64_[next * 256 + lead] = entry.advance64;
+                }
+            }
         }
     }
     return entry;
@@ -662,18 +679,16 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
     const std::int32_t* const table = knownAdvances64_.data();
     std::size_t known = 0;
     while (known + 1 < bytes.size()) {
-        const unsigned lead = codes[known];
-        const unsigned pair = static_cast<unsigned>(lead - 0x81u < 0x1Fu) | static_cast<unsigned>(lead - 0xE0u < 0x1Du);
-        // lead × 256 + trail for a pair, else the byte itself, in arithmetic rather than a choice.
-        const std::size_t code = (std::size_t{lead} << (8 * pair)) | (codes[known + 1] & (0u - pair));
-        const std::int32_t advance64 = table[code];
+        // Two bytes as they come, which the compiler reads at once.
+        const std::size_t firstTwo = codes[known] | (std::size_t{codes[known + 1]} << 8);
+        const std::int32_t advance64 = table[firstTwo];
         if (advance64 < 0) {
             break;
         }
         advances64[known] = advance64;
         // The trail byte's, or else the next character's until it is written.
         advances64[known + 1] = 0;
-        known += 1 + pair;
+        known += kCp932CharacterBytes[firstTwo & 0xFF];
     }
     if (known + 1 == bytes.size() && !IsCp932LeadByte(codes[known]) && table[codes[known]] >= 0) {
         advances64[known] = table[codes[known]];

@@ -163,8 +163,10 @@ private:
     // By code: a single byte at its value, a double-byte character at lead × 256 + trail; in
     // UTF-8 by code point.
     std::vector<TCharacter> characters_;
-    // In code page 932 the advances of characters_ alone, by the same code: the walk of a long
-    // text reads a table a third the size.
+    // In code page 932 the advances of characters_ alone, by the character's first two bytes
+    // read as they come (the second × 256 + the first): a double-byte character at its lead
+    // and trail byte, a single byte at itself and each byte that may follow it. The walk of a
+    // long text takes a character's advance with one look-up, and reads a table a third the size.
     std::vector<std::int32_t> knownAdvances64_;
     std::vector<std::int32_t> widthAdvances64_;
 
