@@ -47,6 +47,7 @@
 #include "platform/Metafile.h"
 #include "platform/Printer.h"
 #include "platform/Types.h"
+#include "preview/RowStore.h"
 
 // Hundredths of an inch, declared 0..100.
 using TPercent = std::uint8_t;
@@ -230,8 +231,9 @@ public:
     // to the first row of the next, so a long line is not scanned again for every page.
     // `PageBytes` (≥ 0) ends the page after that many bytes of Text, as its index says: rows
     // are still found over their whole source lines, and one that would run on is cut there.
+    // `RowBytes`, if given, receives the bytes each row placed consumes.
     std::pair<int, int> LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow, bool MeasureOnly,
-                                   TLineCarry* Carry, int PageBytes = -1);
+                                   TLineCarry* Carry, int PageBytes = -1, std::vector<std::int32_t>* RowBytes = nullptr);
     // What LayoutPage carries from row to row of one page, in printer pixels. Surface and font
     // stay the same within a page, so the height of "漢字", the width of "漢" and the width of
     // an empty line-number field (line numbers off) are measured once per page; a field with
@@ -295,6 +297,31 @@ protected:
 
 private:
     friend struct TPreviewBoxProbe; // tests read the fields through it
+
+    // What the rows of a layout depend on besides the text's bytes: the surface's font as
+    // prepared for a reference's LOGPIXELSY, the text device that measures, the column and the settings
+    // that shape rows. Stored rows are drawn only where the sheet's surface has the same.
+    struct TRowLayoutKey {
+        TFont font;
+        const TTextDevice* textDevice = nullptr;
+        int columnWidthPixels = 0;
+        int columnHeightPixels = 0;
+        int tabSize = 0;
+        int lineNumberWidth = 0;
+        bool formFeed = false;
+        TCodePage codePage = TCodePage::cp932;
+        const char* text = nullptr;
+        std::size_t textBytes = 0;
+        bool operator==(const TRowLayoutKey&) const = default;
+    };
+    TRowLayoutKey RowLayoutKey(int PixelsPerInchY) const;
+    // Draws a page from the rows pagination stored for it (the bytes each row consumes),
+    // exactly as LayoutPage draws them; the bytes of the page drawn, a form feed that ends it
+    // included.
+    int DrawStoredPage(TCanvas& Canvas, const char* Text, const TRect& Rect, int FirstRow,
+                       const std::vector<std::int32_t>& RowBytes, int PageBytes) const;
+    // Sets `Font` up as PrepareSurfaceFont sets up a surface's.
+    void PrepareFont(TFont& Font, int PixelsPerInchY) const;
 
     // Margins in printer pixels: margin × pixels per inch of its direction / 100, truncated.
     int LeftMarginPixels() const;
@@ -421,6 +448,10 @@ private:
     // Counts re-layouts in steps, so that a step can tell when a handler started another.
     unsigned FLayoutRunSerial = 0;
     TLayoutFailedEvent FOnLayoutFailed;
+    // The rows of the pages laid out, for the layout FRowStoreKey describes; emptied with the
+    // page index and only read while sheets are made.
+    TRowStore FRowStore;
+    std::optional<TRowLayoutKey> FRowStoreKey;
     // Last, so that no step runs once the box is being destroyed.
     std::unique_ptr<TIdleWork> FLayoutSteps;
 };

@@ -394,6 +394,15 @@ private:
     std::vector<std::pair<int, bool>> measuredWhole_;
 };
 
+// A row as the page shows it: its line-number field, then its bytes with tabs expanded, the
+// top of its text cell `rowTop` below the page's top.
+void DrawRow(TCanvas& canvas, const TRect& rect, std::int64_t rowTop, const AnsiString& prefix, std::string_view row,
+             int tabSize, TCodePage codePage)
+{
+    const AnsiString rowText = prefix + ExpandTabs(row, tabSize, codePage);
+    canvas.TextOut(rect.Left, Narrow32(static_cast<std::int64_t>(rect.Top) + rowTop), rowText);
+}
+
 // What stays the same for every row of a page on one surface in one font.
 TPreviewBox::TPageMeasures MeasurePage(TCanvas& canvas)
 {
@@ -414,8 +423,12 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 }
 
 std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, TRect Rect, int FirstRow,
-                                            bool MeasureOnly, TLineCarry* Carry, int PageBytes)
+                                            bool MeasureOnly, TLineCarry* Carry, int PageBytes,
+                                            std::vector<std::int32_t>* RowBytes)
 {
+    if (RowBytes != nullptr) {
+        RowBytes->clear();
+    }
     // Whatever happens to this page, the next one starts afresh unless it is carried below.
     TLineCarry carriedIn;
     if (Carry != nullptr) {
@@ -474,6 +487,9 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
         }
         bytesUsed += consumed;
         ++rowsUsed;
+        if (RowBytes != nullptr) {
+            RowBytes->push_back(consumed);
+        }
         position += consumed;
         if (*position == '\0') {
             break;
@@ -563,9 +579,40 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     }
 
     if (!MeasureOnly) {
-        const AnsiString rowText =
-            prefix + ExpandTabs(std::string_view(Text, static_cast<std::size_t>(rowBytes)), tabSize, codePage);
-        Canvas.TextOut(Rect.Left, Narrow32(static_cast<std::int64_t>(Rect.Top) + rowTop), rowText);
+        DrawRow(Canvas, Rect, rowTop, prefix, std::string_view(Text, static_cast<std::size_t>(rowBytes)), tabSize,
+                codePage);
     }
     return consumed;
+}
+
+int TPreviewBox::DrawStoredPage(TCanvas& Canvas, const char* Text, const TRect& Rect, int FirstRow,
+                                const std::vector<std::int32_t>& RowBytes, int PageBytes) const
+{
+    const TCodePage codePage = CodePageOfCharset(Canvas.Font().Charset());
+    const std::int64_t rowHeight = Canvas.TextHeight(RowHeightSample(codePage));
+    std::int64_t bytesDrawn = 0;
+    std::int64_t rowTop = 0;
+    std::int64_t rowNumber = FirstRow;
+    for (const std::int32_t consumed : RowBytes) {
+        if (consumed <= 0 || bytesDrawn + consumed > PageBytes) {
+            break;
+        }
+        const char* const row = Text + bytesDrawn;
+        // The CR LF that ends a row's line is consumed with it and never drawn; a row never
+        // ends inside its line's CR LF.
+        const bool endsLine = consumed >= 2 && row[consumed - 2] == kCr && row[consumed - 1] == kLf;
+        const auto rowBytes = static_cast<std::size_t>(endsLine ? consumed - 2 : consumed);
+        DrawRow(Canvas, Rect, rowTop, LineNumberPrefix(FLineNumber, Narrow32(rowNumber)),
+                std::string_view(row, rowBytes), FTabSize, codePage);
+        bytesDrawn += consumed;
+        rowTop += rowHeight;
+        ++rowNumber;
+    }
+    // A form feed that ended the page belongs to it, undrawn.
+    const char* const after = Text + bytesDrawn;
+    if (FFormFeed && bytesDrawn < PageBytes && *after == kFormFeed &&
+        bytesDrawn + FormFeedBytes(after) == PageBytes) {
+        bytesDrawn = PageBytes;
+    }
+    return static_cast<int>(bytesDrawn);
 }

@@ -1,6 +1,8 @@
 // Pagination: the whole text measured into pages on a printer-referenced surface, the page
 // index rebuilt, and every shown sheet drawn as soon as its pages are known.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/PrinterSelection.h"
 #include "preview/BusyCursor.h"
@@ -44,6 +46,8 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         PrepareSurfaceFont(measuringSurface);
 
         indexReset = true;
+        FRowStore.Clear();
+        FRowStoreKey = RowLayoutKey(Printer().GetDeviceCaps(LOGPIXELSY));
         FPageCount = 0;
         FPageSize = 0;
         FPageStarts.clear();
@@ -59,6 +63,7 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         int nextRowNumber = 1;
         int lastPageBytes = 0;
         TLineCarry lineCarry;
+        std::vector<std::int32_t> rowBytes;
         // The text ends at its first NUL byte. A page never runs past a NUL, so the one that
         // ends the text is found where a page ends, without a scan of the whole text.
         while (bytesLaidOut < textLength && FText[bytesLaidOut] != '\0') {
@@ -83,12 +88,14 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
             }
 
             const auto [pageBytes, pageRows] =
-                LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber, true, &lineCarry);
+                LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber, true, &lineCarry,
+                           -1, &rowBytes);
             nextRowNumber += pageRows;
             lastPageBytes = pageBytes;
             if (pageBytes == 0) {
                 break;
             }
+            FRowStore.Append(rowBytes);
             bytesLaidOut += pageBytes;
             if (pageBytes > FPageSize) {
                 FPageSize = pageBytes;
@@ -130,6 +137,8 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
 
 void TPreviewBox::SetNoPages()
 {
+    FRowStore.Clear();
+    FRowStoreKey.reset();
     FPageStarts = {0, 0};
     FPageLines = {1, 1};
     FPageCount = 0;
@@ -173,6 +182,8 @@ void TPreviewBox::PaginateInSteps(const std::function<void()>& restorePrevious)
         run.layoutRect = TRect{0, 0, GetPartitionWidth(), GetPartitionHeight()};
 
         indexReset = true;
+        FRowStore.Clear();
+        FRowStoreKey = RowLayoutKey(Printer().GetDeviceCaps(LOGPIXELSY));
         FPageCount = 0;
         FPageSize = 0;
         FPageStarts.assign(1, 0);
@@ -217,6 +228,11 @@ TPreviewBox::TStepResult TPreviewBox::LayOutStep(std::chrono::steady_clock::dura
     TMetafile measuringPicture;
     TMetafileCanvas measuringSurface(measuringPicture, Printer());
     PrepareSurfaceFont(measuringSurface);
+    // Rows measured for another layout than the one the store began with are not kept.
+    if (!FRowStoreKey || !(*FRowStoreKey == RowLayoutKey(Printer().GetDeviceCaps(LOGPIXELSY)))) {
+        FRowStore.Close();
+    }
+    std::vector<std::int32_t> rowBytes;
 
     bool textEnded = false;
     bool pageFailed = false;
@@ -227,11 +243,13 @@ TPreviewBox::TStepResult TPreviewBox::LayOutStep(std::chrono::steady_clock::dura
             break;
         }
         const auto [pageBytes, pageRows] = LayoutPage(measuringSurface, FText.c_str() + run.bytesLaidOut,
-                                                      run.layoutRect, run.nextRowNumber, true, &run.carry);
+                                                      run.layoutRect, run.nextRowNumber, true, &run.carry, -1,
+                                                      &rowBytes);
         if (pageBytes == 0) {
             pageFailed = true;
             break;
         }
+        FRowStore.Append(rowBytes);
         run.bytesLaidOut += pageBytes;
         run.nextRowNumber += pageRows;
         run.pendingPages.emplace_back(run.bytesLaidOut, run.nextRowNumber);

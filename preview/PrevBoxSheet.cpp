@@ -2,6 +2,8 @@
 // corner of the printer's printable area, so that the preview and the printed page draw the
 // same recording.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/PrinterSelection.h"
 #include "preview/Cp932Texts.h"
@@ -60,6 +62,10 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordin
     auto sheet = std::make_unique<TMetafile>();
     TMetafileCanvas canvas(*sheet, Frame, MeasuringDevice);
     PrepareSurfaceFont(canvas, PixelsPerInchY);
+    // The rows pagination found are drawn as they are where they belong to this surface's
+    // layout; other pages are laid out again, row by row.
+    const bool rowsStored = FRowStoreKey && *FRowStoreKey == RowLayoutKey(PixelsPerInchY);
+    std::vector<std::int32_t> rowBytes;
 
     for (int page = FirstPage; page <= lastPage; ++page) {
         // The page is laid out where it stands in the text, not from a copy of its bytes: a row
@@ -73,10 +79,15 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordin
         const bool pageInText =
             pageStart >= 0 && pageBytes > 0 &&
             static_cast<std::size_t>(pageStart) + static_cast<std::size_t>(pageBytes) <= FText.size();
-        const int bytesDrawn = pageInText ? LayoutPage(canvas, FText.c_str() + pageStart, pageRect, GetPageLine(page),
-                                                       false, nullptr, pageBytes)
-                                                .first
-                                          : 0;
+        int bytesDrawn = 0;
+        if (pageInText && rowsStored && FRowStore.Rows(page, rowBytes)) {
+            bytesDrawn =
+                DrawStoredPage(canvas, FText.c_str() + pageStart, pageRect, GetPageLine(page), rowBytes, pageBytes);
+        } else if (pageInText) {
+            bytesDrawn =
+                LayoutPage(canvas, FText.c_str() + pageStart, pageRect, GetPageLine(page), false, nullptr, pageBytes)
+                    .first;
+        }
         if (bytesDrawn != pageBytes) {
             throw EDrawError(Format("Page %d no longer fits the layout it was cut for: %d of its %d bytes fit. "
                                     "Lay the text out again before it is shown or printed.",

@@ -228,14 +228,37 @@ void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference)
 
 void TPreviewBox::PrepareSurfaceFont(TCanvas& Canvas, int PixelsPerInchY) const
 {
-    Canvas.Font().SetPixelsPerInch(PixelsPerInchY);
-    Canvas.Font().Assign(*FFont);
+    PrepareFont(Canvas.Font(), PixelsPerInchY);
+}
+
+void TPreviewBox::PrepareFont(TFont& Font, int PixelsPerInchY) const
+{
+    Font.SetPixelsPerInch(PixelsPerInchY);
+    Font.Assign(*FFont);
     // The surface reads the text's bytes in the code page of its font's character set.
     if (FCodePage == TCodePage::cpUtf8) {
-        Canvas.Font().SetCharset(UTF8_CHARSET);
-    } else if (Canvas.Font().Charset() == UTF8_CHARSET) {
-        Canvas.Font().SetCharset(DEFAULT_CHARSET);
+        Font.SetCharset(UTF8_CHARSET);
+    } else if (Font.Charset() == UTF8_CHARSET) {
+        Font.SetCharset(DEFAULT_CHARSET);
     }
+}
+
+TPreviewBox::TRowLayoutKey TPreviewBox::RowLayoutKey(int PixelsPerInchY) const
+{
+    TRowLayoutKey key;
+    PrepareFont(key.font, PixelsPerInchY);
+    // The text is laid out through the selected printer's text device; a sheet measures through
+    // it too, or through a device of a printing thread's own with the same widths.
+    key.textDevice = &Printer().TextDevice();
+    key.columnWidthPixels = GetPartitionWidth();
+    key.columnHeightPixels = GetPartitionHeight();
+    key.tabSize = FTabSize;
+    key.lineNumberWidth = FLineNumber;
+    key.formFeed = FFormFeed;
+    key.codePage = FCodePage;
+    key.text = FText.data();
+    key.textBytes = FText.size();
+    return key;
 }
 
 const TImage* TPreviewBox::SheetImage(int n) const

@@ -52,6 +52,8 @@ struct TPreviewBoxProbe {
     static decltype(auto) FPageStarts(TPreviewBox& box) { return (box.FPageStarts); }
     static decltype(auto) FPageLines(TPreviewBox& box) { return (box.FPageLines); }
     static decltype(auto) FImages(TPreviewBox& box) { return (box.FImages); }
+    static decltype(auto) FRowStore(TPreviewBox& box) { return (box.FRowStore); }
+    static decltype(auto) FRowStoreKey(TPreviewBox& box) { return (box.FRowStoreKey); }
     static decltype(auto) FTimeStamp(TPreviewBox& box) { return (box.FTimeStamp); }
     static decltype(auto) FOnPreview(TPreviewBox& box) { return (box.FOnPreview); }
     static decltype(auto) FOnPreviewed(TPreviewBox& box) { return (box.FOnPreviewed); }
