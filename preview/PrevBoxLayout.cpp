@@ -548,10 +548,11 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     const int guess = hintIn > 0 ? hintIn : shortLine ? lineLength : EstimateRowBytes(roomPixels, fullWidthPixels);
     TCandidateWidths widths(Canvas, codePage, Text, lineLength, tabSize, roomPixels, guess, Measures->rowBuffers);
     int rowBytes = lineLength;
-    // A line that fits by its summed advances is its own row, as the search finds: with no
-    // negative advance every candidate that ends after a whole character is at most as wide as
-    // the whole line, so the reach lies beyond the line and the bisection takes all of it.
-    if (lineLength == 0 || !widths.Fits(lineLength) || !widths.AnsweredByGrowingSums()) {
+    // A short line that fits by its summed advances is its own row, as the search finds: with
+    // no negative advance every candidate that ends after a whole character is at most as wide
+    // as the whole line, so the reach lies beyond the line and the bisection takes all of it.
+    // Only a short one is asked whole, so that a row of a long line costs its own bytes.
+    if (!shortLine || !widths.Fits(lineLength) || !widths.AnsweredByGrowingSums()) {
         const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
         const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };
         const int reachBytes = FitReach(lineLength, guess, endsCharacter, fits);
