@@ -166,7 +166,7 @@ TQtFont::TQtFont(const TFont& font)
         const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
         loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
         characters_.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
-        if (!utf8_) {
+        if (!utf8_ || advancesAddUp_) {
             knownAdvances64_.assign(kCodes, kNotLookedUp);
         }
     }
@@ -568,6 +568,9 @@ const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
         } else {
             entry = LookUpFallback(unit);
         }
+        if (!knownAdvances64_.empty() && entry.face == 0) {
+            knownAdvances64_[codePoint] = entry.advance64;
+        }
     }
     return entry;
 }
@@ -583,8 +586,51 @@ const TQtFont::TCharacter& TQtFont::KnownUtf8Character(char32_t codePoint)
     return Utf8Character(codePoint);
 }
 
-bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
+bool TQtFont::Utf8Advances(std::string_view text, std::int32_t* textAdvances64)
 {
+    // Characters of this face looked up before, in the common forms of one to three bytes,
+    // take the table's advance at once; the rest go the whole way below.
+    const auto* const codes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::int32_t* const table = knownAdvances64_.data();
+    const std::size_t size = text.size();
+    std::size_t known = 0;
+    while (known < size) {
+        const unsigned lead = codes[known];
+        if (lead < 0x80) {
+            const std::int32_t advance64 = table[lead];
+            if (advance64 < 0) {
+                break;
+            }
+            textAdvances64[known] = advance64;
+            ++known;
+        } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && known + 2 < size &&
+                   (codes[known + 1] & 0xC0u) == 0x80 && (codes[known + 2] & 0xC0u) == 0x80) {
+            const std::int32_t advance64 =
+                table[(lead & 0x0Fu) << 12 | (codes[known + 1] & 0x3Fu) << 6 | (codes[known + 2] & 0x3Fu)];
+            if (advance64 < 0) {
+                break;
+            }
+            textAdvances64[known] = advance64;
+            textAdvances64[known + 1] = 0;
+            textAdvances64[known + 2] = 0;
+            known += 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF && known + 1 < size && (codes[known + 1] & 0xC0u) == 0x80) {
+            const std::int32_t advance64 = table[(lead & 0x1Fu) << 6 | (codes[known + 1] & 0x3Fu)];
+            if (advance64 < 0) {
+                break;
+            }
+            textAdvances64[known] = advance64;
+            textAdvances64[known + 1] = 0;
+            known += 2;
+        } else {
+            break;
+        }
+    }
+    if (known == size) {
+        return true;
+    }
+    const std::string_view bytes = text.substr(known);
+    std::int32_t* const advances64 = textAdvances64 + known;
     bool summable = true;
     std::uint8_t fallbackFaces = 0;
     ForEachUtf8Character(bytes, [&](std::size_t offset, std::size_t characterBytes, char32_t codePoint) {
@@ -607,7 +653,8 @@ bool TQtFont::Utf8Advances(std::string_view bytes, std::int32_t* advances64)
         }
         return true;
     });
-    return summable && (fallbackFaces == 0 || FallbacksAddUp(bytes));
+    // The script runs are the whole text's.
+    return summable && (fallbackFaces == 0 || FallbacksAddUp(text));
 }
 
 bool TQtFont::PlaceCharacter(const TCharacter& character, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64)

@@ -167,6 +167,7 @@ private:
     // read as they come (the second × 256 + the first): a double-byte character at its lead
     // and trail byte, a single byte at itself and each byte that may follow it. The walk of a
     // long text takes a character's advance with one look-up, and reads a table a third the size.
+    // In UTF-8, for a face whose widths add up, by code point, for the characters of this face.
     std::vector<std::int32_t> knownAdvances64_;
     std::vector<std::int32_t> widthAdvances64_;
 
