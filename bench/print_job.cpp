@@ -5,6 +5,8 @@
 //
 //   bench_print_job TEXT-FILE [OUTPUT-FOLDER [FACE POINTS]]
 //
+// PP_PAGE_THREADS=N makes the job's sheets on N threads (1: on the job's thread alone) instead
+// of as many as the cores give.
 // FACE and POINTS choose another font (paps.sh: "DejaVu Sans" 12, a face that kerns).
 // Prints the time of reading, of pagination (SetText), of printing (Print) and of the whole
 // run, the sheets printed, the cores printing and the whole run kept busy (processor time
@@ -21,6 +23,7 @@
 #include "platform/ByteText.h"
 #include "platform/PrinterSelection.h"
 #include "platform/TextInput.h"
+#include "platform/print/PdfPrinter.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "preview/PrevBox.h"
@@ -37,6 +40,9 @@ int main(int argc, char** argv)
     const std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
     try {
         auto previous = SetPrinter(MakeEmbeddedPdfPrinter(folder));
+        if (const char* threads = std::getenv("PP_PAGE_THREADS"); threads != nullptr && threads[0] != '\0') {
+            dynamic_cast<TPdfPrinter&>(Printer()).SetPageThreads(std::atoi(threads));
+        }
         {
             TPreviewBox box(nullptr);
             box.SetColumn(4);

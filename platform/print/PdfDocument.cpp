@@ -125,6 +125,14 @@ void AppendColor(std::string& out, TColor color, bool stroke)
 // a line end is escaped too, since a reader turns a bare one into a line feed.
 void AppendGlyphCode(std::string& out, unsigned glyph)
 {
+    const auto plain = [](unsigned byte) { return byte != '(' && byte != ')' && byte != '\\' && byte != '\r' && byte != '\n'; };
+    const unsigned high = (glyph >> 8) & 0xFF;
+    const unsigned low = glyph & 0xFF;
+    if (plain(high) && plain(low)) {
+        const char code[2] = {static_cast<char>(high), static_cast<char>(low)};
+        out.append(code, 2);
+        return;
+    }
     for (const unsigned byte : {(glyph >> 8) & 0xFF, glyph & 0xFF}) {
         switch (byte) {
         case '(':
@@ -442,6 +450,8 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     if (glyphs.empty()) {
         return;
     }
+    // About what a glyph takes, its code and now and then a move.
+    operators_.reserve(operators_.size() + 4 * glyphs.size() + 64);
     const TPdfDocument::TFont& usedFont = *document_.fonts_[static_cast<std::size_t>(font)];
     const int emPixels = usedFont.emPixels;
     // A glyph drawn before for the same one UTF-16 unit is in its face's first slot, with the

@@ -1,6 +1,8 @@
 #include "platform/print/PdfPageWorkers.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -9,6 +11,9 @@
 #include "platform/FontFace.h"
 
 namespace {
+
+// How much less the page threads ask of the processor than the writer.
+constexpr int kPageThreadNiceness = 5;
 
 // A face as a page thread's fonts describe it, copied so that the writer's thread reads it
 // without them: its file, or, for a face without a file it can be read from, its tables.
@@ -54,7 +59,7 @@ int PageThreadsForCores(int cores)
     if (cores < 2) {
         return 1;
     }
-    return std::clamp(cores - 1, 2, 4);
+    return std::clamp(cores - 1, 2, 3);
 }
 
 int AvailableCores()
@@ -141,6 +146,10 @@ void TPdfPageWorkers::Run(int worker)
 {
     // Named for profilers and debuggers.
     pthread_setname_np(pthread_self(), "pdf-pages");
+    // The writer, which paints the pages in order, and the compressor are the job's pace: where
+    // the cores are fewer than the threads, they go first.
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(niceness + kPageThreadNiceness, 19));
     // The thread's fonts are made, used and destroyed on it: the toolkit's fonts may be used
     // on any thread, each instance on one.
     std::unique_ptr<TPrintFonts> fonts;

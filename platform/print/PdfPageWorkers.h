@@ -21,9 +21,10 @@
 #include "platform/print/PrintFonts.h"
 
 // The threads a job's pages are made on where `cores` processor cores are free to the process:
-// one fewer than the cores, the writer's, from 2 up to 4; 1 (the writer's own) on one core.
-// The writer paints a page in about half the time a thread makes one, so more threads than 4
-// would only wait, each holding fonts of its own (some 10 MB with a Japanese face).
+// one fewer than the cores, the writer's, from 2 up to 3; 1 (the writer's own) on one core.
+// The writer paints a page in about a third of the time a thread makes one, so more threads
+// would mostly wait, each holding fonts of its own (5 to 10 MB with a Japanese face: Qt maps
+// the face's file for each thread).
 int PageThreadsForCores(int cores);
 // The cores this process may run on.
 int AvailableCores();

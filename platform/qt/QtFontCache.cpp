@@ -132,6 +132,8 @@ TQtFont::TQtFont(const TFont& font)
     : utf8_(CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8),
       qfont_(ToQFont(font)),
       metrics_(qfont_),
+      lineFigures_{metrics_.ascent(), metrics_.descent(), metrics_.lineWidth(), metrics_.underlinePos(),
+                   metrics_.strikeOutPos()},
       face_(QRawFont::fromFont(qfont_))
 {
     // Without a face nothing can be measured or drawn: where fontconfig finds no font at all,

@@ -31,6 +31,16 @@ public:
     const QFont& Font() const { return qfont_; }
     const QFontMetricsF& Metrics() const { return metrics_; }
     const QRawFont& Face() const { return face_; }
+    // The font's figures across its lines, in pixels, read once: each of Qt's look-ups takes a
+    // lock that the fonts of every thread share.
+    struct TLineFigures {
+        double ascent = 0;
+        double descent = 0;
+        double lineWidth = 0;
+        double underlinePosition = 0;
+        double strikeOutPosition = 0;
+    };
+    const TLineFigures& LineFigures() const { return lineFigures_; }
 
     // TTextDevice::CharacterAdvances for this font: false when the widths of `bytes` are not
     // their sums.
@@ -137,6 +147,7 @@ private:
     bool utf8_ = false;
     QFont qfont_;
     QFontMetricsF metrics_;
+    TLineFigures lineFigures_;
     QRawFont face_;
     bool advancesAddUp_ = false;
     // A lead byte without its trail byte, and a byte that is no character, draw the replacement

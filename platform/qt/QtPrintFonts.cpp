@@ -183,13 +183,13 @@ TPrintFace TQtPrintFonts::Face(int face)
 TPrintFontMetrics TQtPrintFonts::Metrics(const TFont& font)
 {
     TQtFont& qtFont = textDevice_.Fonts().For(font);
-    const QFontMetricsF& metrics = qtFont.Metrics();
+    const TQtFont::TLineFigures& figures = qtFont.LineFigures();
     TPrintFontMetrics described;
-    described.ascent = metrics.ascent();
-    described.descent = metrics.descent();
-    described.lineWidth = metrics.lineWidth();
-    described.underlinePosition = metrics.underlinePos();
-    described.strikeOutPosition = metrics.strikeOutPos();
+    described.ascent = figures.ascent;
+    described.descent = figures.descent;
+    described.lineWidth = figures.lineWidth;
+    described.underlinePosition = figures.underlinePosition;
+    described.strikeOutPosition = figures.strikeOutPosition;
     described.underline = qtFont.Font().underline();
     described.strikeOut = qtFont.Font().strikeOut();
     described.bold = qtFont.Font().weight() >= QFont::DemiBold;

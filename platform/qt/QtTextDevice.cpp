@@ -1,7 +1,5 @@
 #include "platform/qt/QtTextDevice.h"
 
-#include <QFontMetricsF>
-
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -12,8 +10,8 @@
 TSize TQtTextDevice::TextExtent(const TFont& font, std::string_view bytes) const
 {
     TQtFont& qtFont = fonts_.For(font);
-    const QFontMetricsF& metrics = qtFont.Metrics();
-    const int heightPixels = static_cast<int>(std::lround(metrics.ascent() + metrics.descent()));
+    const TQtFont::TLineFigures& figures = qtFont.LineFigures();
+    const int heightPixels = static_cast<int>(std::lround(figures.ascent + figures.descent));
     // A sum of 1/64 pixels rounds as RoundedAdvancePixels does.
     return TSize{static_cast<int>(std::floor(qtFont.Width(bytes) + 0.5)), heightPixels};
 }

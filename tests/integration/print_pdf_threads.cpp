@@ -46,7 +46,8 @@ QByteArray WithoutCreationDate(const std::string& path)
 }
 
 // Text of several scripts, with characters IPAGothic lacks drawn from DejaVu and clusters shaped
-// whole, so that the threads meet fallback faces in their own orders.
+// whole, and control characters, whose measure follows the fallback faces a thread's fonts have
+// loaded so far, so that the threads meet fallback faces in their own orders.
 std::string MixedUtf8Text(int lines)
 {
     const std::vector<std::string> samples = {
@@ -57,6 +58,7 @@ std::string MixedUtf8Text(int lines)
         "𠮟る、𩸽の塩焼き。吾輩は猫である。",
         "Decomposed e\u0301te\u0301, Vie\u0323\u0302t Nam, n\u0303.",
         "مرحبا بالعالم، שלום עולם",
+        "Control \x01 bytes\x07 and \x1B here, ☃ and 🎉 too.",
     };
     std::string text;
     for (int line = 0; line < lines; ++line) {
@@ -100,7 +102,9 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
     const std::vector<TJob> jobs = {
         {"code page 932, one page a sheet", TCodePage::cp932, 1, JapaneseText(1000)},
         {"code page 932, two pages a sheet", TCodePage::cp932, 2, JapaneseText(1000)},
-        {"UTF-8 of several scripts and faces", TCodePage::cpUtf8, 1, MixedUtf8Text(420)},
+        {"UTF-8 of several scripts and faces", TCodePage::cpUtf8, 1, MixedUtf8Text(480)},
+        {"code page 932 with control bytes", TCodePage::cp932, 1,
+         JapaneseText(300) + "\x01\x02 control \x07\x1B bytes\r\n" + JapaneseText(300)},
     };
     for (const TJob& job : jobs) {
         SCOPED_TRACE(job.name);

@@ -142,13 +142,15 @@ grep -q "warning: no installed face prints $(printf '\xf0\x9f\xab\xa0') (U+1FAE0
 [ "$(given_back <(pdftotext "$work/colour.pdf" -) order)" = "beforeafter-1-" ] ||
     fail "the text around the colour-only character did not print: $(pdftotext "$work/colour.pdf" -)"
 
-# The same Japanese text as code page 932 and as UTF-8: the same printed text, page by page.
+# The same Japanese text as code page 932 and as UTF-8: the same printed text, page by page
+# (without the time stamp, which gives the second each job began).
 for line in $(seq 1 120); do
     echo "第${line}行：吾輩は猫である。名前はまだ無い。ｶﾀｶﾅも漢字も、どこで生れたかとんと見当がつかぬ。	タブ	ABC"
 done >"$work/same-utf8.txt"
 iconv -f UTF-8 -t CP932 "$work/same-utf8.txt" >"$work/same-cp932.txt"
 for form in utf8 cp932; do
-    run --print --partition 2 --line-numbers 3 --output "$work/same-$form.pdf" "$work/same-$form.txt" 2>/dev/null ||
+    run --print --partition 2 --line-numbers 3 --no-time-stamp --output "$work/same-$form.pdf" "$work/same-$form.txt" \
+        2>/dev/null ||
         fail "the $form Japanese text did not print"
     pdftotext "$work/same-$form.pdf" "$work/same-$form.poppler"
 done

@@ -16,7 +16,10 @@
 
 #include "platform/Errors.h"
 #include "platform/FontFace.h"
+#include "platform/Canvas.h"
+#include "platform/Metafile.h"
 #include "platform/print/EmbeddedPdfPrinter.h"
+#include "platform/print/PdfPrinter.h"
 #include "platform/print/PrintFonts.h"
 
 namespace {
@@ -211,4 +214,64 @@ TEST_F(PdfWing, TheOneFileIsKeptUnlessReplacingIsAskedAndAnotherPrintersPaperIsT
     EXPECT_THROW(MakePdfFilePrinterLike(TPrinterFigures{300, 600, 1, 1, 1, 1, 0, 0}, {}, target, true,
                                         std::make_unique<TFixedPitchPrintFonts>()),
                  EPrinterError);
+}
+
+namespace {
+
+// The pages of a job of `pageCount` pages on `printer`, each made on a thread of the printer's
+// with that thread's fonts where it has threads: rows of text in sizes that change from page
+// to page, so that the threads meet the faces (one per em) in orders of their own, and frames.
+std::string PrintPagesOnThreads(TPrinter& printer, int pageCount, std::vector<int>& reported)
+{
+    printer.SetTitle("threads.txt");
+    printer.BeginDoc();
+    const bool printed = printer.PrintPages(
+        pageCount,
+        [&printer](int index, const TPrinter::TPageSurface* surface) -> std::shared_ptr<const TMetafile> {
+            auto page = std::make_shared<TMetafile>();
+            TMetafileCanvas canvas = surface != nullptr
+                                         ? TMetafileCanvas(*page, surface->frame, surface->measuringDevice)
+                                         : TMetafileCanvas(*page, printer);
+            for (int row = 0; row < 20; ++row) {
+                canvas.Font().SetHeight(-(40 + 10 * ((index + row) % (1 + index % 5))));
+                canvas.TextOut(100, 100 + 120 * row, "Page " + std::to_string(index + 1) + " row " + std::to_string(row));
+            }
+            canvas.Rectangle(50, 50, 2000, 2600);
+            canvas.Close();
+            return page;
+        },
+        [&reported](int done) {
+            reported.push_back(done);
+            return true;
+        });
+    EXPECT_TRUE(printed);
+    printer.EndDoc();
+    const std::string written = Contents(printer.LastOutputPath());
+    // The moment the file was made is the one thing two jobs may differ in.
+    const std::size_t date = written.find("/CreationDate (D:");
+    return date == std::string::npos ? written : written.substr(0, date) + written.substr(date + 33);
+}
+
+} // namespace
+
+TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
+{
+    constexpr int kPages = 40;
+    std::vector<std::string> files;
+    for (const int threads : {1, 3, 4}) {
+        std::unique_ptr<TPrinter> printer =
+            MakeEmbeddedPdfFilePrinter(folder_ + "/threads" + std::to_string(threads) + ".pdf", false,
+                                       std::make_unique<TFixedPitchPrintFonts>(),
+                                       [] { return std::make_unique<TFixedPitchPrintFonts>(); });
+        dynamic_cast<TPdfPrinter&>(*printer).SetPageThreads(threads);
+        std::vector<int> reported;
+        files.push_back(PrintPagesOnThreads(*printer, kPages, reported));
+        ASSERT_EQ(reported.size(), static_cast<std::size_t>(kPages));
+        for (int page = 0; page < kPages; ++page) {
+            EXPECT_EQ(reported[static_cast<std::size_t>(page)], page + 1) << "pages are reported in order";
+        }
+    }
+    ASSERT_NE(files[0].find("/Count 40"), std::string::npos);
+    EXPECT_TRUE(files[1] == files[0]) << "three threads";
+    EXPECT_TRUE(files[2] == files[0]) << "four threads";
 }
