@@ -100,6 +100,7 @@ public:
         if (utf8_) {
             byteCount = ClusterStart(byteCount);
             if (byteCount == 0) {
+                answeredBySums_ = false;
                 return true;
             }
         }
@@ -107,9 +108,11 @@ public:
         if (summable_) {
             const std::optional<std::int64_t> width64 = SummedWidth(byteCount);
             if (width64) {
+                answeredBySums_ = true;
                 return RoundedAdvancePixels(*width64) <= roomPixels_;
             }
         }
+        answeredBySums_ = false;
         // The reach and the bisection may ask for the same candidate.
         for (const auto& [measuredBytes, measuredFits] : measuredWhole_) {
             if (measuredBytes == byteCount) {
@@ -123,6 +126,10 @@ public:
         measuredWhole_.emplace_back(byteCount, candidateFits);
         return candidateFits;
     }
+
+    // Whether the last answer of Fits came from the summed advances, none of them negative (a
+    // kerning pair's may be): the candidates' widths then grow with their bytes.
+    bool AnsweredByGrowingSums() const { return answeredBySums_ && !negativeAdvance_; }
 
     // The row's end for a fit of `byteCount` bytes: in code page 932 a lead byte whose trail
     // byte follows steps back; in UTF-8 the row ends before the cluster it would split, and
@@ -244,10 +251,13 @@ private:
             sumBefore_[0] = 0;
             summed_ = 0;
             const std::int32_t* const advances = advances64_.data();
+            std::int32_t signs = 0;
             for (std::size_t offset = 0; offset < size; ++offset) {
                 sum64 += advances[offset];
+                signs |= advances[offset];
             }
             coverSum64_ = sum64;
+            negativeAdvance_ = signs < 0;
             return;
         }
         if (sumBefore_.size() < size + 1) {
@@ -292,6 +302,8 @@ private:
         sumBefore_[size] = sum64;
         summed_ = size;
         coverSum64_ = sum64;
+        negativeAdvance_ = std::any_of(advances64_.begin(), advances64_.begin() + static_cast<std::ptrdiff_t>(size),
+                                       [](std::int32_t advance64) { return advance64 < 0; });
     }
 
     // cutsPair_[j] in UTF-8: the first j bytes end inside a grapheme cluster of the line,
@@ -367,6 +379,8 @@ private:
     std::int64_t roomPixels_;
     std::int64_t firstCover_;
     bool summable_ = true;
+    bool answeredBySums_ = false;
+    bool negativeAdvance_ = false;
     int covered_ = 0;
     // sumBefore_ holds the running sums up to this offset of the cover, and coverSum64_ the
     // whole cover's.
@@ -533,15 +547,22 @@ int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect,
     const bool shortLine = lineLength > 0 && std::int64_t{lineLength} * std::max(1, fullWidthPixels / 2) <= roomPixels;
     const int guess = hintIn > 0 ? hintIn : shortLine ? lineLength : EstimateRowBytes(roomPixels, fullWidthPixels);
     TCandidateWidths widths(Canvas, codePage, Text, lineLength, tabSize, roomPixels, guess, Measures->rowBuffers);
-    const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
-    const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };
-    const int reachBytes = FitReach(lineLength, guess, endsCharacter, fits);
-    // Candidates that end after a whole character grow with the byte count, so every one below
-    // the reach fits: only a cut-off lead byte, which may be wider, is measured.
-    const auto fitsBelowReach = [&widths](int byteCount) {
-        return widths.EndsCharacter(byteCount) || widths.Fits(byteCount);
-    };
-    int rowBytes = FitSearch(lineLength, reachBytes, fitsBelowReach);
+    int rowBytes = lineLength;
+    // A short line that fits by its summed advances is its own row, as the search finds: with
+    // no negative advance every candidate that ends after a whole character is at most as wide
+    // as the whole line, so the reach lies beyond the line and the bisection takes all of it.
+    // Only a short one is asked whole, so that a row of a long line costs its own bytes.
+    if (!shortLine || !widths.Fits(lineLength) || !widths.AnsweredByGrowingSums()) {
+        const auto endsCharacter = [&widths](int byteCount) { return widths.EndsCharacter(byteCount); };
+        const auto fits = [&widths](int byteCount) { return widths.Fits(byteCount); };
+        const int reachBytes = FitReach(lineLength, guess, endsCharacter, fits);
+        // Candidates that end after a whole character grow with the byte count, so every one
+        // below the reach fits: only a cut-off lead byte, which may be wider, is measured.
+        const auto fitsBelowReach = [&widths](int byteCount) {
+            return widths.EndsCharacter(byteCount) || widths.Fits(byteCount);
+        };
+        rowBytes = FitSearch(lineLength, reachBytes, fitsBelowReach);
+    }
     rowBytes = widths.RowEnd(rowBytes);
     rowBytes = std::min(rowBytes, Measures->bytesLeft);
 
