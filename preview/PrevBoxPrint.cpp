@@ -102,7 +102,9 @@ bool TPreviewBox::PrintSheets(int FirstSheet, int LastSheet, int Copies, TPrinte
     };
     // A device of the thread's own measures as the layout's device only where it is of the
     // same kind; a job on a printer of another kind makes its sheets one by one.
-    const bool devicesAlike = typeid(printer.TextDevice()) == typeid(Printer().TextDevice());
+    const TTextDevice& jobDevice = printer.TextDevice();
+    const TTextDevice& layoutDevice = Printer().TextDevice();
+    const bool devicesAlike = typeid(jobDevice) == typeid(layoutDevice);
     bool cancelled = false;
     try {
         cancelled = devicesAlike ? !printer.PrintPages(sheetsToPrint, recordSheet, sheetsDone)
