@@ -116,20 +116,32 @@ public:
     // far; feeds it. True for the first character.
     bool BreakBefore(char32_t codePoint)
     {
-        // Between two printable ASCII characters (Grapheme_Cluster_Break Other) there is always
-        // a boundary, and the state stays as it is.
-        const bool printableAscii = codePoint >= 0x20 && codePoint < 0x7F;
-        if (printableAscii && printableAsciiBefore_) {
+        // Between two such characters there is always a boundary, and the state stays as it is.
+        const bool plain = Plain(codePoint);
+        if (plain && plainAtHandBefore_) {
             return true;
         }
-        printableAsciiBefore_ = printableAscii;
+        plainAtHandBefore_ = plain;
         return Feed(codePoint);
+    }
+
+    // Characters of Grapheme_Cluster_Break Other, not pictographic, that text holds most, told
+    // without the tables: printable ASCII, and the kana, ideographs, ideographic comma and full
+    // stop and full-width forms of Japanese text.
+    static bool Plain(char32_t codePoint)
+    {
+        if (codePoint < 0x7F) {
+            return codePoint >= 0x20;
+        }
+        return (codePoint >= 0x4E00 && codePoint <= 0x9FFF) || (codePoint >= 0x3041 && codePoint <= 0x3096) ||
+               (codePoint >= 0x30A1 && codePoint <= 0x30FA) || (codePoint >= 0xFF01 && codePoint <= 0xFF5E) ||
+               codePoint == 0x3001 || codePoint == 0x3002;
     }
 
 private:
     bool Feed(char32_t codePoint);
 
-    bool printableAsciiBefore_ = false;
+    bool plainAtHandBefore_ = false;
     // The character before is of Grapheme_Cluster_Break Other and not pictographic.
     bool plainBefore_ = false;
     bool started_ = false;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -508,11 +509,12 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
 int TPreviewBox::LayoutRow(TCanvas& Canvas, const char* Text, const TRect& Rect, int RowIndex, int RowNumber,
                            bool MeasureOnly, TPageMeasures* Measures)
 {
-    // Made only for a row laid out alone: a page's rows share the page's.
-    std::optional<TPageMeasures> ownMeasures;
+    // Made only for a row laid out alone: a page's rows share the page's (and an empty
+    // optional of it would still be cleared for every row).
+    std::unique_ptr<TPageMeasures> ownMeasures;
     if (Measures == nullptr) {
-        ownMeasures = MeasurePage(Canvas);
-        Measures = &*ownMeasures;
+        ownMeasures = std::make_unique<TPageMeasures>(MeasurePage(Canvas));
+        Measures = ownMeasures.get();
     }
     const TLineCarry carriedIn = std::exchange(Measures->carry, TLineCarry{});
     const int hintIn = carriedIn.fitHintBytes;

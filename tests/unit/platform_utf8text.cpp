@@ -111,6 +111,43 @@ TEST(GraphemeClusters, BreakWhereTheUnicodeTestFileSays)
     EXPECT_GT(tested, 500);
 }
 
+// The characters told without the tables are of Grapheme_Cluster_Break Other (listed in no
+// class of the property file) and not Extended_Pictographic.
+TEST(GraphemeClusters, PlainCharactersAreOtherAndNotPictographic)
+{
+    std::vector<bool> listed(0x110000);
+    for (const char* path :
+         {"/usr/share/unicode/auxiliary/GraphemeBreakProperty.txt", "/usr/share/unicode/emoji/emoji-data.txt"}) {
+        std::ifstream file(path);
+        ASSERT_TRUE(file) << path << " (Debian's unicode-data) is missing";
+        const bool emoji = std::string(path).find("emoji") != std::string::npos;
+        std::string line;
+        while (std::getline(file, line)) {
+            line = line.substr(0, line.find('#'));
+            const std::size_t semicolon = line.find(';');
+            if (semicolon == std::string::npos ||
+                (emoji && line.find("Extended_Pictographic") == std::string::npos)) {
+                continue;
+            }
+            const std::string range = line.substr(0, semicolon);
+            const std::size_t dots = range.find("..");
+            const unsigned long first = std::stoul(range, nullptr, 16);
+            const unsigned long last = dots == std::string::npos ? first : std::stoul(range.substr(dots + 2), nullptr, 16);
+            for (unsigned long codePoint = first; codePoint <= last && codePoint < listed.size(); ++codePoint) {
+                listed[codePoint] = true;
+            }
+        }
+    }
+    int plain = 0;
+    for (char32_t codePoint = 0; codePoint < 0x110000; ++codePoint) {
+        if (TGraphemeBreaks::Plain(codePoint)) {
+            ++plain;
+            EXPECT_FALSE(listed[codePoint]) << std::hex << static_cast<unsigned>(codePoint);
+        }
+    }
+    EXPECT_GT(plain, 20000);
+}
+
 TEST(Utf8Columns, WideTwoCombiningNoneOthersOne)
 {
     struct Case {
