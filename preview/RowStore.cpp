@@ -1,12 +1,8 @@
 #include "preview/RowStore.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace {
-
-// Room a store takes at first: the pages of a text of a few hundred kilobytes.
-constexpr std::size_t kFirstRoomBytes = 4096;
 
 // A value and its sign in the low bit, so that small differences either way are small codes.
 std::uint32_t Zigzag(std::int64_t value)
@@ -53,36 +49,14 @@ void TRowStore::Clear()
 
 bool TRowStore::MakeRoom(std::size_t extra)
 {
-    const bool endsFull = pageEnds_.size() == pageEnds_.capacity();
-    const std::size_t codesNeeded = codes_.size() + extra;
-    const bool codesFull = codesNeeded > codes_.capacity();
-    if (!endsFull && !codesFull) {
-        return true;
+    // The whole budget is reserved at once, a sixteenth of it for the page ends: room never
+    // moves (no old and new copy held at once, no freed blocks left behind), and what no page
+    // has written to yet takes no memory.
+    if (codes_.capacity() == 0 && pageEnds_.capacity() == 0) {
+        pageEnds_.reserve(budgetBytes_ / 16 / sizeof(std::uint32_t));
+        codes_.reserve(budgetBytes_ - pageEnds_.capacity() * sizeof(std::uint32_t));
     }
-    std::size_t endsRoom = endsFull ? std::max<std::size_t>(pageEnds_.capacity() * 2, kFirstRoomBytes / sizeof(std::uint32_t))
-                                    : pageEnds_.capacity();
-    std::size_t codesRoom = codesFull ? std::max({codesNeeded, codes_.capacity() * 2, kFirstRoomBytes}) : codes_.capacity();
-    const auto taken = [](std::size_t codes, std::size_t ends) { return codes + ends * sizeof(std::uint32_t); };
-    if (taken(codesRoom, endsRoom) > budgetBytes_) {
-        // Near the budget what room is left is shared out, a sixteenth of it to the page ends,
-        // so that the rooms still grow in few steps.
-        const std::size_t held = taken(codes_.capacity(), pageEnds_.capacity());
-        const std::size_t left = budgetBytes_ > held ? budgetBytes_ - held : 0;
-        if (left < 64) {
-            return false;
-        }
-        endsRoom = endsFull ? pageEnds_.capacity() + std::max<std::size_t>(1, left / 16 / sizeof(std::uint32_t))
-                            : pageEnds_.capacity();
-        codesRoom = codesFull ? std::max(codesNeeded, codes_.capacity() + left - (endsRoom - pageEnds_.capacity()) *
-                                                                                    sizeof(std::uint32_t))
-                              : codes_.capacity();
-        if (taken(codesRoom, endsRoom) > budgetBytes_) {
-            return false;
-        }
-    }
-    pageEnds_.reserve(endsRoom);
-    codes_.reserve(codesRoom);
-    return true;
+    return pageEnds_.size() < pageEnds_.capacity() && codes_.size() + extra <= codes_.capacity();
 }
 
 bool TRowStore::Append(const std::vector<std::int32_t>& rowBytes)

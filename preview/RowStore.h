@@ -12,7 +12,7 @@
 
 class TRowStore {
 public:
-    // About a byte per row: the first two to three million rows of a text.
+    // About a byte per row: the first two to three million rows of a text, at most 49152 pages.
     static constexpr std::size_t kDefaultBudgetBytes = std::size_t{3} << 20;
 
     explicit TRowStore(std::size_t budgetBytes = kDefaultBudgetBytes) : budgetBytes_(budgetBytes) {}
@@ -28,11 +28,11 @@ public:
     int StoredPages() const { return static_cast<int>(pageEnds_.size()); }
     // The rows of page `pageNo` (from 1) into `rowBytes`; false when the page is not kept.
     bool Rows(int pageNo, std::vector<std::int32_t>& rowBytes) const;
-    // What the store takes now, its reserved room included.
+    // The room the store has reserved, never more than its budget.
     std::size_t Bytes() const { return codes_.capacity() + pageEnds_.capacity() * sizeof(std::uint32_t); }
 
 private:
-    // Reserves room for `extra` more bytes of codes and one more page within the budget.
+    // Whether there is room for `extra` more bytes of codes and one more page.
     bool MakeRoom(std::size_t extra);
 
     std::size_t budgetBytes_;
