@@ -121,36 +121,33 @@ void AppendColor(std::string& out, TColor color, bool stroke)
     out += stroke ? "RG\n" : "rg\n";
 }
 
-// A glyph id as the two bytes of a literal string, escaped where the string's syntax needs it;
-// a line end is escaped too, since a reader turns a bare one into a line feed.
-void AppendGlyphCode(std::string& out, unsigned glyph)
+// A glyph id as the two bytes of a literal string at `out`, escaped where the string's syntax
+// needs it; a line end is escaped too, since a reader turns a bare one into a line feed. The
+// bytes written, at most four.
+std::size_t WriteGlyphCode(char* out, unsigned glyph)
 {
-    const auto plain = [](unsigned byte) { return byte != '(' && byte != ')' && byte != '\\' && byte != '\r' && byte != '\n'; };
-    const unsigned high = (glyph >> 8) & 0xFF;
-    const unsigned low = glyph & 0xFF;
-    if (plain(high) && plain(low)) {
-        const char code[2] = {static_cast<char>(high), static_cast<char>(low)};
-        out.append(code, 2);
-        return;
-    }
+    char* at = out;
     for (const unsigned byte : {(glyph >> 8) & 0xFF, glyph & 0xFF}) {
         switch (byte) {
         case '(':
         case ')':
         case '\\':
-            out += '\\';
-            out += static_cast<char>(byte);
+            *at++ = '\\';
+            *at++ = static_cast<char>(byte);
             break;
         case '\r':
-            out += "\\r";
+            *at++ = '\\';
+            *at++ = 'r';
             break;
         case '\n':
-            out += "\\n";
+            *at++ = '\\';
+            *at++ = 'n';
             break;
         default:
-            out += static_cast<char>(byte);
+            *at++ = static_cast<char>(byte);
         }
     }
+    return static_cast<std::size_t>(at - out);
 }
 
 int ReadSigned16(std::string_view table, std::size_t offset)
@@ -481,6 +478,14 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
     // A glyph in another slot of its face ends the string for a change of font.
     // A span of marked text begins and ends between shown strings.
+    // The glyph codes of the string being shown go to the operators a stretch at a time.
+    char codes[256];
+    std::size_t codeBytes = 0;
+    const auto operators = [&]() -> std::string& {
+        operators_.append(codes, codeBytes);
+        codeBytes = 0;
+        return operators_;
+    };
     bool inString = false;
     double pen64 = 0;
     std::int32_t firstX64 = glyphs.front().x64;
@@ -491,9 +496,10 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         const TPlacedGlyph& glyph = glyphs[index];
         if (spans != nullptr && nextBegin < spans->begins.size() && spans->begins[nextBegin].first == index) {
             if (inString) {
-                operators_ += ")] TJ ";
+                operators() += ")] TJ ";
                 inString = false;
             }
+            operators();
             BeginSpan(spans->begins[nextBegin].second);
             ++nextBegin;
         }
@@ -508,39 +514,43 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
                              : document_.UseGlyph(font, glyph, text);
         if (textFont_ != font || textSlot_ != slot) {
             if (inString) {
-                operators_ += ")] TJ ";
+                operators() += ")] TJ ";
                 inString = false;
             }
-            AppendFontResourceName(operators_, document_.fonts_[static_cast<std::size_t>(font)]->face, slot);
-            operators_ += ' ';
-            AppendInteger(operators_, emPixels);
-            operators_ += " Tf ";
+            AppendFontResourceName(operators(), document_.fonts_[static_cast<std::size_t>(font)]->face, slot);
+            operators() += ' ';
+            AppendInteger(operators(), emPixels);
+            operators() += " Tf ";
             textFont_ = font;
             textSlot_ = slot;
         }
         if (!inString) {
-            operators_ += "[(";
+            operators() += "[(";
             inString = true;
         }
         // Less than a thousandth of 1/64 pixel is no move.
         if (std::abs(glyph.x64 - pen64) > 1e-3) {
-            operators_ += ") ";
-            AppendNumber(operators_, -(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
-            operators_ += " (";
+            operators() += ") ";
+            AppendNumber(operators(), -(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
+            operators() += " (";
         }
-        AppendGlyphCode(operators_, glyph.glyph);
+        if (codeBytes + 4 > sizeof codes) {
+            operators();
+        }
+        codeBytes += WriteGlyphCode(codes + codeBytes, glyph.glyph);
         pen64 = glyph.x64 + usedFace.widths[glyph.glyph] * 64.0 * emPixels / 1000.0;
         firstX64 = std::min(firstX64, glyph.x64);
         lastX64 = std::max(lastX64, glyph.x64);
         if (spans != nullptr && nextEnd < spans->ends.size() && spans->ends[nextEnd] == index) {
-            operators_ += ")] TJ ";
+            operators() += ")] TJ ";
             inString = false;
+            operators();
             EndSpan();
             ++nextEnd;
         }
     }
     if (inString) {
-        operators_ += ")] TJ\n";
+        operators() += ")] TJ\n";
     }
     if (syntheticBold) {
         operators_ += "0 Tr\n";
