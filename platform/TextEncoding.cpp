@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Errors.h"
 #include "platform/IconvHandle.h"
@@ -89,6 +94,63 @@ std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at)
         }
     }
     return length;
+}
+
+// The first byte at or after `at` that is not ASCII, or the end; ASCII runs are passed over
+// sixteen bytes at a time.
+std::size_t AsciiRunEnd(std::string_view bytes, std::size_t at)
+{
+#if defined(__SSE2__)
+    while (at + 16 <= bytes.size()) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        const int highBits = _mm_movemask_epi8(block);
+        if (highBits != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(highBits)));
+        }
+        at += 16;
+    }
+#endif
+    while (at < bytes.size() && ByteAt(bytes, at) < 0x80) {
+        ++at;
+    }
+    return at;
+}
+
+// Whether `bytes` is well-formed UTF-8 with at least one sequence of more than one byte: the
+// same answer as walking Utf8SequenceAt, with ASCII runs taken in blocks and the three-byte form
+// of kana and kanji (lead E1..EF but ED, any two continuation bytes) checked in one step.
+bool IsWellFormedUtf8WithMultiByte(std::string_view bytes)
+{
+    bool multiByte = false;
+    const std::size_t size = bytes.size();
+    std::size_t at = AsciiRunEnd(bytes, 0);
+    while (at < size) {
+        const unsigned char lead = ByteAt(bytes, at);
+        if (lead < 0x80) {
+            at = AsciiRunEnd(bytes, at + 1);
+            continue;
+        }
+        multiByte = true;
+        // Lead E0..EF and two continuation bytes, tested on the three bytes as one word; E0
+        // and ED narrow the second byte's range and take the long way.
+        while (size - at >= 3) {
+            const std::uint32_t form = std::uint32_t{ByteAt(bytes, at)} | std::uint32_t{ByteAt(bytes, at + 1)} << 8 |
+                                       std::uint32_t{ByteAt(bytes, at + 2)} << 16;
+            if ((form & 0xC0C0F0) != 0x8080E0 || (form & 0xFF) == 0xE0 || (form & 0xFF) == 0xED) {
+                break;
+            }
+            at += 3;
+        }
+        if (at >= size || ByteAt(bytes, at) < 0x80) {
+            continue;
+        }
+        const std::size_t length = Utf8SequenceAt(bytes, at);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return multiByte;
 }
 
 bool IsEucJpByte(unsigned char byte)
@@ -230,10 +292,8 @@ std::string_view TextEncodingName(TTextEncoding encoding)
 
 TTextEncoding DetectTextEncoding(std::string_view bytes)
 {
-    // Lambdas rather than function pointers, so that each walk has its sequence test inline.
-    if (bytes.starts_with(kUtf8ByteOrderMark) ||
-        ValidWithMultiByteSequence(bytes,
-                                   [](std::string_view text, std::size_t at) { return Utf8SequenceAt(text, at); })) {
+    // A lambda rather than a function pointer, so that the walk has its sequence test inline.
+    if (bytes.starts_with(kUtf8ByteOrderMark) || IsWellFormedUtf8WithMultiByte(bytes)) {
         return TTextEncoding::Utf8;
     }
     if (ValidWithMultiByteSequence(bytes,

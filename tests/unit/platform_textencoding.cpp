@@ -76,6 +76,41 @@ TEST(TextEncodingDetection, ByTheFormOfTheBytes)
     }
 }
 
+// A flaw anywhere in a long text of ASCII runs and kana/kanji is found, whether it falls inside a
+// block of ASCII, on a block's edge, or in the three-byte form; a text without one stays UTF-8.
+TEST(TextEncodingDetection, AFlawAnywhereInALongTextIsNotUtf8)
+{
+    std::string text;
+    for (int run = 0; run < 3; ++run) {
+        text += "ASCII run of more than sixteen bytes, then kana: ";
+        text += "ひらがなと漢字の行\r\n";
+    }
+    ASSERT_EQ(DetectTextEncoding(text), TTextEncoding::Utf8);
+    struct Flaw {
+        const char* name;
+        std::string bytes;
+    };
+    const Flaw flaws[] = {
+        {"byte FF", "\xFF"},
+        {"lone continuation byte", "\x80"},
+        {"surrogate", "\xED\xA0\x80"},
+        {"overlong three-byte form", "\xE0\x80\xAF"},
+        {"three-byte form with an ASCII third byte", "\xE3\x81" "a"},
+        {"three-byte form with a lead as second byte", "\xE6\xE6\x9C"},
+    };
+    for (const Flaw& flaw : flaws) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            std::string flawed = text;
+            flawed.insert(at, flaw.bytes);
+            EXPECT_NE(DetectTextEncoding(flawed), TTextEncoding::Utf8) << flaw.name << " at " << at;
+        }
+    }
+    for (std::size_t cut = 1; cut < 3; ++cut) {
+        const std::string asciiThenCut = std::string(40, 'a') + std::string("漢").substr(0, cut);
+        EXPECT_NE(DetectTextEncoding(asciiThenCut), TTextEncoding::Utf8) << "cut after " << cut;
+    }
+}
+
 struct ConvertCase {
     const char* name;
     std::string bytes;
