@@ -125,6 +125,10 @@ public:
         return Feed(codePoint);
     }
 
+    // Whether the character fed last is Plain: a boundary then lies before every Plain
+    // character that follows, and feeding one leaves the state as it is.
+    bool AfterPlain() const { return plainAtHandBefore_; }
+
     // Characters of Grapheme_Cluster_Break Other, not pictographic, that text holds most, told
     // without the tables: printable ASCII, and the kana, ideographs, ideographic comma and full
     // stop and full-width forms of Japanese text.

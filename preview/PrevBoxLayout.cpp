@@ -328,6 +328,17 @@ private:
         unsigned char* const cuts = cutsPair_.data();
         const std::string_view line(line_, static_cast<std::size_t>(lineLength_));
         while (static_cast<int>(marked) <= byteCount && pairsMarked_ < lineLength_) {
+            if (clusters_.AfterPlain()) {
+                pairsMarked_ = static_cast<int>(MarkPlainRun(static_cast<std::size_t>(pairsMarked_), byteCount, cuts));
+                marked = static_cast<std::size_t>(pairsMarked_);
+                if (pairsMarked_ == lineLength_) {
+                    cuts[marked] = 0;
+                    ++marked;
+                }
+                if (static_cast<int>(marked) > byteCount || pairsMarked_ >= lineLength_) {
+                    break;
+                }
+            }
             const auto start = static_cast<std::size_t>(pairsMarked_);
             const auto lead = static_cast<unsigned char>(line_[start]);
             const TUtf8Character character = lead < 0x80 ? TUtf8Character{lead, 1, true} : Utf8CharacterAt(line, start);
@@ -351,6 +362,44 @@ private:
             }
         }
         cutsPair_.resize(marked);
+    }
+
+    // Marks the run of Plain characters from `start` that begin at or before `byteCount`, after
+    // a Plain character: each begins a cluster, so only its bytes after the first are cuts.
+    // Returns where the run ends. In locals, because every store through `cuts` could
+    // otherwise change the members.
+    std::size_t MarkPlainRun(std::size_t start, int byteCount, unsigned char* cuts) const
+    {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(line_);
+        const auto lineEnd = static_cast<std::size_t>(lineLength_);
+        const std::size_t lastStart = std::min(lineEnd - 1, static_cast<std::size_t>(byteCount));
+        std::size_t at = start;
+        while (at <= lastStart) {
+            const unsigned char lead = bytes[at];
+            if (lead < 0x80) {
+                if (lead < 0x20 || lead == 0x7F) {
+                    break;
+                }
+                cuts[at] = 0;
+                ++at;
+                continue;
+            }
+            // From E3 on a three-byte form holds no overlong or surrogate code point that is Plain.
+            if (lead < 0xE3 || lead > 0xEF || lineEnd - at < 3 || (bytes[at + 1] & 0xC0) != 0x80 ||
+                (bytes[at + 2] & 0xC0) != 0x80) {
+                break;
+            }
+            const char32_t codePoint = (char32_t{lead} & 0x0F) << 12 | (char32_t{bytes[at + 1]} & 0x3F) << 6 |
+                                       (char32_t{bytes[at + 2]} & 0x3F);
+            if (!TGraphemeBreaks::Plain(codePoint)) {
+                break;
+            }
+            cuts[at] = 0;
+            cuts[at + 1] = 1;
+            cuts[at + 2] = 1;
+            at += 3;
+        }
+        return at;
     }
 
     // In code page 932: whether the line's first `byteCount` bytes end between the lead and the
