@@ -37,8 +37,9 @@ std::map<std::string, std::string> TablesOf(std::string_view font)
 }
 
 // Whether a reader that looks tables up by binary search finds the same tables as TablesOf: a
-// directory sorted by tag, each tag once, every table inside the file, and only tables that a
-// face made of tables is given.
+// directory sorted by tag, each tag once, every table inside the file and not empty (a face
+// made of tables cannot tell an empty table from a missing one), and only tables that a face
+// made of tables is given.
 bool DirectoryIsPlain(std::string_view font)
 {
     const std::size_t count = ReadFontNumber(font, 4, 2);
@@ -53,8 +54,8 @@ bool DirectoryIsPlain(std::string_view font)
         const std::uint64_t offset = ReadFontNumber(font, at + 8, 4);
         const std::uint64_t length = ReadFontNumber(font, at + 12, 4);
         const std::size_t known = given.find(tag);
-        if ((entry > 0 && tag <= previous) || offset + length > font.size() || known == std::string_view::npos ||
-            known % 4 != 0) {
+        if ((entry > 0 && tag <= previous) || length == 0 || offset + length > font.size() ||
+            known == std::string_view::npos || known % 4 != 0) {
             return false;
         }
         previous = tag;

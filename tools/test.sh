@@ -16,7 +16,7 @@ cmake --build "$top/build" -j"$jobs"
 ctest --test-dir "$top/build" --output-on-failure -j"$jobs" --timeout 600
 
 cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DPP_SANITIZE=ON >/dev/null
-cmake --build "$top/build-sanitize" -j"$jobs"
+cmake --build "$top/build-sanitize" -j"$jobs" --target test_programs
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-sanitize" --output-on-failure -j"$jobs" -L "unit|integration" --timeout 600
 
