@@ -130,16 +130,17 @@ public:
     bool AfterPlain() const { return plainAtHandBefore_; }
 
     // Characters of Grapheme_Cluster_Break Other, not pictographic, that text holds most, told
-    // without the tables: printable ASCII, and the kana, ideographs, ideographic comma and full
-    // stop and full-width forms of Japanese text.
+    // without the tables: printable ASCII, and the kana (not the combining voiced sound marks
+    // U+3099, U+309A), prolonged sound mark, middle dot, ideographs, ideographic space,
+    // punctuation and brackets, and full-width forms of Japanese text.
     static bool Plain(char32_t codePoint)
     {
         if (codePoint < 0x7F) {
             return codePoint >= 0x20;
         }
         return (codePoint >= 0x4E00 && codePoint <= 0x9FFF) || (codePoint >= 0x3041 && codePoint <= 0x3096) ||
-               (codePoint >= 0x30A1 && codePoint <= 0x30FA) || (codePoint >= 0xFF01 && codePoint <= 0xFF5E) ||
-               codePoint == 0x3001 || codePoint == 0x3002;
+               (codePoint >= 0x309B && codePoint <= 0x30FF) || (codePoint >= 0xFF01 && codePoint <= 0xFF5E) ||
+               (codePoint >= 0x3000 && codePoint <= 0x3011);
     }
 
 private:
