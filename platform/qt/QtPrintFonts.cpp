@@ -151,7 +151,9 @@ TClusterTexts ClusterTexts(const QString& text, const std::vector<std::pair<qsiz
 // The font cache's measures as the print fonts hand them on.
 class TQtPrintFontMeasures final : public TPrintFontMeasures {
 public:
-    explicit TQtPrintFontMeasures(std::shared_ptr<const TQtFontCache::TMeasures> measured) : measured_(std::move(measured)) {}
+    explicit TQtPrintFontMeasures(std::shared_ptr<const TQtFontCache::TMeasures> measured)
+        : measured_(std::move(measured))
+    {}
     const std::shared_ptr<const TQtFontCache::TMeasures>& Measured() const { return measured_; }
 
 private:
