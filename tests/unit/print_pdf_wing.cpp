@@ -218,9 +218,16 @@ TEST_F(PdfWing, TheOneFileIsKeptUnlessReplacingIsAskedAndAnotherPrintersPaperIsT
 
 namespace {
 
+// The sheet on which a ring above (Å) is drawn, once: it reaches higher than any glyph before.
+constexpr int kRingSheet = 20;
+
 // The pages of a job of `pageCount` pages on `printer`, each made on a thread of the printer's
 // with that thread's fonts where it has threads: rows of text in sizes that change from page
 // to page, so that the threads meet the faces (one per em) in orders of their own, and frames.
+// Half an em is a whole pixel count, so a glyph first drawn at an odd em has another width in
+// thousandths of the em than at an even one. Above each row goes a white strip that only the ink of the ring above reaches: it is left
+// out before that sheet and written on every page after it, so that a page written ahead of
+// the document with the ink as it was before the ring comes out otherwise.
 std::string PrintPagesOnThreads(TPrinter& printer, int pageCount, std::vector<int>& reported)
 {
     printer.SetTitle("threads.txt");
@@ -233,8 +240,11 @@ std::string PrintPagesOnThreads(TPrinter& printer, int pageCount, std::vector<in
                                          ? TMetafileCanvas(*page, surface->frame, surface->measuringDevice)
                                          : TMetafileCanvas(*page, printer);
             for (int row = 0; row < 20; ++row) {
-                canvas.Font().SetHeight(-(40 + 10 * ((index + row) % (1 + index % 5))));
-                canvas.TextOut(100, 100 + 120 * row, "Page " + std::to_string(index + 1) + " row " + std::to_string(row));
+                canvas.Font().SetHeight(-(40 + 5 * ((index + row) % (1 + index % 5))));
+                canvas.TextOut(100, 100 + 120 * row,
+                               "Page " + std::to_string(index + 1) + " row " + std::to_string(row) +
+                                   (index + 1 == kRingSheet && row == 0 ? " \xC5" : ""));
+                canvas.FillRect(TRect{100, 100 + 120 * row - 6, 600, 100 + 120 * row - 5});
             }
             canvas.Rectangle(50, 50, 2000, 2600);
             canvas.Close();
@@ -258,6 +268,7 @@ TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
 {
     constexpr int kPages = 40;
     std::vector<std::string> files;
+    std::vector<int> writtenAhead;
     for (const int threads : {1, 3, 4}) {
         std::unique_ptr<TPrinter> printer =
             MakeEmbeddedPdfFilePrinter(folder_ + "/threads" + std::to_string(threads) + ".pdf", false,
@@ -266,12 +277,20 @@ TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
         dynamic_cast<TPdfPrinter&>(*printer).SetPageThreads(threads);
         std::vector<int> reported;
         files.push_back(PrintPagesOnThreads(*printer, kPages, reported));
+        writtenAhead.push_back(dynamic_cast<TPdfPrinter&>(*printer).PagesWrittenAhead());
         ASSERT_EQ(reported.size(), static_cast<std::size_t>(kPages));
         for (int page = 0; page < kPages; ++page) {
             EXPECT_EQ(reported[static_cast<std::size_t>(page)], page + 1) << "pages are reported in order";
         }
     }
     ASSERT_NE(files[0].find("/Count 40"), std::string::npos);
+    // The first page and the ones a thread made before the document had painted one of its
+    // own are painted by the document; so is every page written before the ring's ink was known.
+    EXPECT_EQ(writtenAhead[0], 0) << "one thread";
+    for (std::size_t run = 1; run < writtenAhead.size(); ++run) {
+        EXPECT_GT(writtenAhead[run], 0);
+        EXPECT_LT(writtenAhead[run], kPages - 1);
+    }
     EXPECT_TRUE(files[1] == files[0]) << "three threads";
     EXPECT_TRUE(files[2] == files[0]) << "four threads";
 }
