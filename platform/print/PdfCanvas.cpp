@@ -207,15 +207,16 @@ void TPdfRecordedPage::Clear()
     runCount_ = 0;
 }
 
-void TPdfPageWriter::Write(TPdfRecordedPage& page, const std::vector<TPdfFaceUse>& faces,
-                           const std::vector<TPdfFaceState>& states, TPdfWrittenPage& written)
+void TPdfPageWriter::Write(TPdfRecordedPage& page, std::string_view pageTransform,
+                           const std::vector<TPdfFaceUse>& faces, const std::vector<TPdfFaceState>& states,
+                           TPdfWrittenPage& written)
 {
     written.Clear();
     faces_ = &faces;
     states_ = &states;
     written_ = &written;
     failed_ = false;
-    content_.Reset({});
+    content_.Reset(pageTransform);
     page.PaintOn(*this);
     content_.EndText();
     for (const TPdfWrittenPage::TFirstUse& use : written.firstUses) {
@@ -228,6 +229,8 @@ void TPdfPageWriter::Write(TPdfRecordedPage& page, const std::vector<TPdfFaceUse
     }
     if (!failed_) {
         written.operators = content_.Operators();
+        written.transformBytes = pageTransform.size();
+        compressor_.Compress(written.operators, written.compressed);
         written.written = true;
     }
     faces_ = nullptr;
@@ -284,6 +287,7 @@ void TPdfPageWriter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TCo
         if (glyphs.widths.empty()) {
             glyphs.widths.assign(1 << 16, -1);
             glyphs.firstUnits.assign(1 << 16, 0);
+            glyphs.inkAdded.assign(1 << 16, false);
         }
         written_->inkBefore.emplace_back(entry.documentFace, glyphs.ink);
     }
@@ -334,10 +338,11 @@ int TPdfPageWriter::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string
         face.firstUnits[glyph.glyph] = text[0];
         written_->firstUses.push_back(TPdfWrittenPage::TFirstUse{font, glyph.glyph, glyph.advance64, text[0]});
         TGlyphBox box;
-        if (face.data->GlyphBox(glyph.glyph, box)) {
+        if (!face.inkAdded[glyph.glyph] && face.data->GlyphBox(glyph.glyph, box)) {
             face.ink = TGlyphBox{std::min(face.ink.xMin, box.xMin), std::min(face.ink.yMin, box.yMin),
                                  std::max(face.ink.xMax, box.xMax), std::max(face.ink.yMax, box.yMax)};
         }
+        face.inkAdded[glyph.glyph] = true;
     } else if (face.firstUnits[glyph.glyph] != text[0]) {
         failed_ = true;
     }

@@ -125,9 +125,9 @@ public:
     TPdfPageWriter(const TPdfPageWriter&) = delete;
     TPdfPageWriter& operator=(const TPdfPageWriter&) = delete;
 
-    // `page` written into `written`, its faces used as `faces` says (by the fonts' face
-    // number) and as `states` leaves them (by the document's).
-    void Write(TPdfRecordedPage& page, const std::vector<TPdfFaceUse>& faces,
+    // `page` written into `written` after `pageTransform` and compressed, its faces used as
+    // `faces` says (by the fonts' face number) and as `states` leaves them (by the document's).
+    void Write(TPdfRecordedPage& page, std::string_view pageTransform, const std::vector<TPdfFaceUse>& faces,
                const std::vector<TPdfFaceState>& states, TPdfWrittenPage& written);
 
     void FillRect(TColor color, double x, double y, double width, double height) override;
@@ -142,6 +142,9 @@ private:
     struct TFaceGlyphs {
         std::vector<double> widths;
         std::vector<char16_t> firstUnits;
+        // Glyphs whose ink this thread has added to a page's before, by glyph id: that page
+        // came before the next, so the document's ink the next is taken with holds theirs.
+        std::vector<bool> inkAdded;
         TGlyphBox ink;
         const TFontFace* data = nullptr;
         bool met = false;
@@ -158,6 +161,7 @@ private:
     int FontOf(int face, int emPixels);
 
     TPdfPageContent content_;
+    TPdfContentCompressor compressor_;
     const std::vector<TPdfFaceUse>* faces_ = nullptr;
     const std::vector<TPdfFaceState>* states_ = nullptr;
     TPdfWrittenPage* written_ = nullptr;

@@ -51,6 +51,28 @@ bool Compress(const TCompressor& compressor, std::string_view data, std::string&
     out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
     return !out.empty();
 }
+} // namespace
+
+TPdfContentCompressor::TPdfContentCompressor() : compressor_(libdeflate_alloc_compressor(kCompressionLevel)) {}
+
+TPdfContentCompressor::~TPdfContentCompressor()
+{
+    libdeflate_free_compressor(compressor_);
+}
+
+bool TPdfContentCompressor::Compress(std::string_view data, std::string& out) const
+{
+    out.clear();
+    if (compressor_ == nullptr) {
+        return false;
+    }
+    out.resize(libdeflate_zlib_compress_bound(compressor_, data.size()));
+    out.resize(libdeflate_zlib_compress(compressor_, data.data(), data.size(), out.data(), out.size()));
+    return !out.empty();
+}
+
+namespace {
+
 constexpr std::size_t kWriteBufferBytes = 64 << 10;
 constexpr std::size_t kGlyphIds = 1 << 16;
 
@@ -768,7 +790,10 @@ private:
             // Pages are only taken from the front once compressed: this one stays where it is.
             TPage& page = pages_[compressed_];
             lock.unlock();
-            Compress(compressor, page.content, page.compressed);
+            // A page compressed on the thread that wrote it is as it would be here.
+            if (page.compressed.empty()) {
+                Compress(compressor, page.content, page.compressed);
+            }
             lock.lock();
             ++compressed_;
             if (awaited_) {
@@ -953,15 +978,19 @@ void TPdfWrittenPage::Clear()
 {
     written = false;
     operators.clear();
+    transformBytes = 0;
+    compressed.clear();
     fonts.clear();
     firstUses.clear();
     inkBefore.clear();
     spans = false;
 }
 
-bool TPdfDocument::TakeWrittenPage(const TPdfWrittenPage& page)
+bool TPdfDocument::TakeWrittenPage(TPdfWrittenPage& page)
 {
-    if (!page.written || !pageOpen_ || content_.inText_ || !content_.origins_.empty()) {
+    if (!page.written || !pageOpen_ || content_.inText_ || !content_.origins_.empty() ||
+        page.transformBytes != content_.operators_.size() ||
+        page.operators.compare(0, page.transformBytes, content_.operators_) != 0) {
         return false;
     }
     for (const auto& [face, ink] : page.inkBefore) {
@@ -970,18 +999,24 @@ bool TPdfDocument::TakeWrittenPage(const TPdfWrittenPage& page)
             return false;
         }
     }
+    std::vector<TFace*> facesOfFonts;
+    facesOfFonts.reserve(page.fonts.size());
     for (const auto& [face, emPixels] : page.fonts) {
         if (face < 0 || static_cast<std::size_t>(face) >= faces_.size()) {
             return false;
         }
+        facesOfFonts.push_back(&PrepareGlyphUse(face));
     }
     // A glyph the document has drawn must have been drawn at the width and for the text the
     // page took; one it has not, it takes from the page.
+    bool newGlyphs = false;
     for (const TPdfWrittenPage::TFirstUse& use : page.firstUses) {
-        const auto& [face, emPixels] = page.fonts[static_cast<std::size_t>(use.font)];
-        const TFace& drawn = PrepareGlyphUse(face);
-        if (drawn.widths[use.glyph] >= 0 && (drawn.widths[use.glyph] != PdfGlyphWidth(use.advance64, std::max(1, emPixels)) ||
-                                             drawn.firstUnits[use.glyph] != use.unit)) {
+        const TFace& drawn = *facesOfFonts[static_cast<std::size_t>(use.font)];
+        const double width = drawn.widths[use.glyph];
+        if (width < 0) {
+            newGlyphs = true;
+        } else if (width != PdfGlyphWidth(use.advance64, std::max(1, page.fonts[static_cast<std::size_t>(use.font)].second)) ||
+                   drawn.firstUnits[use.glyph] != use.unit) {
             return false;
         }
     }
@@ -990,11 +1025,17 @@ bool TPdfDocument::TakeWrittenPage(const TPdfWrittenPage& page)
     for (const auto& [face, emPixels] : page.fonts) {
         fonts.push_back(Font(face, emPixels));
     }
-    for (const TPdfWrittenPage::TFirstUse& use : page.firstUses) {
-        UseGlyph(fonts[static_cast<std::size_t>(use.font)], TPlacedGlyph{use.glyph, 0, use.advance64, use.unit},
-                 std::u16string_view(&use.unit, 1));
+    if (newGlyphs) {
+        for (const TPdfWrittenPage::TFirstUse& use : page.firstUses) {
+            if (facesOfFonts[static_cast<std::size_t>(use.font)]->widths[use.glyph] < 0) {
+                UseGlyph(fonts[static_cast<std::size_t>(use.font)], TPlacedGlyph{use.glyph, 0, use.advance64, use.unit},
+                         std::u16string_view(&use.unit, 1));
+            }
+        }
     }
-    content_.operators_ += page.operators;
+    content_.operators_.swap(page.operators);
+    precompressed_.swap(page.compressed);
+    precompressedBytes_ = content_.operators_.size();
     if (page.spans) {
         spansUsed_ = true;
     }
@@ -1025,6 +1066,8 @@ void TPdfDocument::BeginPage(double widthPoints, double heightPoints, double poi
     AppendNumber(transform, heightPoints - originYPoints);
     transform += " cm\n";
     content_.Reset(transform);
+    pageTransform_ = std::move(transform);
+    precompressed_.clear();
 }
 
 bool TPdfDocument::EndPage()
@@ -1043,7 +1086,13 @@ bool TPdfDocument::EndPage()
                pageCompressor_->TakeCompressed(pageCompressor_->Queued() >= TPageCompressor::kPagesQueued)) {
         WritePage(*made);
     }
-    pageCompressor_->Submit(TMadePage{std::move(content_.operators_), {}, pageWidthPoints_, pageHeightPoints_});
+    std::string compressed;
+    if (!precompressed_.empty() && content_.operators_.size() == precompressedBytes_) {
+        compressed.swap(precompressed_);
+    }
+    precompressed_.clear();
+    pageCompressor_->Submit(
+        TMadePage{std::move(content_.operators_), std::move(compressed), pageWidthPoints_, pageHeightPoints_});
     content_.operators_.clear();
     return errorNumber_ == 0;
 }

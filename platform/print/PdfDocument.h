@@ -180,8 +180,11 @@ struct TPdfWrittenPage {
     // False where the page could not be written ahead; it is then painted by the document's
     // thread.
     bool written = false;
-    // Everything after the page's transform, text ended.
+    // The whole content, text ended, beginning with the page's transform, `transformBytes`
+    // long; and compressed, empty where it could not be.
     std::string operators;
+    std::size_t transformBytes = 0;
+    std::string compressed;
     // The page's fonts as the document's face and em, in the order the page met them.
     std::vector<std::pair<int, int>> fonts;
     std::vector<TFirstUse> firstUses;
@@ -190,6 +193,23 @@ struct TPdfWrittenPage {
     bool spans = false;
 
     void Clear();
+};
+
+struct libdeflate_compressor;
+
+// Compresses page content as the document does, for content written on another thread.
+class TPdfContentCompressor {
+public:
+    TPdfContentCompressor();
+    TPdfContentCompressor(const TPdfContentCompressor&) = delete;
+    TPdfContentCompressor& operator=(const TPdfContentCompressor&) = delete;
+    ~TPdfContentCompressor();
+    // `data` in the zlib format into `out`; false, with `out` empty, where it cannot be
+    // compressed.
+    bool Compress(std::string_view data, std::string& out) const;
+
+private:
+    libdeflate_compressor* compressor_;
 };
 
 class TPdfDocument final : private TPdfGlyphLedger {
@@ -215,9 +235,13 @@ public:
     void BeginPage(double widthPoints, double heightPoints, double pointsPerPixel, double originXPoints,
                    double originYPoints);
     TPdfPageContent& Content() { return content_; }
-    // The content `page` was written with goes on the current page where the glyphs drawn
-    // before are what it took them to be; false, with the document as it was, where not.
-    bool TakeWrittenPage(const TPdfWrittenPage& page);
+    // The content `page` was written with is the current page's where the page has nothing on
+    // it yet but its transform, which the content begins with, and the glyphs drawn before are
+    // what it took them to be; its operators and compressed bytes are taken. False, with the
+    // document as it was, where not.
+    bool TakeWrittenPage(TPdfWrittenPage& page);
+    // What the current page's content begins with.
+    const std::string& PageTransform() const { return pageTransform_; }
     // Each face as the pages so far leave it, by the document's face number.
     void FaceStates(std::vector<TPdfFaceState>& states) const;
     // False, with FailureReason(), when the page could not be written.
@@ -278,6 +302,11 @@ private:
     double pageWidthPoints_ = 0;
     double pageHeightPoints_ = 0;
     std::unique_ptr<TPageCompressor> pageCompressor_;
+    std::string pageTransform_;
+    // The current page's content compressed on the thread that wrote it, while the content is
+    // `precompressedBytes_` long.
+    std::string precompressed_;
+    std::size_t precompressedBytes_ = 0;
     std::string compressed_;
     // Where the file's header starts, to raise its version once a newer feature is used; -1
     // where the file cannot be written at a place (a pipe).

@@ -73,12 +73,14 @@ int AvailableCores()
 }
 
 TPdfPageWorkers::TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
-                                 const TRecordingFrame& frame, int pixelsPerInchY, int pageCount)
+                                 const TRecordingFrame& frame, int pixelsPerInchY, int pageCount,
+                                 std::string pageTransform)
     : makeFonts_(std::move(makeFonts)),
       record_(record),
       frame_(frame),
       pixelsPerInchY_(pixelsPerInchY),
       pageCount_(pageCount),
+      pageTransform_(std::move(pageTransform)),
       pagesAhead_(4 * threads),
       publishedFaces_(static_cast<std::size_t>(threads))
 {
@@ -256,7 +258,7 @@ TPdfPageWorkers::TMadePage TPdfPageWorkers::MakePage(int worker, int index, TPri
     }
     made.written = reused.written ? std::move(reused.written) : std::make_unique<TPdfWrittenPage>();
     if (made.newFaces.empty()) {
-        writer.Write(*drawn, known.faces, known.states, *made.written);
+        writer.Write(*drawn, pageTransform_, known.faces, known.states, *made.written);
     } else {
         made.written->Clear();
     }

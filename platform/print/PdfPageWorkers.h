@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,9 +44,9 @@ public:
 
     // Starts `threads` threads making pages 0 to `pageCount` - 1 with `record` against
     // `surface` (its device replaced by each thread's own), at most a few pages ahead of the
-    // writer.
+    // writer, whose pages' content begins with `pageTransform`.
     TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
-                    const TRecordingFrame& frame, int pixelsPerInchY, int pageCount);
+                    const TRecordingFrame& frame, int pixelsPerInchY, int pageCount, std::string pageTransform);
     TPdfPageWorkers(const TPdfPageWorkers&) = delete;
     TPdfPageWorkers& operator=(const TPdfPageWorkers&) = delete;
     // Stops the threads once each has finished the page it is making.
@@ -84,6 +85,7 @@ private:
     const TRecordingFrame frame_;
     const int pixelsPerInchY_;
     const int pageCount_;
+    const std::string pageTransform_;
     // Pages made and not yet taken, at most this many ahead of the writer.
     const int pagesAhead_;
 

@@ -79,7 +79,7 @@ bool TPdfPrinter::PrintPages(int pageCount, const TPageRecorder& record, const T
             return described;
         }));
     }
-    TPdfPageWorkers workers(threads, makeFonts_, record, frame, pixelsPerInchY, pageCount);
+    TPdfPageWorkers workers(threads, makeFonts_, record, frame, pixelsPerInchY, pageCount, job_.PageTransform());
     // What the threads were last told of the painters' faces and the document's faces.
     std::vector<std::vector<TPdfFaceUse>> publishedFaces(static_cast<std::size_t>(threads));
     std::vector<TPdfFaceState> publishedStates;
