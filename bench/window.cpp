@@ -102,6 +102,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string file = argv[1];
+    // As the program starts: FILE is read while the application and the window are made.
+    const TCommandLine commandLine = ParseCommandLine({file});
+    TStartFile startFile(commandLine);
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
     InstallQtPlatform();
@@ -127,7 +130,7 @@ int main(int argc, char** argv)
         });
 
     const TClock::time_point windowMade = TClock::now();
-    PrepareWindow(*form, ParseCommandLine({file}));
+    PrepareWindow(*form, commandLine, &startFile);
     const TClock::time_point fileShown = TClock::now();
     form->show();
     // Keys reach the window's shortcuts once it is the active window.
@@ -186,7 +189,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(std::filesystem::file_size(file, sizeError)));
     std::printf("  start to first sheets painted   %8.3f s   (goal 0.200 s; layout %s)\n", firstSheets,
                 layingOutAtFirstSheets ? "still running" : "already done");
-    std::printf("    of which: application and window %.3f s, reading FILE and the first layout step %.3f s\n",
+    std::printf("    of which: application and window %.3f s, the rest of reading FILE and the first layout step "
+                "%.3f s\n",
                 Seconds(programStart, windowMade), Seconds(windowMade, fileShown));
     std::printf("  End to the grid changed         %8.3f s   (goal 0.100 s; layout %s)\n", endToGrid,
                 layingOutAfterEnd ? "still running" : "done");

@@ -491,7 +491,11 @@ void TForm1::Button2Click(TObject*)
 void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
 {
     // The file is read whole first: a file that cannot be read changes nothing.
-    TBoxText loaded = LoadEncodedTextFile(path, encoding);
+    ShowLoadedFile(path, LoadEncodedTextFile(path, encoding));
+}
+
+void TForm1::ShowLoadedFile(const std::string& path, TBoxText&& loaded)
+{
     const TTextEncoding readAs = loaded.readAs;
     ShowFile(path, loaded.codePage, std::move(loaded.text));
     shownEncoding_ = QString::fromUtf8(std::string(TextEncodingName(readAs)).c_str()).toUpper();
@@ -521,10 +525,10 @@ void TForm1::OpenFile(const std::string& path, TTextEncoding encoding)
     }
 }
 
-void TForm1::OpenFileAtStart(const std::string& path, TTextEncoding encoding)
+void TForm1::OpenFileAtStart(const std::string& path, const std::function<TBoxText()>& load)
 {
     OpenDialog1->SetFileName(path);
-    OpenFile(path, encoding);
+    ShowLoadedFile(path, load());
     paperInfoShownOnFirstPaint_ = true;
 }
 

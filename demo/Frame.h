@@ -158,8 +158,9 @@ public:
     // characters is shown with a notice saying how many.
     void OpenFile(const std::string& path, TTextEncoding encoding);
     // Start-up with a file: OpenFile with the open dialog's file name set to it, and the first
-    // paint then shows the file instead of the paper information report.
-    void OpenFileAtStart(const std::string& path, TTextEncoding encoding);
+    // paint then shows the file instead of the paper information report. `load` gives the
+    // file's text as LoadEncodedTextFile does (it may have been read ahead of the window).
+    void OpenFileAtStart(const std::string& path, const std::function<TBoxText()>& load);
 
     // Tells the person something that needs no answer, in a box that does not block the
     // window; the last such message stays readable.
@@ -242,6 +243,8 @@ private:
     void StepOrStepBack(TUpDown& upDown, TUDBtnType Button, const std::function<int()>& boxValue,
                         const std::function<void()>& change);
     // The file's name and text into the box, both or neither, and the caption naming it.
+    // OpenFile with the file's text already read.
+    void ShowLoadedFile(const std::string& path, TBoxText&& loaded);
     void ShowFile(const std::string& path, TCodePage codePage, AnsiString&& text);
     void ShowFileCaption(const std::string& path);
     // Puts the name of the text on show back after `failure`; if that fails too, throws

@@ -5,6 +5,7 @@
 #include "demo/Frame.h"
 #include "platform/Errors.h"
 #include "platform/PrinterSelection.h"
+#include "platform/TextInput.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "platform/qt/QtPrinterSelection.h"
 
@@ -63,7 +64,21 @@ void SelectPrintingPrinter(const TCommandLine& commandLine)
     SetPrinter(MakeCupsPrinter(asked->queue));
 }
 
-void PrepareWindow(TForm1& form, const TCommandLine& commandLine)
+TStartFile::TStartFile(const TCommandLine& commandLine)
+{
+    // A future of std::async waits for its thread when it is destroyed untaken.
+    if (!commandLine.files.empty()) {
+        text_ = std::async(std::launch::async, LoadEncodedTextFile, commandLine.files.front(),
+                           commandLine.settings.encoding);
+    }
+}
+
+TBoxText TStartFile::Take()
+{
+    return text_.get();
+}
+
+void PrepareWindow(TForm1& form, const TCommandLine& commandLine, TStartFile* startFile)
 {
     const TPreviewSettings& settings = commandLine.settings;
     TPreviewBox& box = *form.PreviewBox1;
@@ -88,7 +103,12 @@ void PrepareWindow(TForm1& form, const TCommandLine& commandLine)
     form.ShowBoxValuesInFields();
     form.OpenDialog1->SetEncoding(settings.encoding);
     if (!commandLine.files.empty()) {
-        form.OpenFileAtStart(commandLine.files.front(), settings.encoding);
+        const std::string& path = commandLine.files.front();
+        if (startFile != nullptr && startFile->Pending()) {
+            form.OpenFileAtStart(path, [startFile] { return startFile->Take(); });
+        } else {
+            form.OpenFileAtStart(path, [&] { return LoadEncodedTextFile(path, settings.encoding); });
+        }
     }
     form.UpdateStatusStrip();
     if (jobFailure) {

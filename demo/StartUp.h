@@ -2,10 +2,12 @@
 // window prepared with the settings and FILE.
 #pragma once
 
+#include <future>
 #include <optional>
 #include <string>
 
 #include "demo/CommandLine.h"
+#include "platform/TextEncoding.h"
 
 class TForm1;
 
@@ -29,9 +31,29 @@ std::optional<TPrinterNotice> SelectWindowPrinter(const std::optional<std::strin
 // falls back to another printer.
 void SelectPrintingPrinter(const TCommandLine& commandLine);
 
+// FILE of the command line, read on a thread of its own from the moment it is made, so that
+// reading a long file overlaps making the application and the window, which need none of its
+// bytes. The text, its encoding and what reading throws are LoadEncodedTextFile's for FILE in
+// the command line's encoding. Destroyed before it is taken, it waits for the read to end.
+class TStartFile {
+public:
+    // Starts reading the first file of `commandLine`; nothing when it names none.
+    explicit TStartFile(const TCommandLine& commandLine);
+    TStartFile(const TStartFile&) = delete;
+    TStartFile& operator=(const TStartFile&) = delete;
+
+    // Whether the command line named a file whose text is still to be taken.
+    bool Pending() const { return text_.valid(); }
+    // Waits for the read to end and gives its text, or throws what it threw; only once.
+    TBoxText Take();
+
+private:
+    std::future<TBoxText> text_;
+};
+
 // The window as the command line asks: the printer's paper and options, the print dialog's
 // sheets and copies, its preview's settings (the font dialog, the spin controls and the open
 // dialog's encoding following them), and FILE opened in place of the paper information report.
 // Throws what opening FILE throws, or what the paper or the options failed with; the rest stays
-// applied.
-void PrepareWindow(TForm1& form, const TCommandLine& commandLine);
+// applied. With `startFile` (made from the same command line) FILE's text is taken from it.
+void PrepareWindow(TForm1& form, const TCommandLine& commandLine, TStartFile* startFile = nullptr);

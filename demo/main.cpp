@@ -52,7 +52,7 @@ bool RuntimeFolderUsable()
 }
 
 // Runs the window until it is closed; the toolkit's application object exists.
-int RunWindow(const TCommandLine& commandLine)
+int RunWindow(const TCommandLine& commandLine, TStartFile& startFile)
 {
     const std::optional<TPrinterNotice> printerNotice = SelectWindowPrinter(commandLine.printerQueue);
     if (printerNotice) {
@@ -78,7 +78,7 @@ int RunWindow(const TCommandLine& commandLine)
     // A file that cannot be opened leaves the window as started without it, and says why.
     QString openFailure;
     try {
-        PrepareWindow(*form, commandLine);
+        PrepareWindow(*form, commandLine, &startFile);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
         openFailure = QString::fromUtf8(error.what());
@@ -133,6 +133,12 @@ int main(int argc, char** argv)
         }
     }
 
+    // FILE is read while the toolkit and the window are made.
+    std::optional<TStartFile> startFile;
+    if (!printing) {
+        startFile.emplace(commandLine);
+    }
+
     // The command line is the program's own: the toolkit is given none of it.
     int toolkitArgc = 1;
     char programPath[] = "printpreview";
@@ -147,5 +153,5 @@ int main(int argc, char** argv)
     if (printing) {
         return PrintWithoutWindow(commandLine, kProgramName, std::cerr);
     }
-    return RunWindow(commandLine);
+    return RunWindow(commandLine, *startFile);
 }

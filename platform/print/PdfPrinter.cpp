@@ -79,7 +79,17 @@ bool TPdfPrinter::PrintPages(int pageCount, const TPageRecorder& record, const T
             return described;
         }));
     }
-    TPdfPageWorkers workers(threads, makeFonts_, record, frame, pixelsPerInchY, pageCount, job_.PageTransform());
+    // The threads' fonts start from what the job's fonts measured while the pages were cut,
+    // which they share and nobody writes while the threads run.
+    const std::shared_ptr<const TPrintFontMeasures> measured = fonts_->Measures();
+    const TPrintFontsMaker makeFonts = [this, measured] {
+        std::unique_ptr<TPrintFonts> fonts = makeFonts_();
+        if (fonts && measured) {
+            fonts->StartFrom(measured);
+        }
+        return fonts;
+    };
+    TPdfPageWorkers workers(threads, makeFonts, record, frame, pixelsPerInchY, pageCount, job_.PageTransform());
     // What the threads were last told of the painters' faces and the document's faces.
     std::vector<std::vector<TPdfFaceUse>> publishedFaces(static_cast<std::size_t>(threads));
     std::vector<TPdfFaceState> publishedStates;

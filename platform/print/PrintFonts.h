@@ -68,9 +68,23 @@ struct TPrintFace {
     bool bitmapsOnly = false;
 };
 
+// What a set of fonts has measured, in a form of its own kind, for another set to start from.
+class TPrintFontMeasures {
+public:
+    virtual ~TPrintFontMeasures() = default;
+};
+
 class TPrintFonts {
 public:
     virtual ~TPrintFonts() = default;
+
+    // What these fonts have measured so far, for fonts made for other threads to start from;
+    // none where they keep nothing worth sharing. Taken on these fonts' thread; what it holds
+    // is never written after, by these fonts or any other.
+    virtual std::shared_ptr<const TPrintFontMeasures> Measures() { return nullptr; }
+    // Starts from what fonts of the same kind measured (Measures), before measuring anything:
+    // a thread's fonts then ask the toolkit only for what the others had not measured.
+    virtual void StartFrom(const std::shared_ptr<const TPrintFontMeasures>& measured) { (void)measured; }
 
     // The device the printer measures text with; the glyphs below are placed at its advances.
     virtual const TTextDevice& TextDevice() const = 0;

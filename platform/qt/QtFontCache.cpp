@@ -128,7 +128,7 @@ std::size_t CodeOf(std::string_view character)
 
 } // namespace
 
-TQtFont::TQtFont(const TFont& font)
+TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
     : utf8_(CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8),
       qfont_(ToQFont(font)),
       metrics_(qfont_),
@@ -163,13 +163,55 @@ TQtFont::TQtFont(const TFont& font)
         }
     }
     if (advancesAddUp_ || kernsPairs_) {
-        const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
-        loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
-        characters_.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
-        if (!utf8_ || advancesAddUp_) {
-            knownAdvances64_.assign(kCodes, kNotLookedUp);
+        if (measured != nullptr && measured->characters.size() == kCodes) {
+            if (measured->fallbackEntries) {
+                auto own = std::make_shared<TMeasures>(*measured);
+                for (TCharacter& entry : own->characters) {
+                    if (entry.face != 0) {
+                        entry = TCharacter{kNotLookedUp, 0, 0};
+                    }
+                }
+                own->fallbackEntries = false;
+                ownMeasures_ = own.get();
+                measured = std::move(own);
+            }
+            measures_ = std::move(measured);
+        } else {
+            auto own = std::make_shared<TMeasures>();
+            const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
+            own->loneLeadByteAdvance64 = replacement >= 0 ? replacement : kNotSummable;
+            own->characters.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
+            if (!utf8_ || advancesAddUp_) {
+                own->knownAdvances64.assign(kCodes, kNotLookedUp);
+            }
+            ownMeasures_ = own.get();
+            measures_ = std::move(own);
         }
+        loneLeadByteAdvance64_ = measures_->loneLeadByteAdvance64;
+        characters_ = measures_->characters.data();
+        knownAdvances64_ = measures_->knownAdvances64.empty() ? nullptr : measures_->knownAdvances64.data();
     }
+}
+
+std::shared_ptr<const TQtFont::TMeasures> TQtFont::Measures()
+{
+    ownMeasures_ = nullptr;
+    return measures_;
+}
+
+TQtFont::TMeasures& TQtFont::OwnMeasures()
+{
+    if (ownMeasures_ == nullptr) {
+        // The entries shared stay while this font lives: a walk may hold one of them across
+        // the look-up that copies them.
+        measuresShared_ = measures_;
+        auto own = std::make_shared<TMeasures>(*measures_);
+        ownMeasures_ = own.get();
+        characters_ = own->characters.data();
+        knownAdvances64_ = own->knownAdvances64.empty() ? nullptr : own->knownAdvances64.data();
+        measures_ = std::move(own);
+    }
+    return *ownMeasures_;
 }
 
 std::int32_t TQtFont::PairAdjustment(const TCharacter& first, const TCharacter& second)
@@ -474,18 +516,21 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
 const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
 {
     const std::size_t code = CodeOf(bytes);
-    TCharacter& entry = characters_[code];
-    if (entry.advance64 == kNotLookedUp) {
-        entry = LookUp(bytes);
-        if (!knownAdvances64_.empty()) {
-            const auto lead = static_cast<unsigned char>(bytes[0]);
-            if (bytes.size() == 2) {
-                knownAdvances64_[static_cast<unsigned char>(bytes[1]) * std::size_t{256} + lead] = entry.advance64;
-            } else if (!IsCp932LeadByte(lead)) {
-                // A character of one byte whatever byte follows it.
-                for (std::size_t next = 0; next < 256; ++next) {
-                    knownAdvances64_[next * 256 + lead] = entry.advance64;
-                }
+    if (characters_[code].advance64 != kNotLookedUp) {
+        return characters_[code];
+    }
+    const TCharacter found = LookUp(bytes);
+    TMeasures& own = OwnMeasures();
+    TCharacter& entry = own.characters[code];
+    entry = found;
+    if (!own.knownAdvances64.empty()) {
+        const auto lead = static_cast<unsigned char>(bytes[0]);
+        if (bytes.size() == 2) {
+            own.knownAdvances64[static_cast<unsigned char>(bytes[1]) * std::size_t{256} + lead] = entry.advance64;
+        } else if (!IsCp932LeadByte(lead)) {
+            // A character of one byte whatever byte follows it.
+            for (std::size_t next = 0; next < 256; ++next) {
+                own.knownAdvances64[next * 256 + lead] = entry.advance64;
             }
         }
     }
@@ -555,22 +600,28 @@ const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
     if (codePoint >= 0x10000) {
         return notSummable;
     }
-    TCharacter& entry = characters_[codePoint];
-    if (entry.advance64 == kNotLookedUp) {
-        const auto unit = static_cast<char16_t>(codePoint);
-        // Control characters are the face's own figures, as in code page 932 (see LookUpUnit).
-        if (IsDrawnAsControl(unit)) {
-            entry = LookUpUnit(unit);
-        } else if (!StandsAlone(codePoint)) {
-            entry = notSummable;
-        } else if (face_.supportsCharacter(QChar{unit})) {
-            entry = LookUpUnit(unit);
-        } else {
-            entry = LookUpFallback(unit);
-        }
-        if (!knownAdvances64_.empty() && entry.face == 0) {
-            knownAdvances64_[codePoint] = entry.advance64;
-        }
+    if (characters_[codePoint].advance64 != kNotLookedUp) {
+        return characters_[codePoint];
+    }
+    const auto unit = static_cast<char16_t>(codePoint);
+    TCharacter found = notSummable;
+    // Control characters are the face's own figures, as in code page 932 (see LookUpUnit).
+    if (IsDrawnAsControl(unit)) {
+        found = LookUpUnit(unit);
+    } else if (!StandsAlone(codePoint)) {
+        found = notSummable;
+    } else if (face_.supportsCharacter(QChar{unit})) {
+        found = LookUpUnit(unit);
+    } else {
+        found = LookUpFallback(unit);
+    }
+    TMeasures& own = OwnMeasures();
+    TCharacter& entry = own.characters[codePoint];
+    entry = found;
+    if (entry.face != 0) {
+        own.fallbackEntries = true;
+    } else if (!own.knownAdvances64.empty()) {
+        own.knownAdvances64[codePoint] = entry.advance64;
     }
     return entry;
 }
@@ -591,7 +642,7 @@ bool TQtFont::Utf8Advances(std::string_view text, std::int32_t* textAdvances64)
     // Characters of this face looked up before, in the common forms of one to three bytes,
     // take the table's advance at once; the rest go the whole way below.
     const auto* const codes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::int32_t* const table = knownAdvances64_.data();
+    const std::int32_t* const table = knownAdvances64_;
     const std::size_t size = text.size();
     std::size_t known = 0;
     while (known < size) {
@@ -723,7 +774,7 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
     // ForEachCp932Character without a branch on the kind of byte, which in Japanese text
     // changes too often to be foreseen.
     const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::int32_t* const table = knownAdvances64_.data();
+    const std::int32_t* const table = knownAdvances64_;
     std::size_t known = 0;
     while (known + 1 < bytes.size()) {
         // Two bytes as they come, which the compiler reads at once.
@@ -871,6 +922,27 @@ TQtFont& TQtFontCache::For(const TFont& font)
         }
     }
     std::rotate(entries_.rbegin(), entries_.rbegin() + 1, entries_.rend());
-    entries_.front().reset(new TEntry{key, TQtFont(font)});
+    std::shared_ptr<const TQtFont::TMeasures> measured;
+    if (startFrom_ != nullptr) {
+        for (const auto& [measuredKey, measures] : startFrom_->fonts) {
+            if (measuredKey == key) {
+                measured = measures;
+            }
+        }
+    }
+    entries_.front().reset(new TEntry{key, TQtFont(font, std::move(measured))});
     return entries_.front()->font;
+}
+
+std::shared_ptr<const TQtFontCache::TMeasures> TQtFontCache::Measures()
+{
+    auto measured = std::make_shared<TMeasures>();
+    for (const std::unique_ptr<TEntry>& entry : entries_) {
+        if (entry) {
+            if (std::shared_ptr<const TQtFont::TMeasures> measures = entry->font.Measures()) {
+                measured->fonts.emplace_back(entry->key, std::move(measures));
+            }
+        }
+    }
+    return measured;
 }

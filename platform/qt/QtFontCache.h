@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Font.h"
@@ -24,7 +25,13 @@
 // in its own face, filled as characters first occur.
 class TQtFont {
 public:
-    explicit TQtFont(const TFont& font);
+    // What a font has measured, shared with fonts of the same key on other threads so that
+    // they need not ask Qt again (each thread's Qt loads every glyph it measures from its own
+    // mapping of the face's file). Never written once shared: a font that holds it copies it
+    // before it adds an entry.
+    struct TMeasures;
+    // With `measured`, taken from a font of the same key, the font starts from its entries.
+    explicit TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured = nullptr);
     TQtFont(const TQtFont&) = delete;
     TQtFont& operator=(const TQtFont&) = delete;
 
@@ -74,6 +81,8 @@ public:
     // character its advance plus the adjustment of the pair it ends, for text of the scripts
     // whose shaping stops at a space.
     bool KernsPairs() const { return kernsPairs_; }
+    // The entries measured so far, shared from now on; none for a font that keeps no table.
+    std::shared_ptr<const TMeasures> Measures();
 
 private:
     struct TCharacter {
@@ -93,6 +102,20 @@ private:
     static constexpr std::uint32_t kNoGlyph = 0xFFFFFFFFu;
     // A character drawn from a fallback face: measured here, but no glyph of this face.
     static constexpr std::uint32_t kFallbackGlyph = 0xFFFFFFFEu;
+
+public:
+    struct TMeasures {
+        std::vector<TCharacter> characters;
+        std::vector<std::int32_t> knownAdvances64;
+        std::int32_t loneLeadByteAdvance64 = kNotSummable;
+        // Some entries are of fallback faces, which are the font's own QRawFonts: a font of
+        // another thread looks those up again.
+        bool fallbackEntries = false;
+    };
+
+private:
+    // The tables, shared or this font's own, made its own before an entry is written.
+    TMeasures& OwnMeasures();
 
     const TCharacter& Character(std::string_view bytes);
     TCharacter LookUp(std::string_view bytes) const;
@@ -160,15 +183,21 @@ private:
         bool advancesAddUp;
     };
     std::vector<TFallbackFace> fallbackFaces_;
+    // The tables below, read through the pointers; writable only when this font alone holds them.
+    std::shared_ptr<const TMeasures> measures_;
+    TMeasures* ownMeasures_ = nullptr;
+    // The shared entries this font read before it made its own.
+    std::shared_ptr<const TMeasures> measuresShared_;
     // By code: a single byte at its value, a double-byte character at lead × 256 + trail; in
     // UTF-8 by code point.
-    std::vector<TCharacter> characters_;
+    const TCharacter* characters_ = nullptr;
     // In code page 932 the advances of characters_ alone, by the character's first two bytes
     // read as they come (the second × 256 + the first): a double-byte character at its lead
     // and trail byte, a single byte at itself and each byte that may follow it. The walk of a
     // long text takes a character's advance with one look-up, and reads a table a third the size.
     // In UTF-8, for a face whose widths add up, by code point, for the characters of this face.
-    std::vector<std::int32_t> knownAdvances64_;
+    // None where the font keeps no such table.
+    const std::int32_t* knownAdvances64_ = nullptr;
     std::vector<std::int32_t> widthAdvances64_;
 
     bool kernsPairs_ = false;
@@ -201,6 +230,12 @@ class TQtFontCache {
 public:
     TQtFont& For(const TFont& font);
 
+    // What the fonts kept have measured, for the cache of another thread to start from.
+    struct TMeasures;
+    std::shared_ptr<const TMeasures> Measures();
+    // Fonts made from now on start from what the fonts of the same key had measured.
+    void StartFrom(std::shared_ptr<const TMeasures> measured) { startFrom_ = std::move(measured); }
+
 private:
     struct TKey {
         AnsiString name;
@@ -217,4 +252,12 @@ private:
     static constexpr std::size_t kCachedFonts = 4;
     // Most recently used first.
     std::array<std::unique_ptr<TEntry>, kCachedFonts> entries_;
+
+public:
+    struct TMeasures {
+        std::vector<std::pair<TKey, std::shared_ptr<const TQtFont::TMeasures>>> fonts;
+    };
+
+private:
+    std::shared_ptr<const TMeasures> startFrom_;
 };

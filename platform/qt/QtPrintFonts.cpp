@@ -148,7 +148,31 @@ TClusterTexts ClusterTexts(const QString& text, const std::vector<std::pair<qsiz
     return result;
 }
 
+// The font cache's measures as the print fonts hand them on.
+class TQtPrintFontMeasures final : public TPrintFontMeasures {
+public:
+    explicit TQtPrintFontMeasures(std::shared_ptr<const TQtFontCache::TMeasures> measured)
+        : measured_(std::move(measured))
+    {}
+    const std::shared_ptr<const TQtFontCache::TMeasures>& Measured() const { return measured_; }
+
+private:
+    std::shared_ptr<const TQtFontCache::TMeasures> measured_;
+};
+
 } // namespace
+
+std::shared_ptr<const TPrintFontMeasures> TQtPrintFonts::Measures()
+{
+    return std::make_shared<const TQtPrintFontMeasures>(textDevice_.Fonts().Measures());
+}
+
+void TQtPrintFonts::StartFrom(const std::shared_ptr<const TPrintFontMeasures>& measured)
+{
+    if (const auto* qtMeasured = dynamic_cast<const TQtPrintFontMeasures*>(measured.get())) {
+        textDevice_.Fonts().StartFrom(qtMeasured->Measured());
+    }
+}
 
 int TQtPrintFonts::FaceNumber(const QRawFont& face)
 {
@@ -174,9 +198,11 @@ TPrintFace TQtPrintFonts::Face(int face)
     described.headTable = TableBytes(rawFont, "head");
     described.toolkitBold = rawFont.weight() >= QFont::DemiBold;
     described.toolkitItalic = rawFont.style() != QFont::StyleNormal;
-    described.bitmapsOnly = rawFont.fontTable("glyf").isEmpty() && rawFont.fontTable("CFF ").isEmpty() &&
-                            rawFont.fontTable("CFF2").isEmpty() &&
-                            (!rawFont.fontTable("CBDT").isEmpty() || !rawFont.fontTable("sbix").isEmpty());
+    // Qt hands out a copy of a whole table: the bitmap tables, which most faces lack, are
+    // asked for first, and the outlines (megabytes in a Japanese face) only of a face that has them.
+    described.bitmapsOnly = (!rawFont.fontTable("CBDT").isEmpty() || !rawFont.fontTable("sbix").isEmpty()) &&
+                            rawFont.fontTable("glyf").isEmpty() && rawFont.fontTable("CFF ").isEmpty() &&
+                            rawFont.fontTable("CFF2").isEmpty();
     return described;
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "demo/CommandLine.h"
 #include "demo/Frame.h"
@@ -187,6 +188,70 @@ TEST_F(WindowStart, AFileThatCannotBeOpenedLeavesTheReport)
     ShowAndSettle();
     EXPECT_EQ(form.Caption(), U("紙情報"));
     EXPECT_GT(form.PreviewBox1->GetPageCount(), 0) << "the report is on show";
+}
+
+// The program reads FILE while it makes the application and the window: the window must end
+// as it does when the file is read in its place, failures and notices included.
+TEST_F(WindowStart, FileReadAheadOfTheWindowShowsTheSameAsFileReadByIt)
+{
+    std::string longText;
+    for (int line = 1; line <= 300; ++line) {
+        longText += "第" + std::to_string(line) + "行：先に読んだファイル\n";
+    }
+    const std::string missing = folder_.filePath("missing.txt").toStdString();
+    const std::vector<std::vector<std::string>> commandLines = {
+        // The encoding asked for reaches the read: UTF-8 bytes in a code page 932 box.
+        {"--encoding", "cp932", Write("long.txt", longText)},
+        {"--encoding", "utf-8", Write("marked.txt", std::string("顔\xFE\n後\0見えない", 19))},
+        {"--partition", "2", missing},
+    };
+    struct TShown {
+        std::string failure;
+        AnsiString text;
+        TCodePage codePage;
+        int pages;
+        std::string caption;
+        std::string notice;
+    };
+    const auto shown = [&](const std::vector<std::string>& arguments, bool readAhead) {
+        TForm1& form = MakeForm();
+        const TCommandLine commandLine = ParseCommandLine(arguments);
+        std::string failure;
+        try {
+            if (readAhead) {
+                TStartFile startFile(commandLine);
+                EXPECT_TRUE(startFile.Pending());
+                PrepareWindow(form, commandLine, &startFile);
+                EXPECT_FALSE(startFile.Pending()) << "the text read ahead was taken";
+            } else {
+                PrepareWindow(form, commandLine);
+            }
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        ShowAndSettle();
+        return TShown{failure,
+                      form.PreviewBox1->GetText(),
+                      form.PreviewBox1->GetCodePage(),
+                      form.PreviewBox1->GetPageCount(),
+                      form.Caption().toStdString(),
+                      form.Notice().toStdString()};
+    };
+    for (const std::vector<std::string>& arguments : commandLines) {
+        SCOPED_TRACE(arguments.back());
+        const TShown readByWindow = shown(arguments, false);
+        const TShown readAhead = shown(arguments, true);
+        EXPECT_EQ(readAhead.failure, readByWindow.failure);
+        EXPECT_EQ(readAhead.text, readByWindow.text);
+        EXPECT_EQ(readAhead.codePage, readByWindow.codePage);
+        EXPECT_EQ(readAhead.pages, readByWindow.pages);
+        EXPECT_EQ(readAhead.caption, readByWindow.caption);
+        EXPECT_EQ(readAhead.notice, readByWindow.notice);
+    }
+    // What the cases are about is there to compare.
+    EXPECT_EQ(shown(commandLines[0], true).codePage, TCodePage::cp932);
+    EXPECT_FALSE(shown(commandLines[1], true).notice.empty());
+    EXPECT_NE(shown(commandLines[2], true).failure.find(missing), std::string::npos);
 }
 
 TEST_F(WindowStart, EveryCharacterIsShownAndWhatCannotPrintIsToldInANotice)

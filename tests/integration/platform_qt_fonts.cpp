@@ -11,14 +11,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ByteText.h"
 #include "platform/Printer.h"
 #include "platform/TextDevice.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
+#include "platform/qt/QtFontCache.h"
 #include "platform/qt/QtTextDevice.h"
 #include "tests/integration/platform_qt_support.h"
 
@@ -192,4 +195,89 @@ TEST(QtFontCache, MemoryStaysFlatOverAThousandChangesOfFontAndSize)
     // A cache that kept every font it made (4096 instead of the few used last) grows by about
     // ten megabytes here.
     EXPECT_LT(largestGrowth, 4LL << 20) << "the heap grew by " << largestGrowth << " bytes";
+}
+
+// The fonts of a page thread start from the entries the job's fonts measured. Such a font
+// measures and places every text as a font that measured all by itself, for the characters it
+// was handed and for new ones, fallback characters too (whose faces are each font's own Qt
+// faces); and neither it nor the font that handed them on writes into the shared entries after.
+TEST(QtFontCache, AFontStartedFromAnothersMeasuresMeasuresAsAFreshOneAndLeavesThemAsTheyWere)
+{
+    struct TCase {
+        const char* what;
+        TFont font;
+        // Measured before the entries are shared, and after.
+        std::string seen;
+        std::string unseen;
+        bool fallbacks;
+    };
+    const auto utf8Font = [](const char* face) {
+        TFont font = WindowsFont(face, 12);
+        font.SetName(face);
+        font.SetCharset(UTF8_CHARSET);
+        return font;
+    };
+    const TCase cases[] = {
+        {"code page 932", WindowsFont("ＭＳ ゴシック", 12), Utf8ToCp932("日本語のテキスト abc"),
+         Utf8ToCp932("新しい漢字と記号　ＸＹＺ"), false},
+        {"UTF-8 with fallback characters", utf8Font("IPAGothic"), "caf\u00E9 a\u202Fb \u0151\u0140",
+         "語 \u202F \u0151 \uFB01 \u0140\u0140 x \u0171", true},
+        {"a face that kerns pairs", WindowsFont("DejaVu Sans", 12), "AVATAR To Wo", "Yo LT AV Ta", false},
+    };
+    const auto sameEntries = [](const TQtFont::TMeasures& left, const TQtFont::TMeasures& right) {
+        return left.knownAdvances64 == right.knownAdvances64 && left.characters.size() == right.characters.size() &&
+               std::equal(left.characters.begin(), left.characters.end(), right.characters.begin(),
+                          [](const auto& one, const auto& other) {
+                              return one.advance64 == other.advance64 && one.glyph == other.glyph &&
+                                     one.character == other.character && one.face == other.face;
+                          });
+    };
+    for (const TCase& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        std::vector<std::int32_t> advances64(64);
+        TQtFont first(testCase.font);
+        ASSERT_TRUE(first.CharacterAdvances(testCase.seen, advances64.data()));
+        const std::shared_ptr<const TQtFont::TMeasures> shared = first.Measures();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->fallbackEntries, testCase.fallbacks);
+        const TQtFont::TMeasures before = *shared;
+        TQtFont started(testCase.font, shared);
+        TQtFont fresh(testCase.font);
+        for (const std::string& text : {testCase.seen, testCase.unseen, testCase.seen}) {
+            std::vector<std::int32_t> startedAdvances64(text.size());
+            std::vector<std::int32_t> freshAdvances64(text.size());
+            const bool summed = fresh.CharacterAdvances(text, freshAdvances64.data());
+            EXPECT_EQ(started.CharacterAdvances(text, startedAdvances64.data()), summed) << text;
+            if (summed) {
+                EXPECT_EQ(startedAdvances64, freshAdvances64) << text;
+            }
+            std::vector<TPlacedGlyph> startedGlyphs;
+            std::vector<TPlacedGlyph> freshGlyphs;
+            std::vector<TQtFont::TFaceSpan> startedSpans;
+            std::vector<TQtFont::TFaceSpan> freshSpans;
+            std::int64_t startedWidth64 = 0;
+            std::int64_t freshWidth64 = 0;
+            EXPECT_EQ(started.PlaceGlyphs(text, startedGlyphs, startedWidth64, nullptr, &startedSpans),
+                      fresh.PlaceGlyphs(text, freshGlyphs, freshWidth64, nullptr, &freshSpans))
+                << text;
+            EXPECT_EQ(startedWidth64, freshWidth64) << text;
+            ASSERT_EQ(startedGlyphs.size(), freshGlyphs.size()) << text;
+            for (std::size_t index = 0; index < freshGlyphs.size(); ++index) {
+                EXPECT_EQ(startedGlyphs[index].glyph, freshGlyphs[index].glyph) << text << " glyph " << index;
+                EXPECT_EQ(startedGlyphs[index].x64, freshGlyphs[index].x64) << text << " glyph " << index;
+            }
+            ASSERT_EQ(startedSpans.size(), freshSpans.size()) << text;
+            for (std::size_t span = 0; span < freshSpans.size(); ++span) {
+                EXPECT_EQ(startedSpans[span].firstGlyph, freshSpans[span].firstGlyph);
+                ASSERT_EQ(startedSpans[span].face == 0, freshSpans[span].face == 0);
+                if (freshSpans[span].face != 0) {
+                    EXPECT_EQ(started.FallbackFace(startedSpans[span].face).familyName(),
+                              fresh.FallbackFace(freshSpans[span].face).familyName());
+                }
+            }
+            std::vector<std::int32_t> firstAdvances64(text.size());
+            first.CharacterAdvances(text, firstAdvances64.data());
+        }
+        EXPECT_TRUE(sameEntries(*shared, before));
+    }
 }
