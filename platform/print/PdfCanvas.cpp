@@ -283,7 +283,7 @@ void TPdfPageWriter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TCo
     if (!glyphs.met) {
         glyphs.met = true;
         glyphs.ink = (*states_)[face].ink;
-        glyphs.data = (*states_)[face].data;
+        glyphs.data = (*states_)[face].data.get();
         if (glyphs.widths.empty()) {
             glyphs.widths.assign(1 << 16, -1);
             glyphs.firstUnits.assign(1 << 16, 0);

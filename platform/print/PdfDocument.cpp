@@ -295,7 +295,9 @@ private:
 // A face as the document embeds it, and what its fonts have drawn of it.
 struct TPdfDocument::TFace {
     std::unique_ptr<TPdfFace> source;
-    std::unique_ptr<TFontFace> data;
+    // Shared with the page threads, which read it while they write pages ahead, and which may
+    // outlive the document when a job fails.
+    std::shared_ptr<const TFontFace> data;
     // What makes two registered faces one: the file and face index, or the header and names.
     std::string identity;
     // By glyph id: the index in `texts` of what the glyph stands for in its first slot, -1
@@ -1046,7 +1048,7 @@ void TPdfDocument::FaceStates(std::vector<TPdfFaceState>& states) const
 {
     states.resize(faces_.size());
     for (std::size_t index = 0; index < faces_.size(); ++index) {
-        states[index] = TPdfFaceState{faces_[index]->data.get(), faces_[index]->ink};
+        states[index] = TPdfFaceState{faces_[index]->data, faces_[index]->ink};
     }
 }
 

@@ -148,9 +148,9 @@ private:
 };
 
 // A face as the pages written so far leave it, for a page written ahead of the document: its
-// data (read only while pages are written) and the box around the ink of every glyph drawn of it.
+// data, which is only read, and the box around the ink of every glyph drawn of it.
 struct TPdfFaceState {
-    const TFontFace* data = nullptr;
+    std::shared_ptr<const TFontFace> data;
     TGlyphBox ink;
 };
 
