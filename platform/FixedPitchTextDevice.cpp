@@ -11,6 +11,16 @@ bool TTextDevice::CharacterAdvances(const TFont&, std::string_view, std::int32_t
     return false;
 }
 
+std::unique_ptr<TTextDevice> TTextDevice::MakeThreadDevice() const
+{
+    return nullptr;
+}
+
+std::unique_ptr<TTextDevice> TFixedPitchTextDevice::MakeThreadDevice() const
+{
+    return std::make_unique<TFixedPitchTextDevice>();
+}
+
 bool TFixedPitchTextDevice::CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const
 {
     const std::int32_t emAdvance64 = font.EmPixels() * 64;

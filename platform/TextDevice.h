@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/Font.h"
@@ -36,6 +37,11 @@ public:
     // or substitutes, a character drawn from another face, control and unassigned bytes):
     // such text is measured whole. The default knows no advances.
     virtual bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const;
+
+    // A device of its own for another thread, which measures every text as this one does and
+    // shares nothing with it (its fonts are made on the thread that measures first); none
+    // where this device cannot make one. The default makes none.
+    virtual std::unique_ptr<TTextDevice> MakeThreadDevice() const;
 };
 
 // Exact, known numbers for tests: height = font.EmPixels(); a double-byte character is that
@@ -46,4 +52,5 @@ class TFixedPitchTextDevice final : public TTextDevice {
 public:
     TSize TextExtent(const TFont& font, std::string_view bytes) const override;
     bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override;
+    std::unique_ptr<TTextDevice> MakeThreadDevice() const override;
 };

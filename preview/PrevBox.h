@@ -49,6 +49,8 @@
 #include "platform/Types.h"
 #include "preview/RowStore.h"
 
+class TRowThreads;
+
 // Hundredths of an inch, declared 0..100.
 using TPercent = std::uint8_t;
 
@@ -323,6 +325,31 @@ private:
     // Sets `Font` up as PrepareSurfaceFont sets up a surface's.
     void PrepareFont(TFont& Font, int PixelsPerInchY) const;
 
+    // A re-layout at once finds the rows of a long text on several threads (TRowThreads) where
+    // rows do not follow from their place on the page (no line numbers) and the printer's
+    // text device can make one for each thread; the pages come out as the serial layout's.
+    struct TRowThreadsSetting {
+        // Texts shorter than this are laid out on the caller's thread alone.
+        std::int64_t minTextBytes = std::int64_t{4} << 20;
+        std::int64_t blockBytes = std::int64_t{1} << 20;
+        // At most this many threads, and no more than the cores free to the process.
+        int maxThreads = 4;
+    };
+    // The row threads for the text from its start, whose rows and form feeds TakePage counts
+    // into pages; none where the layout stays serial. `Surface` is the caller's measuring
+    // surface, its font prepared for `PixelsPerInchY`.
+    std::unique_ptr<TRowThreads> StartRowThreads(TCanvas& Surface, const TRect& Rect, int PixelsPerInchY);
+    // The rows of the text from `Begin` to `End` (which begin and end lines) as LayoutPage
+    // finds them, each row's bytes and each form feed that ends a page (minus its bytes), for
+    // rows of one column `Rect`; false when the text stops before `End`. It reads the box and
+    // changes nothing of it, so several threads run it at once, each on its own surface.
+    bool FindRows(TCanvas& Surface, const char* Begin, const char* End, const TRect& Rect,
+                  std::vector<std::int32_t>& Tokens);
+    // LayoutPage's figures for the next page of rows that `Rows` found, `RowsPerPage` rows at
+    // most; the rows' bytes go to `RowBytes`.
+    static std::pair<int, int> TakePage(TRowThreads& Rows, std::int64_t RowsPerPage,
+                                        std::vector<std::int32_t>& RowBytes);
+
     // Margins in printer pixels: margin × pixels per inch of its direction / 100, truncated.
     int LeftMarginPixels() const;
     int TopMarginPixels() const;
@@ -452,6 +479,7 @@ private:
     // page index and only read while sheets are made.
     TRowStore FRowStore;
     std::optional<TRowLayoutKey> FRowStoreKey;
+    TRowThreadsSetting FRowThreads;
     // Last, so that no step runs once the box is being destroyed.
     std::unique_ptr<TIdleWork> FLayoutSteps;
 };

@@ -19,6 +19,7 @@
 #include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
 #include "preview/PrevBox.h"
+#include "preview/RowThreads.h"
 
 namespace {
 
@@ -551,6 +552,71 @@ std::pair<int, int> TPreviewBox::LayoutPage(TCanvas& Canvas, const char* Text, T
     }
     if (Carry != nullptr) {
         *Carry = measures.carry;
+    }
+    return {bytesUsed, rowsUsed};
+}
+
+bool TPreviewBox::FindRows(TCanvas& Surface, const char* Begin, const char* End, const TRect& Rect,
+                           std::vector<std::int32_t>& Tokens)
+{
+    // Every row is laid out as a page's first: the rows of a page differ only in their top,
+    // and a page holds at least one row where the rows are found on threads.
+    TPageMeasures measures = MeasurePage(Surface);
+    const char* position = Begin;
+    while (position < End) {
+        if (*position == '\0') {
+            return false;
+        }
+        if (FFormFeed && *position == kFormFeed) {
+            const int formFeedBytes = FormFeedBytes(position);
+            Tokens.push_back(-formFeedBytes);
+            position += formFeedBytes;
+            measures.carry = TLineCarry{};
+            continue;
+        }
+        if (FFormFeed && measures.carry.lineBytesAfterRow < 0) {
+            if (const std::optional<int> segment = BytesBeforeFormFeed(position)) {
+                measures.carry.lineBytesAfterRow = *segment;
+            }
+        }
+        const int consumed = LayoutRow(Surface, position, Rect, 1, 1, true, &measures);
+        if (consumed == 0) {
+            return false;
+        }
+        Tokens.push_back(consumed);
+        position += consumed;
+    }
+    return true;
+}
+
+std::pair<int, int> TPreviewBox::TakePage(TRowThreads& Rows, std::int64_t RowsPerPage,
+                                          std::vector<std::int32_t>& RowBytes)
+{
+    RowBytes.clear();
+    int bytesUsed = 0;
+    int rowsUsed = 0;
+    for (std::int64_t rowIndex = 1; rowIndex <= RowsPerPage; ++rowIndex) {
+        std::int32_t token = Rows.Next();
+        if (token < 0) {
+            Rows.Take();
+            bytesUsed -= token;
+            break;
+        }
+        if (token == TRowThreads::kNoMoreRows) {
+            break;
+        }
+        Rows.Take();
+        bytesUsed += token;
+        ++rowsUsed;
+        RowBytes.push_back(token);
+        // A form feed right after the page's last row belongs to this page.
+        if (rowIndex == RowsPerPage) {
+            token = Rows.Next();
+            if (token < 0) {
+                Rows.Take();
+                bytesUsed -= token;
+            }
+        }
     }
     return {bytesUsed, rowsUsed};
 }

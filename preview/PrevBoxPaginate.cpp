@@ -2,11 +2,15 @@
 // index rebuilt, and every shown sheet drawn as soon as its pages are known.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/PrinterSelection.h"
+#include "platform/print/PdfPageWorkers.h"
 #include "preview/BusyCursor.h"
+#include "preview/Cp932Texts.h"
 #include "preview/PrevBox.h"
+#include "preview/RowThreads.h"
 
 namespace {
 
@@ -64,6 +68,13 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         int lastPageBytes = 0;
         TLineCarry lineCarry;
         std::vector<std::int32_t> rowBytes;
+        const std::unique_ptr<TRowThreads> rowThreads =
+            StartRowThreads(measuringSurface, layoutRect, Printer().GetDeviceCaps(LOGPIXELSY));
+        const std::int64_t rowsPerPage =
+            rowThreads ? (static_cast<std::int64_t>(layoutRect.Bottom) - layoutRect.Top + 1) /
+                             measuringSurface.TextHeight(RowHeightSample(CodePageOfCharset(
+                                 measuringSurface.Font().Charset())))
+                       : 0;
         // The text ends at its first NUL byte. A page never runs past a NUL, so the one that
         // ends the text is found where a page ends, without a scan of the whole text.
         while (bytesLaidOut < textLength && FText[bytesLaidOut] != '\0') {
@@ -88,8 +99,9 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
             }
 
             const auto [pageBytes, pageRows] =
-                LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber, true, &lineCarry,
-                           -1, &rowBytes);
+                rowThreads ? TakePage(*rowThreads, rowsPerPage, rowBytes)
+                           : LayoutPage(measuringSurface, FText.c_str() + bytesLaidOut, layoutRect, nextRowNumber,
+                                        true, &lineCarry, -1, &rowBytes);
             nextRowNumber += pageRows;
             lastPageBytes = pageBytes;
             if (pageBytes == 0) {
@@ -133,6 +145,44 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         throw;
     }
     DoPreviewed();
+}
+
+std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, const TRect& Rect, int PixelsPerInchY)
+{
+    const auto textBytes = static_cast<std::int64_t>(FText.size());
+    if (FLineNumber != 0 || textBytes < FRowThreads.minTextBytes) {
+        return nullptr;
+    }
+    const int threads = std::min(FRowThreads.maxThreads, AvailableCores());
+    if (threads < 2) {
+        return nullptr;
+    }
+    // A page must hold a row for the rows to be found apart from their pages.
+    const int rowHeight = Surface.TextHeight(RowHeightSample(CodePageOfCharset(Surface.Font().Charset())));
+    if (rowHeight <= 0 || (static_cast<std::int64_t>(Rect.Bottom) - Rect.Top + 1) / rowHeight <= 0) {
+        return nullptr;
+    }
+    const TTextDevice& device = Printer().TextDevice();
+    const TRecordingFrame frame = RecordingFrameOf(Printer());
+    // Each thread's surface, with its device and the picture it would record into; made here,
+    // their fonts on the threads.
+    std::vector<std::unique_ptr<TRowThreads::TSurface>> surfaces;
+    for (int thread = 0; thread < threads; ++thread) {
+        auto surface = std::make_unique<TRowThreads::TSurface>();
+        surface->device = device.MakeThreadDevice();
+        if (!surface->device) {
+            return nullptr;
+        }
+        surface->picture = std::make_unique<TMetafile>();
+        surface->canvas = std::make_unique<TMetafileCanvas>(*surface->picture, frame, *surface->device);
+        PrepareSurfaceFont(*surface->canvas, PixelsPerInchY);
+        surfaces.push_back(std::move(surface));
+    }
+    return std::make_unique<TRowThreads>(
+        FText.c_str(), textBytes, FRowThreads.blockBytes, std::move(surfaces),
+        [this, Rect](TCanvas& surface, const char* begin, const char* end, TRowThreads::TTokens& tokens) {
+            return FindRows(surface, begin, end, Rect, tokens);
+        });
 }
 
 void TPreviewBox::SetNoPages()

@@ -21,6 +21,11 @@ bool TQtTextDevice::CharacterAdvances(const TFont& font, std::string_view bytes,
     return fonts_.For(font).CharacterAdvances(bytes, advances64);
 }
 
+std::unique_ptr<TTextDevice> TQtTextDevice::MakeThreadDevice() const
+{
+    return std::make_unique<TQtTextDevice>();
+}
+
 std::unique_ptr<TTextDevice> MakeQtTextDevice()
 {
     return std::make_unique<TQtTextDevice>();

@@ -12,6 +12,8 @@ class TQtTextDevice final : public TTextDevice {
 public:
     TSize TextExtent(const TFont& font, std::string_view bytes) const override;
     bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override;
+    // A fresh cache measures as this one: its fonts come from the same faces and tables.
+    std::unique_ptr<TTextDevice> MakeThreadDevice() const override;
 
     // Measuring fills the cache from a const device: it holds no state a caller can see.
     TQtFontCache& Fonts() const { return fonts_; }

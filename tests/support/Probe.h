@@ -40,6 +40,8 @@ struct TPreviewBoxProbe {
     static decltype(auto) FPrintOption(TPreviewBox& box) { return (box.FPrintOption); }
     static decltype(auto) FFileName(TPreviewBox& box) { return (box.FFileName); }
     static decltype(auto) FTabSize(TPreviewBox& box) { return (box.FTabSize); }
+    static decltype(auto) FCodePage(TPreviewBox& box) { return (box.FCodePage); }
+    static decltype(auto) FFormFeed(TPreviewBox& box) { return (box.FFormFeed); }
     static decltype(auto) FDefaultExt(TPreviewBox& box) { return (box.FDefaultExt); }
     static decltype(auto) FLineNumber(TPreviewBox& box) { return (box.FLineNumber); }
     static decltype(auto) FPILeftMargin(TPreviewBox& box) { return (box.FPILeftMargin); }
@@ -54,6 +56,7 @@ struct TPreviewBoxProbe {
     static decltype(auto) FImages(TPreviewBox& box) { return (box.FImages); }
     static decltype(auto) FRowStore(TPreviewBox& box) { return (box.FRowStore); }
     static decltype(auto) FRowStoreKey(TPreviewBox& box) { return (box.FRowStoreKey); }
+    static decltype(auto) FRowThreads(TPreviewBox& box) { return (box.FRowThreads); }
     static decltype(auto) FTimeStamp(TPreviewBox& box) { return (box.FTimeStamp); }
     static decltype(auto) FOnPreview(TPreviewBox& box) { return (box.FOnPreview); }
     static decltype(auto) FOnPreviewed(TPreviewBox& box) { return (box.FOnPreviewed); }
