@@ -279,7 +279,8 @@ std::int32_t TQtFont::FindPairAdjustment(const TCharacter& first, const TCharact
     return *entry;
 }
 
-TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16string& word)
+TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16string& word, std::size_t plainPrefix,
+                                       const std::vector<const TCharacter*>& entries)
 {
     if (sharedWords_ != nullptr) {
         if (const auto found = sharedWords_->shapes.find(bytes); found != sharedWords_->shapes.end()) {
@@ -301,7 +302,15 @@ TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16str
         std::vector<std::int32_t> own64;
         std::int32_t before64 = 0;
         for (std::size_t length = 1; length <= word.size(); ++length) {
-            const std::int32_t measured64 = Advance64(metrics_, QString::fromStdU16String(word.substr(0, length)));
+            // A start of the word in which no substitution begins measures as its sums.
+            std::int32_t adjustment64 = kNotSummable;
+            if (length <= plainPrefix && length <= entries.size()) {
+                adjustment64 = length > 1 ? PairAdjustment(*entries[length - 2], *entries[length - 1]) : 0;
+            }
+            const std::int32_t measured64 =
+                adjustment64 != kNotSummable
+                    ? before64 + entries[length - 1]->advance64 + adjustment64
+                    : Advance64(metrics_, QString::fromStdU16String(word.substr(0, length)));
             if (measured64 < before64) {
                 shape = TWordShape::kWhole;
                 break;
@@ -350,9 +359,13 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
     // Whether a substitution may begin in the word: only then is it looked up, with its
     // characters.
     bool maySubstitute = false;
+    // Characters of the word so far, and how many came before a substitution may begin.
+    std::size_t wordCharacters = 0;
+    std::size_t plainPrefix = 0;
     std::uint8_t roleBefore = 0;
     word_.clear();
     wordOffsets_.clear();
+    wordEntries_.clear();
     const auto wordEnds = [&](std::size_t wordEnd) {
         if (!inWord) {
             return true;
@@ -366,6 +379,7 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
         const auto add = [&](std::size_t offset, const TCharacter& character) {
             word_.push_back(character.character);
             wordOffsets_.push_back(wordStart + offset);
+            wordEntries_.push_back(&character);
             return true;
         };
         if (utf8_) {
@@ -377,9 +391,11 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
                 return add(offset, Character(wordBytes.substr(offset, characterBytes)));
             });
         }
-        const bool taken = endWord(WordShape(wordBytes, word_), wordBytes, word_, wordOffsets_);
+        const bool taken =
+            endWord(WordShape(wordBytes, word_, plainPrefix, wordEntries_), wordBytes, word_, wordOffsets_);
         word_.clear();
         wordOffsets_.clear();
+        wordEntries_.clear();
         return taken;
     };
     bool summable = true;
@@ -404,13 +420,19 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
                 return false;
             }
         } else {
+            const bool mayBefore = maySubstitute;
             if (startsWord) {
                 wordStart = offset;
                 inWord = true;
+                wordCharacters = 0;
             } else if (roleBefore == static_cast<std::uint8_t>(TRole::kWithNext)) {
                 maySubstitute = maySubstitute || substitutions_->StartsPair(previous->character, character.character);
             }
             maySubstitute = maySubstitute || role == static_cast<std::uint8_t>(TRole::kAlone);
+            if (maySubstitute && !mayBefore) {
+                plainPrefix = wordCharacters;
+            }
+            ++wordCharacters;
             roleBefore = role;
         }
         visit(character, static_cast<std::int32_t>(entry64), adjustment64, offset, characterBytes, startsWord);

@@ -176,7 +176,9 @@ private:
     // or measured whole only.
     enum class TWordShape : std::uint8_t { kCharacterByCharacter, kOwnWidths, kWhole };
     // How the word `bytes`, of the characters `word`, shapes; measured once and kept.
-    TWordShape WordShape(std::string_view bytes, const std::u16string& word);
+    // Its first `plainPrefix` characters (`entries`) begin no substitution.
+    TWordShape WordShape(std::string_view bytes, const std::u16string& word, std::size_t plainPrefix,
+                         const std::vector<const TCharacter*>& entries);
     // The widths of its own of a word that has them (OwnWidths), entry by character.
     const std::vector<std::int32_t>* OwnWidths(std::string_view bytes) const;
 
@@ -260,6 +262,7 @@ private:
     std::shared_ptr<const TWords> sharedWords_;
     std::u16string word_;
     std::vector<std::size_t> wordOffsets_;
+    std::vector<const TCharacter*> wordEntries_;
 };
 
 // The fonts used last, keyed by what makes the Qt font: name, pixel size, style and pitch.
