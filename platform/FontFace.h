@@ -107,6 +107,20 @@ public:
     // glyph positioning kerns pairs through its kern table, if at all.
     bool PositionsPairwise() const;
 
+    // Where the glyph substitutions that shaping applies unasked (every feature of the table
+    // but those applied only on request) can begin in text made of `glyphs`, the glyphs of
+    // every character such text holds, `space` among them: at a glyph whatever follows it
+    // (`alone`), or at a pair of neighbours (`pairs`, first glyph × 65536 + second), for a
+    // ligature whose lookup skips no glyph. A word with neither shapes glyph by glyph, as far
+    // as the substitutions go. Nullopt where the table cannot be read through, or where a
+    // substitution may take in the space, so that shaping would not stop at it. Both sorted.
+    struct TSubstitutionStarts {
+        std::vector<std::uint16_t> alone;
+        std::vector<std::uint32_t> pairs;
+    };
+    std::optional<TSubstitutionStarts> SubstitutionStarts(const std::vector<std::uint16_t>& glyphs,
+                                                          std::uint16_t space) const;
+
 private:
     struct THarfBuzz;
     explicit TFontFace(std::unique_ptr<THarfBuzz> harfBuzz);
@@ -114,3 +128,46 @@ private:
     std::unique_ptr<THarfBuzz> harfBuzz_;
     TOutlines outlines_ = TOutlines::kNone;
 };
+
+// Characters of the scripts whose shaping in a face that kerns pairs stops at a space: Latin,
+// Greek, Cyrillic and general punctuation, without combining marks and format characters.
+constexpr bool ShapingStopsAtSpaces(char16_t unit)
+{
+    if (unit < 0x0590) {
+        return (unit < 0x0300 || unit >= 0x0370) && !(unit >= 0x0483 && unit <= 0x0489);
+    }
+    return (unit >= 0x1E00 && unit < 0x200B) || (unit >= 0x2010 && unit < 0x2028) ||
+           (unit >= 0x2030 && unit < 0x2060) || (unit >= 0x20A0 && unit < 0x20D0);
+}
+
+// Which words of a face's text shaping leaves glyph by glyph: a word (a run between spaces)
+// whose characters begin no substitution (SubstitutionStarts), are no mark, no character
+// shaping hides and shape alone to their own glyphs, shapes as its characters' glyphs in its
+// order. Made for text of the characters ShapingStopsAtSpaces; the face must outlive it.
+class TWordSubstitutions {
+public:
+    // What a character is to a word: it begins no substitution, or may begin one with the
+    // character after it (StartsPair), or may begin one whatever follows it.
+    enum class TRole : std::uint8_t { kNone, kWithNext, kAlone };
+
+    explicit TWordSubstitutions(const TFontFace& face);
+
+    // kAlone for a character of other scripts. Found once per character.
+    TRole Role(char16_t character)
+    {
+        const std::uint8_t role = roles_[character];
+        return role != kNotFound ? static_cast<TRole>(role) : Find(character);
+    }
+    bool StartsPair(char16_t first, char16_t second) const;
+    // Whether shaping may substitute glyphs in `word`, which holds no space.
+    bool MaySubstitute(std::u16string_view word);
+
+private:
+    static constexpr std::uint8_t kNotFound = 0xFF;
+    TRole Find(char16_t character);
+
+    const TFontFace& face_;
+    std::vector<std::uint8_t> roles_;
+    std::optional<TFontFace::TSubstitutionStarts> starts_;
+};
+

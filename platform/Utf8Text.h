@@ -132,15 +132,20 @@ public:
     // Characters of Grapheme_Cluster_Break Other, not pictographic, that text holds most, told
     // without the tables: printable ASCII, and the kana (not the combining voiced sound marks
     // U+3099, U+309A), prolonged sound mark, middle dot, ideographs, ideographic space,
-    // punctuation and brackets, and full-width forms of Japanese text.
+    // punctuation and brackets, full-width forms and half-width katakana (not the sound marks
+    // U+FF9E, U+FF9F) of Japanese text, the dashes, quotation marks and ellipses of general
+    // punctuation, the plain arrows, and the Latin letters, signs and spacing modifiers of
+    // U+00A0..02FF (not the soft hyphen or the pictographic © and ®).
     static bool Plain(char32_t codePoint)
     {
         if (codePoint < 0x7F) {
             return codePoint >= 0x20;
         }
         return (codePoint >= 0x4E00 && codePoint <= 0x9FFF) || (codePoint >= 0x3041 && codePoint <= 0x3096) ||
-               (codePoint >= 0x309B && codePoint <= 0x30FF) || (codePoint >= 0xFF01 && codePoint <= 0xFF5E) ||
-               (codePoint >= 0x3000 && codePoint <= 0x3011);
+               (codePoint >= 0x309B && codePoint <= 0x30FF) || (codePoint >= 0xFF01 && codePoint <= 0xFF9D) ||
+               (codePoint >= 0x3000 && codePoint <= 0x3011) || (codePoint >= 0x2010 && codePoint <= 0x2027) ||
+               (codePoint >= 0x2190 && codePoint <= 0x2193) ||
+               (codePoint >= 0xA0 && codePoint <= 0x2FF && codePoint != 0xA9 && codePoint != 0xAD && codePoint != 0xAE);
     }
 
 private:
@@ -158,6 +163,70 @@ private:
     // The character before is a ZWJ that follows such a sequence.
     bool joinerAfterPictographic_ = false;
 };
+
+// Whether a grapheme cluster boundary lies before byte `offset` (0 < offset < size) of a line
+// that begins a cluster at its first byte, where the bytes around it tell without the walk from
+// the line's start: none inside a well-formed sequence of two or three bytes, nor between CR and
+// LF, nor before a mark that extends a Plain character; one before any other control byte, and
+// before a Plain character of one to three bytes that follows a character that cannot be a
+// Prepend (after which alone a Plain character would not begin a cluster). Unknown otherwise.
+enum class TNearBoundary : std::uint8_t { kInside, kBoundary, kUnknown };
+inline TNearBoundary Utf8BoundaryNear(const unsigned char* bytes, std::size_t size, std::size_t offset)
+{
+    // Leads of three bytes whose second byte may be any continuation byte (not E0 or ED).
+    const auto anyThreeByteLead = [](unsigned char lead) { return lead >= 0xE1 && lead <= 0xEF && lead != 0xED; };
+    const auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    const unsigned char byte = bytes[offset];
+    const unsigned char before = bytes[offset - 1];
+    if (continuation(byte)) {
+        if ((before >= 0xC2 && before <= 0xDF) ||
+            (anyThreeByteLead(before) && offset + 1 < size && continuation(bytes[offset + 1])) ||
+            (offset >= 2 && continuation(before) && anyThreeByteLead(bytes[offset - 2]))) {
+            return TNearBoundary::kInside;
+        }
+        return TNearBoundary::kUnknown;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+        return byte == '\n' && before == '\r' ? TNearBoundary::kInside : TNearBoundary::kBoundary;
+    }
+    // The code point of the two- or three-byte form at `at`, none where it is not one: from C2
+    // on two bytes and from E1 on three are never overlong, and ED's surrogates are neither
+    // Plain nor a mark.
+    const auto codePointAt = [&](std::size_t at) -> char32_t {
+        const unsigned char lead = bytes[at];
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < size && continuation(bytes[at + 1])) {
+            return (char32_t{lead} & 0x1F) << 6 | (char32_t{bytes[at + 1]} & 0x3F);
+        }
+        if (lead >= 0xE1 && lead <= 0xEF && at + 2 < size && continuation(bytes[at + 1]) &&
+            continuation(bytes[at + 2])) {
+            return (char32_t{lead} & 0x0F) << 12 | (char32_t{bytes[at + 1]} & 0x3F) << 6 | (char32_t{bytes[at + 2]} & 0x3F);
+        }
+        return 0;
+    };
+    const char32_t codePoint = byte < 0x80 ? char32_t{byte} : codePointAt(offset);
+    if (!TGraphemeBreaks::Plain(codePoint)) {
+        // A mark that extends the character before, unless that is a control: the combining
+        // diacritics, the kana sound marks, ZWJ and the variation selectors.
+        const bool extends = (codePoint >= 0x300 && codePoint <= 0x36F) || codePoint == 0x3099 ||
+                             codePoint == 0x309A || codePoint == 0xFF9E || codePoint == 0xFF9F ||
+                             codePoint == 0x200D || (codePoint >= 0xFE00 && codePoint <= 0xFE0F);
+        const bool plainBefore = (before >= 0x20 && before < 0x7F) ||
+                                 (offset >= 2 && before >= 0x80 && TGraphemeBreaks::Plain(codePointAt(offset - 2)) &&
+                                  bytes[offset - 2] < 0xE0) ||
+                                 (offset >= 3 && TGraphemeBreaks::Plain(codePointAt(offset - 3)) && bytes[offset - 3] >= 0xE0);
+        return extends && plainBefore ? TNearBoundary::kInside : TNearBoundary::kUnknown;
+    }
+    // The character before ends at offset - 1: a byte below 0x80, a lead byte that its cut
+    // sequence leaves alone, or the last byte of a sequence or a stray continuation byte. Of
+    // these only a well-formed sequence can be a Prepend, and the Prepends' sequences begin with
+    // D8, DB or DC (two bytes), E0 (three) or F0 (four).
+    if (continuation(before) &&
+        ((offset >= 2 && (bytes[offset - 2] == 0xD8 || bytes[offset - 2] == 0xDB || bytes[offset - 2] == 0xDC)) ||
+         (offset >= 3 && bytes[offset - 3] == 0xE0) || (offset >= 4 && bytes[offset - 4] == 0xF0))) {
+        return TNearBoundary::kUnknown;
+    }
+    return TNearBoundary::kBoundary;
+}
 
 // A name (of a file, a job) for people: valid UTF-8 as it is; every byte that begins no
 // sequence, every control character and the backslash escaped as "\xHH" ("\\" for the

@@ -91,8 +91,7 @@ public:
         if (!utf8_) {
             return !SplitsPair(byteCount);
         }
-        Cover(byteCount + 1);
-        return byteCount == 0 || !cutsPair_[static_cast<std::size_t>(byteCount)];
+        return byteCount <= 0 || BoundaryAt(byteCount);
     }
 
     // In UTF-8 a candidate that ends inside a cluster is as wide as the clusters before it, so
@@ -213,10 +212,8 @@ private:
         int cover = static_cast<int>(std::min<std::int64_t>(
             lineLength_, std::max<std::int64_t>({byteCount, 2 * std::int64_t{covered_}, firstCover_})));
         if (utf8_) {
-            MarkClusters(cover);
-            while (cover < lineLength_ && cutsPair_[static_cast<std::size_t>(cover)]) {
+            while (cover > 0 && cover < lineLength_ && !BoundaryAt(cover)) {
                 ++cover;
-                MarkClusters(cover);
             }
         } else if (SplitsPair(cover)) {
             ++cover;
@@ -279,8 +276,8 @@ private:
             }
             // A tab after a lead byte is a trail byte to the device but spaces once expanded:
             // such a string's characters are not those of the line.
-            if (line_[offset] == kTab &&
-                (utf8_ ? cutsPair_[offset] != 0 : SplitsPair(static_cast<int>(offset)))) {
+            if (line_[offset] == kTab && (utf8_ ? offset > 0 && !BoundaryAt(static_cast<int>(offset))
+                                                : SplitsPair(static_cast<int>(offset)))) {
                 summable_ = false;
                 return;
             }
@@ -306,6 +303,26 @@ private:
         coverSum64_ = sum64;
         negativeAdvance_ = std::any_of(advances64_.begin(), advances64_.begin() + static_cast<std::ptrdiff_t>(size),
                                        [](std::int32_t advance64) { return advance64 < 0; });
+    }
+
+    // In UTF-8, whether the line's first `byteCount` bytes (0 < byteCount < lineLength_) end
+    // between two grapheme clusters: from the bytes around the end where they tell (the
+    // common case of Japanese and ASCII text, at no cost per byte of the line), else from the
+    // clusters marked from the line's start.
+    bool BoundaryAt(int byteCount)
+    {
+        const auto offset = static_cast<std::size_t>(byteCount);
+        switch (Utf8BoundaryNear(reinterpret_cast<const unsigned char*>(line_), static_cast<std::size_t>(lineLength_),
+                                 offset)) {
+        case TNearBoundary::kInside:
+            return false;
+        case TNearBoundary::kBoundary:
+            return true;
+        case TNearBoundary::kUnknown:
+            break;
+        }
+        MarkClusters(byteCount);
+        return !cutsPair_[offset];
     }
 
     // cutsPair_[j] in UTF-8: the first j bytes end inside a grapheme cluster of the line,

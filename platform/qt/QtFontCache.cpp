@@ -31,6 +31,32 @@ constexpr std::array<unsigned char, 256> kCp932CharacterBytes = [] {
     return bytes;
 }();
 
+// How the walk of a long UTF-8 text reads a character by its first byte, without a branch on
+// the kind of byte (Japanese text changes between ASCII and three bytes too often for one to be
+// foreseen): its bytes (0 for the forms read the whole way: E0 and ED, whose second byte is
+// narrowed, the four-byte forms and bytes that begin none), the bits the lead byte keeps, the
+// continuation bits its next bytes must show (in the first four bytes read as one little-endian
+// word) and how far the code point read as of three bytes is shifted down to its own.
+struct TQuickUtf8Form {
+    std::uint8_t bytes = 0;
+    std::uint8_t leadBits = 0;
+    std::uint8_t shift = 0;
+    std::uint32_t continuationMask = 0;
+};
+constexpr std::array<TQuickUtf8Form, 256> kQuickUtf8Forms = [] {
+    std::array<TQuickUtf8Form, 256> forms{};
+    for (std::size_t lead = 0; lead < forms.size(); ++lead) {
+        if (lead < 0x80) {
+            forms[lead] = TQuickUtf8Form{1, 0x7F, 12, 0};
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            forms[lead] = TQuickUtf8Form{2, 0x1F, 6, 0xC000};
+        } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED) {
+            forms[lead] = TQuickUtf8Form{3, 0x0F, 0, 0xC0C000};
+        }
+    }
+    return forms;
+}();
+
 constexpr std::size_t kCodes = 1u << 16;
 
 std::uint32_t ReadBigEndian(const QByteArray& table, qsizetype offset, int bytes)
@@ -104,17 +130,6 @@ bool IsDrawnAsControl(char16_t unit)
     return (unit < 0x20 && unit != u'\t') || (unit >= 0x7F && unit < 0xA0);
 }
 
-// Characters of the scripts whose shaping in a face that kerns pairs stops at a space: Latin,
-// Greek, Cyrillic and general punctuation, without combining marks and format characters.
-bool KernableCharacter(char16_t unit)
-{
-    if (unit < 0x0590) {
-        return unit < 0x0300 || unit >= 0x0370;
-    }
-    return (unit >= 0x1E00 && unit < 0x200B) || (unit >= 0x2010 && unit < 0x2028) ||
-           (unit >= 0x2030 && unit < 0x2060) || (unit >= 0x20A0 && unit < 0x20D0);
-}
-
 // How each word shapes is kept for the next time it occurs, for up to this many words.
 constexpr std::size_t kKeptWords = 1u << 18;
 // Words with ligatures keep their glyphs too: fewer of them, each larger.
@@ -160,6 +175,8 @@ TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
         kernsPairs_ = shaping_ != nullptr && shaping_->PositionsPairwise();
         if (kernsPairs_) {
             densePairs_.assign(kDensePairCodes * kDensePairCodes, kNotLookedUp);
+            substitutions_ = std::make_unique<TWordSubstitutions>(*shaping_);
+            wordRoles_.assign(kCodes, kRoleNotFound);
         }
     }
     if (advancesAddUp_ || kernsPairs_) {
@@ -271,18 +288,52 @@ const std::vector<std::int32_t>* TQtFont::OwnWidths(std::string_view bytes) cons
     return found != ownWidths_.end() ? &found->second : nullptr;
 }
 
+std::uint8_t TQtFont::FindWordRole(const TCharacter& character)
+{
+    const std::uint8_t role = character.glyph == shaping_->GlyphOf(character.character)
+                                  ? static_cast<std::uint8_t>(substitutions_->Role(character.character))
+                                  : kRoleNotSummable;
+    wordRoles_[character.character] = role;
+    return role;
+}
+
 template <typename Visit, typename EndWord>
 bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWord endWord)
 {
+    using TRole = TWordSubstitutions::TRole;
     const TCharacter* previous = nullptr;
     std::size_t wordStart = 0;
+    bool inWord = false;
+    // Whether a substitution may begin in the word: only then is it looked up, with its
+    // characters.
+    bool maySubstitute = false;
+    std::uint8_t roleBefore = 0;
     word_.clear();
     wordOffsets_.clear();
     const auto wordEnds = [&](std::size_t wordEnd) {
-        if (word_.empty()) {
+        if (!inWord) {
             return true;
         }
+        inWord = false;
         const std::string_view wordBytes = bytes.substr(wordStart, wordEnd - wordStart);
+        if (!maySubstitute) {
+            return endWord(TWordShape::kCharacterByCharacter, wordBytes, word_, wordOffsets_);
+        }
+        maySubstitute = false;
+        const auto add = [&](std::size_t offset, const TCharacter& character) {
+            word_.push_back(character.character);
+            wordOffsets_.push_back(wordStart + offset);
+            return true;
+        };
+        if (utf8_) {
+            ForEachUtf8Character(wordBytes, [&](std::size_t offset, std::size_t, char32_t codePoint) {
+                return add(offset, KnownUtf8Character(codePoint));
+            });
+        } else {
+            ForEachCp932Character(wordBytes, [&](std::size_t offset, std::size_t characterBytes) {
+                return add(offset, Character(wordBytes.substr(offset, characterBytes)));
+            });
+        }
         const bool taken = endWord(WordShape(wordBytes, word_), wordBytes, word_, wordOffsets_);
         word_.clear();
         wordOffsets_.clear();
@@ -291,7 +342,7 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
     bool summable = true;
     const auto step = [&](std::size_t offset, std::size_t characterBytes, const TCharacter& character) {
         // A control character is measured and drawn apart from its neighbours (see Width).
-        if (character.advance64 < 0 || character.face != 0 || !KernableCharacter(character.character) ||
+        if (character.advance64 < 0 || character.face != 0 || !ShapingStopsAtSpaces(character.character) ||
             IsDrawnAsControl(character.character)) {
             summable = false;
             return false;
@@ -304,18 +355,26 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
             summable = false;
             return false;
         }
-        const bool startsWord = character.character != u' ' && word_.empty();
+        const bool startsWord = character.character != u' ' && !inWord;
         if (character.character == u' ') {
             if (!wordEnds(offset)) {
                 summable = false;
                 return false;
             }
         } else {
+            const std::uint8_t role = WordRole(character);
+            if (role == kRoleNotSummable) {
+                summable = false;
+                return false;
+            }
             if (startsWord) {
                 wordStart = offset;
+                inWord = true;
+            } else if (roleBefore == static_cast<std::uint8_t>(TRole::kWithNext)) {
+                maySubstitute = maySubstitute || substitutions_->StartsPair(previous->character, character.character);
             }
-            word_.push_back(character.character);
-            wordOffsets_.push_back(offset);
+            maySubstitute = maySubstitute || role == static_cast<std::uint8_t>(TRole::kAlone);
+            roleBefore = role;
         }
         visit(character, static_cast<std::int32_t>(entry64), adjustment64, offset, characterBytes, startsWord);
         previous = &character;
@@ -645,6 +704,25 @@ bool TQtFont::Utf8Advances(std::string_view text, std::int32_t* textAdvances64)
     const std::int32_t* const table = knownAdvances64_;
     const std::size_t size = text.size();
     std::size_t known = 0;
+    while (known + 4 <= size) {
+        const std::uint32_t word = std::uint32_t{codes[known]} | std::uint32_t{codes[known + 1]} << 8 |
+                                   std::uint32_t{codes[known + 2]} << 16 | std::uint32_t{codes[known + 3]} << 24;
+        const TQuickUtf8Form& form = kQuickUtf8Forms[word & 0xFFu];
+        if (form.bytes == 0 || (word & form.continuationMask) != (form.continuationMask & 0x808080u)) {
+            break;
+        }
+        const std::uint32_t codePoint =
+            ((word & form.leadBits) << 12 | (word & 0x3F00u) >> 2 | (word & 0x3F0000u) >> 16) >> form.shift;
+        const std::int32_t advance64 = table[codePoint];
+        if (advance64 < 0) {
+            break;
+        }
+        // Entries after the character's first are 0, or the next character's until it is written.
+        textAdvances64[known] = advance64;
+        textAdvances64[known + 1] = 0;
+        textAdvances64[known + 2] = 0;
+        known += form.bytes;
+    }
     while (known < size) {
         const unsigned lead = codes[known];
         if (lead < 0x80) {

@@ -202,6 +202,20 @@ private:
 
     bool kernsPairs_ = false;
     std::unique_ptr<TFontFace> shaping_;
+    // Words whose characters begin no substitution are taken character by character without
+    // a look-up.
+    std::unique_ptr<TWordSubstitutions> substitutions_;
+    // TWordSubstitutions' roles by character, and kNotSummable for one whose glyph in Qt is
+    // another than in the face's file.
+    static constexpr std::uint8_t kRoleNotFound = 0xFF;
+    static constexpr std::uint8_t kRoleNotSummable = 0xFE;
+    std::vector<std::uint8_t> wordRoles_;
+    std::uint8_t WordRole(const TCharacter& character)
+    {
+        const std::uint8_t role = wordRoles_[character.character];
+        return role != kRoleNotFound ? role : FindWordRole(character);
+    }
+    std::uint8_t FindWordRole(const TCharacter& character);
     // Pair adjustments of characters below kDensePairCodes in a table, of the others by pair.
     static constexpr std::size_t kDensePairCodes = 0x180;
     std::vector<std::int32_t> densePairs_;

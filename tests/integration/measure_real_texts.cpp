@@ -332,6 +332,32 @@ TEST_F(RealTextsTest, CharactersOfFallbackFacesAreSummedAsQtLaysOutTheLine)
     EXPECT_GE(summedFallbackLines, fallbackLines * 9 / 10);
 }
 
+// UTF-8 French in a face that kerns pairs and has ligatures: words without a substitution are
+// summed without a look-up of their own, the others as Qt shapes them; every character's end
+// measures and every glyph stands as in Qt's layout of the whole line.
+TEST_F(RealTextsTest, KernedFrenchIsSummedAndPlacedAsQtLaysOutTheLine)
+{
+    const std::string text = real_texts::FrenchText();
+    if (text.empty()) {
+        GTEST_SKIP() << "no French message catalogues on this system";
+    }
+    TQtFontCache fonts;
+    TQtFont& qtFont = fonts.For(Utf8PrinterFont("DejaVu Sans"));
+    ASSERT_TRUE(qtFont.KernsPairs());
+    int lines = 0;
+    int summedLines = 0;
+    int ligatureLines = 0;
+    for (const std::string& line : Lines(text)) {
+        if (line.empty() || ++lines > 2500) {
+            continue;
+        }
+        ligatureLines += line.find("fi") != std::string::npos || line.find("ff") != std::string::npos ? 1 : 0;
+        summedLines += ExpectAsQtLaysOut(qtFont, line) ? 1 : 0;
+    }
+    EXPECT_GE(summedLines, std::min(lines, 2500) * 9 / 10);
+    EXPECT_GT(ligatureLines, 100) << "the sample has ligatures";
+}
+
 // Where a fallback character's face depends on its neighbours (a character of no script in
 // another script's run, letters of a face that kerns side by side), the measure stays Qt's.
 TEST_F(RealTextsTest, FallbackCharactersThatShapeWithTheirNeighboursAreMeasuredAsQtDoes)

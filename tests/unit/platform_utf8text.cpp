@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,6 +147,57 @@ TEST(GraphemeClusters, PlainCharactersAreOtherAndNotPictographic)
         }
     }
     EXPECT_GT(plain, 20000);
+}
+
+// The boundaries told from the bytes around an offset agree with the walk from the line's
+// start wherever they tell, over random lines of pieces that meet in every order: Japanese and
+// ASCII, what joins a cluster (combining marks, ZWJ, selectors, the half-width sound mark),
+// what begins one that the next character joins (Prepend, regional indicators, jamo), four-byte
+// forms, controls and every kind of ill-formed byte; and they tell at every offset of Japanese
+// text.
+TEST(GraphemeClusters, BoundariesToldNearAnOffsetAreTheWalksOnes)
+{
+    const std::vector<std::string> pieces = {
+        "a", " ", "~", "\t", "\r", "\n", "\x01", "\x7F", "\u3042", "\u6F22", "\u30FC", "\u3002", "\uFF21",
+        "\u3099", "\u0301", "\u200D", "\uFE0F", "\uFF9E", "\u0600", "\u0605", "\u06DD", "\u070F", "\u0890", "\u0D4E", "\U000110BD",
+        "\U0001F1EF", "\U0001F1F5", "\u1100", "\u1161", "\uAC00", "\U0001F469", "\U0001F3FD", "\u00E9", "\u00AD", "\u00A9", "\u0085", "\uFF76", "\u201C", "\u2192",
+        "\u2194", "\u203C", "\u2028",
+        "\U00020B9F", "\u0915\u094D", "\x80", "\xE3\x81", "\xE0\x80\x80", "\xED\xA0\x80", "\xFF", "\xC0\xAF",
+        "\xF0\x9F\x98"};
+    std::mt19937 random(17);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 12);
+    const auto checkLine = [](const std::string& line, int& told) {
+        std::vector<bool> boundary(line.size() + 1, false);
+        TGraphemeBreaks clusters;
+        ForEachUtf8Character(line, [&](std::size_t offset, std::size_t, char32_t codePoint) {
+            boundary[offset] = clusters.BreakBefore(codePoint);
+        });
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(line.data());
+        for (std::size_t offset = 1; offset < line.size(); ++offset) {
+            const TNearBoundary near = Utf8BoundaryNear(bytes, line.size(), offset);
+            if (near == TNearBoundary::kUnknown) {
+                continue;
+            }
+            ++told;
+            ASSERT_EQ(near == TNearBoundary::kBoundary, boundary[offset]) << "at byte " << offset << " of " << line;
+        }
+    };
+    int told = 0;
+    for (int lineIndex = 0; lineIndex < 20'000; ++lineIndex) {
+        std::string line;
+        for (int piece = length(random); piece > 0; --piece) {
+            line += pieces[pick(random)];
+        }
+        checkLine(line, told);
+    }
+    EXPECT_GT(told, 20'000);
+
+    const std::string japanese = "\u6F22\u5B57\u3068ASCII\u3001\u30C6\u30AD\u30B9\u30C8\uFF08\u5168\u89D2\uFF09 1 \u3002"
+                                 "\u201C\uFF76\uFF9E\uFF85\u201D\u2026\u2192\u00D7\t\u3042e\u0301\u304B\u3099\r\n";
+    int japaneseTold = 0;
+    checkLine(japanese, japaneseTold);
+    EXPECT_EQ(japaneseTold, static_cast<int>(japanese.size()) - 1) << "every offset of Japanese text is told";
 }
 
 TEST(Utf8Columns, WideTwoCombiningNoneOthersOne)
