@@ -81,9 +81,18 @@ bool FaceAdvancesAddUp(const QRawFont& face)
            SubstitutionsKeepAdvances(face.fontTable("GSUB"));
 }
 
-// Outlines, not only colour bitmaps (an emoji face), which a PDF cannot hold as glyphs.
+// Outlines, not only colour bitmaps (an emoji face), which a PDF cannot hold as glyphs. The
+// tables are looked for in the face's own file where it has one: Qt hands out a copy of a whole
+// table, and the outlines of a Japanese face are megabytes.
 bool HasOutlines(const QRawFont& face)
 {
+    const TQtFontTables file(face);
+    if (!file.FilePath().empty() && !file.ByCharacter()) {
+        if (const std::unique_ptr<TFontFace> mapped = TFontFace::FromFile(file.FilePath(), file.FaceIndex())) {
+            return !mapped->Table("glyf").Bytes().empty() || !mapped->Table("CFF ").Bytes().empty() ||
+                   !mapped->Table("CFF2").Bytes().empty();
+        }
+    }
     return !face.fontTable("glyf").isEmpty() || !face.fontTable("CFF ").isEmpty() || !face.fontTable("CFF2").isEmpty();
 }
 
@@ -166,6 +175,7 @@ TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
                 ownMeasures_ = own.get();
                 measured = std::move(own);
             }
+            sharedWords_ = measured->words;
             measures_ = std::move(measured);
         } else {
             auto own = std::make_shared<TMeasures>();
@@ -186,6 +196,26 @@ TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
 
 std::shared_ptr<const TQtFont::TMeasures> TQtFont::Measures()
 {
+    if (measures_ == nullptr) {
+        return nullptr;
+    }
+    if (!words_.empty() || !shapedWords_.empty()) {
+        // The words shared before stay, unless they and the new ones would be more than the
+        // font keeps.
+        auto words = sharedWords_ != nullptr && sharedWords_->shapes.size() + words_.size() < kKeptWords
+                         ? std::make_shared<TWords>(*sharedWords_)
+                         : std::make_shared<TWords>();
+        words->shapes.merge(words_);
+        words->shapedWords.merge(shapedWords_);
+        words->ownWidths.merge(ownWidths_);
+        words_.clear();
+        shapedWords_.clear();
+        ownWidths_.clear();
+        sharedWords_ = std::move(words);
+    }
+    if (measures_->words != sharedWords_) {
+        OwnMeasures().words = sharedWords_;
+    }
     ownMeasures_ = nullptr;
     return measures_;
 }
@@ -225,6 +255,11 @@ std::int32_t TQtFont::PairAdjustment(const TCharacter& first, const TCharacter& 
 
 TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16string& word)
 {
+    if (sharedWords_ != nullptr) {
+        if (const auto found = sharedWords_->shapes.find(bytes); found != sharedWords_->shapes.end()) {
+            return found->second;
+        }
+    }
     if (const auto found = words_.find(bytes); found != words_.end()) {
         return found->second;
     }
@@ -258,6 +293,11 @@ TQtFont::TWordShape TQtFont::WordShape(std::string_view bytes, const std::u16str
 
 const std::vector<std::int32_t>* TQtFont::OwnWidths(std::string_view bytes) const
 {
+    if (sharedWords_ != nullptr) {
+        if (const auto found = sharedWords_->ownWidths.find(bytes); found != sharedWords_->ownWidths.end()) {
+            return &found->second;
+        }
+    }
     const auto found = ownWidths_.find(bytes);
     return found != ownWidths_.end() ? &found->second : nullptr;
 }
@@ -396,6 +436,11 @@ bool TQtFont::KernedAdvances(std::string_view bytes, std::int32_t* advances64)
 
 const TQtFont::TShapedWord& TQtFont::ShapedWord(std::string_view bytes, const std::u16string& word)
 {
+    if (sharedWords_ != nullptr) {
+        if (const auto found = sharedWords_->shapedWords.find(bytes); found != sharedWords_->shapedWords.end()) {
+            return found->second;
+        }
+    }
     if (const auto found = shapedWords_.find(bytes); found != shapedWords_.end()) {
         return found->second;
     }

@@ -103,6 +103,9 @@ private:
     // A character drawn from a fallback face: measured here, but no glyph of this face.
     static constexpr std::uint32_t kFallbackGlyph = 0xFFFFFFFEu;
 
+    // How words of a face that kerns pairs shape, measured once (WordShape).
+    struct TWords;
+
 public:
     struct TMeasures {
         std::vector<TCharacter> characters;
@@ -111,6 +114,7 @@ public:
         // Some entries are of fallback faces, which are the font's own QRawFonts: a font of
         // another thread looks those up again.
         bool fallbackEntries = false;
+        std::shared_ptr<const TWords> words;
     };
 
 private:
@@ -235,6 +239,14 @@ private:
     const TShapedWord& ShapedWord(std::string_view bytes, const std::u16string& word);
     std::unordered_map<std::string, TShapedWord, TWordHash, std::equal_to<>> shapedWords_;
     std::unordered_map<std::string, std::vector<std::int32_t>, TWordHash, std::equal_to<>> ownWidths_;
+    // The three above as they were when the font's entries were last shared, looked in first;
+    // never written.
+    struct TWords {
+        std::unordered_map<std::string, TWordShape, TWordHash, std::equal_to<>> shapes;
+        std::unordered_map<std::string, TShapedWord, TWordHash, std::equal_to<>> shapedWords;
+        std::unordered_map<std::string, std::vector<std::int32_t>, TWordHash, std::equal_to<>> ownWidths;
+    };
+    std::shared_ptr<const TWords> sharedWords_;
     std::u16string word_;
     std::vector<std::size_t> wordOffsets_;
 };

@@ -222,7 +222,8 @@ TEST(QtFontCache, AFontStartedFromAnothersMeasuresMeasuresAsAFreshOneAndLeavesTh
          Utf8ToCp932("新しい漢字と記号　ＸＹＺ"), false},
         {"UTF-8 with fallback characters", utf8Font("IPAGothic"), "caf\u00E9 a\u202Fb \u0151\u0140",
          "語 \u202F \u0151 \uFB01 \u0140\u0140 x \u0171", true},
-        {"a face that kerns pairs", WindowsFont("DejaVu Sans", 12), "AVATAR To Wo", "Yo LT AV Ta", false},
+        {"a face that kerns pairs", WindowsFont("DejaVu Sans", 12), "AVATAR To Wo office", "Yo LT AV Ta fluffy office",
+         false},
     };
     const auto sameEntries = [](const TQtFont::TMeasures& left, const TQtFont::TMeasures& right) {
         return left.knownAdvances64 == right.knownAdvances64 && left.characters.size() == right.characters.size() &&
