@@ -499,6 +499,11 @@ void TForm1::ShowLoadedFile(const std::string& path, TBoxText&& loaded)
     const TTextEncoding readAs = loaded.readAs;
     ShowFile(path, loaded.codePage, std::move(loaded.text));
     shownEncoding_ = QString::fromUtf8(std::string(TextEncodingName(readAs)).c_str()).toUpper();
+    ShowFileNotices(path, loaded);
+}
+
+void TForm1::ShowFileNotices(const std::string& path, const TBoxText& loaded)
+{
     std::vector<std::string> notices;
     if (loaded.invalidBytes > 0) {
         notices.push_back(InvalidBytesNotice(loaded));
@@ -532,6 +537,43 @@ void TForm1::OpenFileAtStart(const std::string& path, const std::function<TBoxTe
     paperInfoShownOnFirstPaint_ = true;
 }
 
+void TForm1::OpenFileAtStartAsRead(const std::string& path, TBoxText&& head, std::function<bool()> wholeRead,
+                                   std::function<TBoxText()> takeWhole)
+{
+    OpenDialog1->SetFileName(path);
+    const TCodePage codePage = head.codePage;
+    const TTextEncoding readAs = head.readAs;
+    const auto take = [this, path, codePage, takeWhole = std::move(takeWhole)] {
+        TBoxText whole;
+        try {
+            whole = takeWhole();
+        } catch (...) {
+            // As when the file cannot be read at start: the box's failure says why, and the
+            // report is shown in place of the file.
+            QMetaObject::invokeMethod(
+                this, [this] { Button3Click(nullptr); }, Qt::QueuedConnection);
+            throw;
+        }
+        // Told after the box has taken the text, whose characters a notice may name.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, codePage, loaded = TBoxText{AnsiString(), whole.codePage, whole.readAs, whole.invalidBytes,
+                                                     whole.bytesBeforeNul}] {
+                if (loaded.codePage != codePage) {
+                    // The file changed while it was read: read it again, as it is now.
+                    Guarded([&] { OpenFile(path, OpenDialog1->Encoding()); });
+                    return;
+                }
+                ShowFileNotices(path, loaded);
+            },
+            Qt::QueuedConnection);
+        return std::move(whole.text);
+    };
+    ShowFile(path, codePage, std::move(head.text), TPreviewBox::TTextToCome{std::move(wholeRead), take});
+    shownEncoding_ = QString::fromUtf8(std::string(TextEncodingName(readAs)).c_str()).toUpper();
+    paperInfoShownOnFirstPaint_ = true;
+}
+
 void TForm1::ShowNotice(const QString& message)
 {
     notice_ = message;
@@ -548,7 +590,8 @@ void TForm1::ShowNotice(const QString& message)
         noticeBox_.get(), [box = noticeBox_.get()] { box->show(); }, Qt::QueuedConnection);
 }
 
-void TForm1::ShowFile(const std::string& path, TCodePage codePage, AnsiString&& text)
+void TForm1::ShowFile(const std::string& path, TCodePage codePage, AnsiString&& text,
+                      std::optional<TPreviewBox::TTextToCome> rest)
 {
     PreviewBox1->SetCodePage(codePage);
     // A rebuild that fails while the previous pages are on show leaves the box with its
@@ -570,7 +613,11 @@ void TForm1::ShowFile(const std::string& path, TCodePage codePage, AnsiString&& 
     }
     const bool textIsEmpty = text.empty();
     try {
-        PreviewBox1->SetText(std::move(text));
+        if (rest) {
+            PreviewBox1->SetTextAsRead(std::move(text), std::move(*rest));
+        } else {
+            PreviewBox1->SetText(std::move(text));
+        }
     } catch (...) {
         // The box hands a text it did not take back; an empty one leaves the previous pages
         // on show instead of none.

@@ -161,6 +161,12 @@ public:
     // paint then shows the file instead of the paper information report. `load` gives the
     // file's text as LoadEncodedTextFile does (it may have been read ahead of the window).
     void OpenFileAtStart(const std::string& path, const std::function<TBoxText()>& load);
+    // Start-up with a long code page 932 file still being read: OpenFileAtStart with `head`,
+    // its text's first lines, laid out at once, and the whole text taken from `takeWhole` once
+    // `wholeRead` (see TPreviewBox::SetTextAsRead). Its notices come once the whole text is
+    // there; a failure to read the rest is told as the box's failure, and the report shown.
+    void OpenFileAtStartAsRead(const std::string& path, TBoxText&& head, std::function<bool()> wholeRead,
+                               std::function<TBoxText()> takeWhole);
 
     // Tells the person something that needs no answer, in a box that does not block the
     // window; the last such message stays readable.
@@ -245,7 +251,9 @@ private:
     // The file's name and text into the box, both or neither, and the caption naming it.
     // OpenFile with the file's text already read.
     void ShowLoadedFile(const std::string& path, TBoxText&& loaded);
-    void ShowFile(const std::string& path, TCodePage codePage, AnsiString&& text);
+    void ShowFileNotices(const std::string& path, const TBoxText& loaded);
+    void ShowFile(const std::string& path, TCodePage codePage, AnsiString&& text,
+                  std::optional<TPreviewBox::TTextToCome> rest = std::nullopt);
     void ShowFileCaption(const std::string& path);
     // Puts the name of the text on show back after `failure`; if that fails too, throws
     // with both messages.

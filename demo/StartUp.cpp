@@ -11,6 +11,10 @@
 
 namespace {
 
+// Of a file read at start, the bytes whose lines are laid out before the rest is read: more
+// than the grid's first sheets take.
+constexpr std::size_t kStartHeadBytes = std::size_t{1} << 20;
+
 // The queue asked for and where it was named, if any.
 std::optional<TNamedQueue> AskedQueue(const std::optional<std::string>& printerQueue)
 {
@@ -105,7 +109,14 @@ void PrepareWindow(TForm1& form, const TCommandLine& commandLine, TStartFile* st
     if (!commandLine.files.empty()) {
         const std::string& path = commandLine.files.front();
         if (startFile != nullptr && startFile->Pending()) {
-            form.OpenFileAtStart(path, [startFile] { return startFile->Take(); });
+            // A long file's first lines are laid out while the rest is read.
+            if (std::optional<TBoxText> head = LoadCp932TextHead(path, settings.encoding, kStartHeadBytes)) {
+                form.OpenFileAtStartAsRead(
+                    path, std::move(*head), [startFile] { return startFile->Read(); },
+                    [startFile] { return startFile->Take(); });
+            } else {
+                form.OpenFileAtStart(path, [startFile] { return startFile->Take(); });
+            }
         } else {
             form.OpenFileAtStart(path, [&] { return LoadEncodedTextFile(path, settings.encoding); });
         }

@@ -2,6 +2,7 @@
 // window prepared with the settings and FILE.
 #pragma once
 
+#include <chrono>
 #include <future>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ public:
 
     // Whether the command line named a file whose text is still to be taken.
     bool Pending() const { return text_.valid(); }
+    // Whether Take would not wait.
+    bool Read() const { return text_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
     // Waits for the read to end and gives its text, or throws what it threw; only once.
     TBoxText Take();
 

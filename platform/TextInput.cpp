@@ -1,9 +1,11 @@
 #include "platform/TextInput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 
+#include "platform/ByteText.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
 
@@ -49,6 +51,40 @@ TBoxText LoadEncodedTextFile(const std::string& path, TTextEncoding encoding)
     TBoxText converted = Converted(LoadTextFile(path, kMaxTextBytes, &bytesBeforeNul), encoding, name);
     converted.bytesBeforeNul = bytesBeforeNul;
     return converted;
+}
+
+std::optional<TBoxText> LoadCp932TextHead(const std::string& path, TTextEncoding encoding, std::size_t headBytes)
+{
+    if (encoding != TTextEncoding::Auto && encoding != TTextEncoding::Cp932) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    // Every byte may become two (a lone CR or LF gains its pair): such a file always fits.
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size <= static_cast<std::int64_t>(headBytes) || status.st_size > (kMaxTextBytes - 2) / 2) {
+        return std::nullopt;
+    }
+    const std::string start = FileStart(path, headBytes);
+    if (start.size() != headBytes || WideEncodingOf(start)) {
+        return std::nullopt;
+    }
+    // Cut after an LF, the lines before it are the whole text's first lines as they are.
+    const std::size_t lastLf = start.rfind(kLf);
+    if (lastLf == std::string::npos || start.find('\0') < lastLf) {
+        return std::nullopt;
+    }
+    const std::string_view lines = std::string_view(start).substr(0, lastLf + 1);
+    // Detection takes the whole text as UTF-8 or EUC-JP only where all of it is valid in that
+    // encoding; a sequence that is not, within whole lines, stays so whatever follows. The
+    // bytes C3 A9 are a multi-byte character in both: with them the lines are code page 932
+    // only where they are neither.
+    if (encoding == TTextEncoding::Auto &&
+        DetectTextEncoding(std::string(lines) + "\xC3\xA9") != TTextEncoding::Cp932) {
+        return std::nullopt;
+    }
+    TBoxText head;
+    head.text = TextWithCrLfLines(lines);
+    return head;
 }
 
 TBoxText ReadEncodedStandardInput(TTextEncoding encoding)

@@ -130,6 +130,22 @@ public:
     // left empty, unless the re-layout failed while the previous text's pages were on show:
     // the box then keeps that text and Value holds the given one again.
     void SetText(AnsiString&& Value);
+    // The text while it is still being read, for a host that shows the first sheets of a long
+    // file before the rest of it is read: `Head`, the text's beginning up to and with a line
+    // end, becomes the Text at once, and `Rest.take` gives the whole text (Head at its start)
+    // when a step finds `Rest.ready`, or at once where a layout must end (FinishLayout, a
+    // re-layout at once). Until then the layout in steps lays out no page that reaches Head's
+    // end, so that every page it lays out is the page of the whole text. Pages, rows, images
+    // and events then end as for SetText of the whole text; a whole text that does not begin
+    // with Head is laid out anew. What `take` throws fails the layout as a failure between
+    // the host's events does. Without LayoutInSteps it takes the whole text at once.
+    struct TTextToCome {
+        std::function<bool()> ready;
+        std::function<AnsiString()> take;
+    };
+    void SetTextAsRead(AnsiString&& Head, TTextToCome Rest);
+    // True while the text set by SetTextAsRead has not yet been taken whole.
+    bool TextToCome() const { return FTextToCome.has_value(); }
     int GetPageCount() const { return FPageCount; }
     int GetColumn() const { return FColumn; }
     void SetColumn(int Value);
@@ -410,6 +426,13 @@ private:
     int ReadyImageCount(bool textEnded) const;
     void DrawReadyImages(bool textEnded);
     void StopSteppedLayout();
+    // SetText and SetTextAsRead: Value and Rest become the text, with its re-layout.
+    void ReplaceText(AnsiString&& Value, std::optional<TTextToCome> Rest);
+    // The whole text of SetTextAsRead once it is read, or waiting for it with `wait`; true
+    // when it does not begin with the text laid out from so far.
+    bool TakeTextToCome(bool wait);
+    // TakeTextToCome for a layout in steps, which it starts over when the text changed.
+    void TakeTextToComeInSteps(bool wait);
     // The tab size FileName's extension chooses.
     static int TabSizeForFileName(const AnsiString& FileName, TCodePage CodePage);
 
@@ -475,6 +498,7 @@ private:
     // Counts re-layouts in steps, so that a step can tell when a handler started another.
     unsigned FLayoutRunSerial = 0;
     TLayoutFailedEvent FOnLayoutFailed;
+    std::optional<TTextToCome> FTextToCome;
     // The rows of the pages laid out, for the layout FRowStoreKey describes; emptied with the
     // page index and only read while sheets are made.
     TRowStore FRowStore;

@@ -36,6 +36,7 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         PaginateInSteps(restorePrevious);
         return;
     }
+    TakeTextToCome(true);
     bool indexReset = false;
     try {
         DoPreview();
@@ -284,17 +285,25 @@ TPreviewBox::TStepResult TPreviewBox::LayOutStep(std::chrono::steady_clock::dura
     }
     std::vector<std::int32_t> rowBytes;
 
+    // Of a text still being read, a page that reaches the end of what is there waits for the
+    // rest: its last line may go on, or the text may not end there.
+    const bool textToCome = FTextToCome.has_value();
     bool textEnded = false;
     bool pageFailed = false;
     while (true) {
         // As in a re-layout at once, the text ends at its first NUL byte.
         if (run.bytesLaidOut >= textLength || FText[run.bytesLaidOut] == '\0') {
-            textEnded = true;
+            textEnded = !textToCome;
             break;
         }
+        const TLineCarry carryBefore = run.carry;
         const auto [pageBytes, pageRows] = LayoutPage(measuringSurface, FText.c_str() + run.bytesLaidOut,
                                                       run.layoutRect, run.nextRowNumber, true, &run.carry, -1,
                                                       &rowBytes);
+        if (textToCome && run.bytesLaidOut + pageBytes >= textLength) {
+            run.carry = carryBefore;
+            break;
+        }
         if (pageBytes == 0) {
             pageFailed = true;
             break;
@@ -319,7 +328,9 @@ TPreviewBox::TStepResult TPreviewBox::LayOutStep(std::chrono::steady_clock::dura
         return TStepResult::srMore;
     }
     if (pageFailed) {
-        // The pages before the one that took no byte do not stand: no pages, as at once.
+        // The pages before the one that took no byte do not stand: no pages, as at once, and
+        // the text is the whole one, as at once.
+        TakeTextToCome(true);
         const int largestPage = FPageSize;
         SetNoPages();
         FPageSize = largestPage;
@@ -386,8 +397,17 @@ void TPreviewBox::LayOutStepBetweenEvents()
         FLayoutSteps->Stop();
         return;
     }
-    const int textLength = static_cast<int>(FText.size());
+    int textLength = static_cast<int>(FText.size());
     try {
+        if (FTextToCome) {
+            const unsigned serial = FLayoutRunSerial;
+            TakeTextToComeInSteps(false);
+            // Started anew for a text that changed: that run goes on by itself.
+            if (serial != FLayoutRunSerial) {
+                return;
+            }
+            textLength = static_cast<int>(FText.size());
+        }
         if (LayOutStep(kStepBudget) == TStepResult::srMore) {
             DoProgress(TProgressStage::psLayoutStep, FSteppedLayout->bytesLaidOut, textLength);
             return;
@@ -413,9 +433,24 @@ bool TPreviewBox::FinishLayout()
         return true;
     }
     FLayoutSteps->Stop();
+    const TBusyCursor busy(*this);
+    if (FTextToCome) {
+        try {
+            TakeTextToComeInSteps(true);
+        } catch (...) {
+            StopSteppedLayout();
+            SetNoPages();
+            RemoveSurplusImages();
+            throw;
+        }
+        // A text that changed was laid out anew, and may have ended in its first step.
+        if (!FSteppedLayout) {
+            return true;
+        }
+        FLayoutSteps->Stop();
+    }
     const unsigned serial = FLayoutRunSerial;
     const int textLength = static_cast<int>(FText.size());
-    const TBusyCursor busy(*this);
     try {
         // Reported before the first step too, so that the host shows the wait at once.
         do {
@@ -440,4 +475,24 @@ bool TPreviewBox::FinishLayout()
     DoProgress(TProgressStage::psLayoutStep, textLength, textLength);
     DoPreviewed();
     return serial == FLayoutRunSerial && !FSteppedLayout;
+}
+
+bool TPreviewBox::TakeTextToCome(bool wait)
+{
+    if (!FTextToCome || (!wait && !FTextToCome->ready())) {
+        return false;
+    }
+    const TTextToCome rest = std::move(*FTextToCome);
+    FTextToCome.reset();
+    AnsiString whole = rest.take();
+    const bool continues = whole.size() >= FText.size() && std::equal(FText.begin(), FText.end(), whole.begin());
+    FText.swap(whole);
+    return !continues;
+}
+
+void TPreviewBox::TakeTextToComeInSteps(bool wait)
+{
+    if (TakeTextToCome(wait) && FSteppedLayout) {
+        PaginateInSteps({});
+    }
 }

@@ -51,13 +51,30 @@ void TPreviewBox::SetText(const AnsiString& Value)
 
 void TPreviewBox::SetText(AnsiString&& Value)
 {
+    ReplaceText(std::move(Value), std::nullopt);
+}
+
+void TPreviewBox::SetTextAsRead(AnsiString&& Head, TTextToCome Rest)
+{
+    if (!FLayoutInSteps) {
+        SetText(Rest.take());
+        AnsiString().swap(Head);
+        return;
+    }
+    ReplaceText(std::move(Head), std::optional<TTextToCome>(std::move(Rest)));
+}
+
+void TPreviewBox::ReplaceText(AnsiString&& Value, std::optional<TTextToCome> Rest)
+{
     // Value holds the previous text until the re-layout has either taken the new one or
-    // given it back.
+    // given it back; Rest the previous text's rest still to be read, if any.
     FText.swap(Value);
+    FTextToCome.swap(Rest);
     bool givenBack = false;
     try {
-        Paginate([this, &Value, &givenBack] {
+        Paginate([this, &Value, &Rest, &givenBack] {
             FText.swap(Value);
+            FTextToCome.swap(Rest);
             givenBack = true;
         });
     } catch (...) {

@@ -197,3 +197,57 @@ TEST_F(Encodings, CharactersThatCodePage932LacksPrintAsTheyAre)
 }
 
 } // namespace
+
+namespace {
+
+// A long file's first lines, laid out while the rest is read, are the whole text's first
+// lines read as code page 932; where the rest could make the whole text another encoding's,
+// or the lines so far are all there is, there are none.
+TEST(TextHead, IsTheWholeTextsBeginningWhereTheWholeTextIsCodePage932)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    constexpr std::size_t kHeadBytes = 4096;
+    const std::string cp932 = Encoded(SampleUtf8(), "CP932");
+    const std::string utf8 = SampleUtf8();
+    const std::string eucJp = Encoded(SampleUtf8(), "EUC-JP");
+    const std::string ascii(3 * kHeadBytes, 'a');
+    const struct {
+        const char* name;
+        std::string bytes;
+        TTextEncoding encoding;
+        bool head;
+    } cases[] = {
+        {"code page 932", cp932, TTextEncoding::Auto, true},
+        {"code page 932 asked for", cp932, TTextEncoding::Cp932, true},
+        {"UTF-8 read as code page 932", utf8, TTextEncoding::Cp932, true},
+        {"UTF-8", utf8, TTextEncoding::Auto, false},
+        {"UTF-8 asked for", cp932, TTextEncoding::Utf8, false},
+        {"EUC-JP", eucJp, TTextEncoding::Auto, false},
+        // Valid in EUC-JP so far and code page 932 only later: not known from the first lines.
+        {"EUC-JP, then code page 932", eucJp.substr(0, 2 * kHeadBytes) + cp932, TTextEncoding::Auto, false},
+        {"ASCII, then UTF-8", ascii.substr(0, kHeadBytes - 10) + "\n" + ascii + "\n" + utf8, TTextEncoding::Auto, false},
+        {"code page 932 with a NUL early", cp932.substr(0, 100) + std::string(1, '\0') + cp932, TTextEncoding::Auto,
+         false},
+        {"no line end in the first bytes", ascii + "\n" + cp932, TTextEncoding::Auto, false},
+        {"shorter than the first bytes", cp932.substr(0, kHeadBytes - 1), TTextEncoding::Auto, false},
+        {"UTF-16", "\xFF\xFE" + cp932, TTextEncoding::Auto, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string path = QFile::encodeName(folder.filePath("head.txt")).toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << testCase.bytes;
+        const std::optional<TBoxText> head = LoadCp932TextHead(path, testCase.encoding, kHeadBytes);
+        ASSERT_EQ(head.has_value(), testCase.head);
+        if (head) {
+            const TBoxText whole = LoadEncodedTextFile(path, testCase.encoding);
+            EXPECT_EQ(whole.codePage, TCodePage::cp932);
+            EXPECT_EQ(head->codePage, TCodePage::cp932);
+            EXPECT_GT(head->text.size(), kHeadBytes / 2);
+            EXPECT_TRUE(head->text.ends_with("\r\n"));
+            EXPECT_EQ(whole.text.substr(0, head->text.size()), head->text);
+        }
+    }
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -198,8 +199,15 @@ TEST_F(WindowStart, FileReadAheadOfTheWindowShowsTheSameAsFileReadByIt)
     for (int line = 1; line <= 300; ++line) {
         longText += "第" + std::to_string(line) + "行：先に読んだファイル\n";
     }
+    // Longer than the lines laid out before the rest is read, with a NUL in that rest.
+    std::string longCp932;
+    while (longCp932.size() < (std::size_t{3} << 19)) {
+        longCp932 += Utf8ToCp932("第" + std::to_string(longCp932.size()) + "バイト：長いファイルの行\n");
+    }
+    longCp932 += std::string("\0", 1) + "after";
     const std::string missing = folder_.filePath("missing.txt").toStdString();
     const std::vector<std::vector<std::string>> commandLines = {
+        {Write("long932.txt", longCp932)},
         // The encoding asked for reaches the read: UTF-8 bytes in a code page 932 box.
         {"--encoding", "cp932", Write("long.txt", longText)},
         {"--encoding", "utf-8", Write("marked.txt", std::string("顔\xFE\n後\0見えない", 19))},
@@ -212,16 +220,22 @@ TEST_F(WindowStart, FileReadAheadOfTheWindowShowsTheSameAsFileReadByIt)
         int pages;
         std::string caption;
         std::string notice;
+        bool textToComeAtStart;
     };
     const auto shown = [&](const std::vector<std::string>& arguments, bool readAhead) {
         TForm1& form = MakeForm();
         const TCommandLine commandLine = ParseCommandLine(arguments);
         std::string failure;
+        bool textToComeAtStart = false;
         try {
             if (readAhead) {
                 TStartFile startFile(commandLine);
                 EXPECT_TRUE(startFile.Pending());
                 PrepareWindow(form, commandLine, &startFile);
+                textToComeAtStart = form.PreviewBox1->TextToCome();
+                ShowAndSettle();
+                // As printing does: the whole text is taken.
+                EXPECT_TRUE(form.PreviewBox1->FinishLayout());
                 EXPECT_FALSE(startFile.Pending()) << "the text read ahead was taken";
             } else {
                 PrepareWindow(form, commandLine);
@@ -230,12 +244,15 @@ TEST_F(WindowStart, FileReadAheadOfTheWindowShowsTheSameAsFileReadByIt)
             failure = error.what();
         }
         ShowAndSettle();
+        EXPECT_TRUE(form.PreviewBox1->FinishLayout());
+        QTest::qWait(50);
         return TShown{failure,
                       form.PreviewBox1->GetText(),
                       form.PreviewBox1->GetCodePage(),
                       form.PreviewBox1->GetPageCount(),
                       form.Caption().toStdString(),
-                      form.Notice().toStdString()};
+                      form.Notice().toStdString(),
+                      textToComeAtStart};
     };
     for (const std::vector<std::string>& arguments : commandLines) {
         SCOPED_TRACE(arguments.back());
@@ -249,9 +266,14 @@ TEST_F(WindowStart, FileReadAheadOfTheWindowShowsTheSameAsFileReadByIt)
         EXPECT_EQ(readAhead.notice, readByWindow.notice);
     }
     // What the cases are about is there to compare.
-    EXPECT_EQ(shown(commandLines[0], true).codePage, TCodePage::cp932);
-    EXPECT_FALSE(shown(commandLines[1], true).notice.empty());
-    EXPECT_NE(shown(commandLines[2], true).failure.find(missing), std::string::npos);
+    const TShown longFile = shown(commandLines[0], true);
+    EXPECT_TRUE(longFile.textToComeAtStart) << "its first lines are laid out before the rest is read";
+    EXPECT_EQ(longFile.text.size(), longCp932.size() - 6 + std::count(longCp932.begin(), longCp932.end(), '\n'));
+    EXPECT_NE(longFile.notice.find("NUL"), std::string::npos) << longFile.notice;
+    EXPECT_EQ(shown(commandLines[1], true).codePage, TCodePage::cp932);
+    EXPECT_FALSE(shown(commandLines[2], true).textToComeAtStart);
+    EXPECT_FALSE(shown(commandLines[2], true).notice.empty());
+    EXPECT_NE(shown(commandLines[3], true).failure.find(missing), std::string::npos);
 }
 
 TEST_F(WindowStart, EveryCharacterIsShownAndWhatCannotPrintIsToldInANotice)

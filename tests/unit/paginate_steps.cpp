@@ -136,6 +136,124 @@ TEST_F(PaginateInSteps, ASetterReplacesTheRunningLayoutAndTheGridWorksOnWhatIsTh
     EXPECT_EQ(box.GetImageCount(), 2);
 }
 
+// Short lines between lines of several rows each, so that a page can end inside a line.
+AnsiString MixedLines(int count)
+{
+    AnsiString text;
+    for (int line = 1; line <= count; ++line) {
+        text += line % 3 == 0 ? std::string(static_cast<std::size_t>(200 + line % 170), 'x') : "L" + std::to_string(line);
+        text += "\r\n";
+    }
+    return text;
+}
+
+// The beginning of `text` up to the line end closest after `fraction` of it.
+AnsiString HeadOf(const AnsiString& text, double fraction)
+{
+    const std::size_t from = static_cast<std::size_t>(static_cast<double>(text.size()) * fraction);
+    const std::size_t lineEnd = text.find("\r\n", from);
+    return text.substr(0, lineEnd == AnsiString::npos ? text.size() : lineEnd + 2);
+}
+
+TEST_F(PaginateInSteps, ATextStillBeingReadEndsAsTheWholeTextSetAtOnce)
+{
+    P::FColumn(box) = 2;
+    P::FRow(box) = 2;
+    const AnsiString texts[] = {ShortLines(3000), MixedLines(1500)};
+    for (const AnsiString& whole : texts) {
+        box.SetOnProgress({});
+        events.clear();
+        box.SetText(whole);
+        ASSERT_TRUE(WaitForLayout());
+        const auto wholeStarts = P::FPageStarts(box);
+        const auto wholeLines = P::FPageLines(box);
+        const int wholeImages = box.GetImageCount();
+        const std::vector<std::string> wholeEvents = events;
+        ASSERT_GT(wholeStarts.size(), 20U);
+
+        for (const double fraction : {0.0, 0.004, 0.3, 0.7, 1.0}) {
+            const AnsiString head = HeadOf(whole, fraction);
+            SCOPED_TRACE(std::to_string(whole.size()) + " bytes, head of " + std::to_string(head.size()));
+            bool readable = false;
+            int takes = 0;
+            bool withinHead = true;
+            box.SetOnProgress([&](TObject*, TProgressStage, int, int) {
+                if (!readable) {
+                    withinHead = withinHead && P::FPageStarts(box).back() < static_cast<std::int32_t>(head.size());
+                }
+                return true;
+            });
+            events.clear();
+            box.SetTextAsRead(AnsiString(head), {[&] { return readable; },
+                                                 [&] {
+                                                     ++takes;
+                                                     return whole;
+                                                 }});
+            QTest::qWait(60);
+            EXPECT_TRUE(box.LayingOut()) << "the layout waits for the rest";
+            EXPECT_TRUE(box.TextToCome());
+            EXPECT_EQ(box.GetText(), head);
+            withinHead = withinHead && P::FPageStarts(box).back() < static_cast<std::int32_t>(head.size());
+            readable = true;
+            ASSERT_TRUE(WaitForLayout());
+            EXPECT_TRUE(withinHead) << "no page reached the end of the text read so far";
+            EXPECT_EQ(takes, 1);
+            EXPECT_FALSE(box.TextToCome());
+            EXPECT_EQ(box.GetText(), whole);
+            EXPECT_EQ(P::FPageStarts(box), wholeStarts);
+            EXPECT_EQ(P::FPageLines(box), wholeLines);
+            EXPECT_EQ(box.GetImageCount(), wholeImages);
+            EXPECT_EQ(events, wholeEvents);
+        }
+    }
+}
+
+TEST_F(PaginateInSteps, ATextStillBeingReadIsTakenWhereTheLayoutMustEndOrFailsItsLayout)
+{
+    const AnsiString whole = MixedLines(1500);
+    const AnsiString head = HeadOf(whole, 0.2);
+    box.SetText(whole);
+    ASSERT_TRUE(WaitForLayout());
+    const auto wholeStarts = P::FPageStarts(box);
+    const auto never = [] { return false; };
+
+    // Printing, and a host that turns the steps off, wait for the rest.
+    box.SetTextAsRead(AnsiString(head), {never, [&] { return whole; }});
+    EXPECT_TRUE(box.FinishLayout());
+    EXPECT_EQ(P::FPageStarts(box), wholeStarts);
+    box.SetTextAsRead(AnsiString(head), {never, [&] { return whole; }});
+    box.SetLayoutInSteps(false);
+    EXPECT_EQ(P::FPageStarts(box), wholeStarts);
+    EXPECT_EQ(box.GetText(), whole);
+    box.SetLayoutInSteps(true);
+
+    // A whole text that does not begin with the head is laid out anew.
+    const AnsiString changed = "changed\r\n" + whole;
+    box.SetText(changed);
+    ASSERT_TRUE(WaitForLayout());
+    const auto changedStarts = P::FPageStarts(box);
+    box.SetTextAsRead(AnsiString(head), {[] { return true; }, [&] { return changed; }});
+    ASSERT_TRUE(WaitForLayout());
+    EXPECT_EQ(P::FPageStarts(box), changedStarts);
+    EXPECT_EQ(box.GetText(), changed);
+
+    // The rest that cannot be read fails the layout: no pages, and the host hears why.
+    std::string failure;
+    box.SetOnLayoutFailed([&](TObject*, const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    box.SetTextAsRead(AnsiString(head), {[] { return true; }, []() -> AnsiString { throw EFOpenError("unreadable"); }});
+    ASSERT_TRUE(WaitForLayout());
+    EXPECT_EQ(failure, "unreadable");
+    EXPECT_EQ(box.GetPageCount(), 0);
+    EXPECT_EQ(box.GetImageCount(), 0);
+    EXPECT_FALSE(box.TextToCome());
+}
+
 TEST_F(PaginateInSteps, APageOfNoBytesEndsWithNoPagesAndNoImages)
 {
     P::FColumn(box) = 2;
