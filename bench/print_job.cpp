@@ -10,7 +10,7 @@
 // FACE and POINTS choose another font (paps.sh: "DejaVu Sans" 12, a face that kerns).
 // Prints the time of reading, of pagination (SetText), of printing (Print) and of the whole
 // run, the sheets printed, the cores printing and the whole run kept busy (processor time
-// over wall time, all threads), the PDF's size and the process's peak resident memory. bench/paps.sh
+// over wall time, all threads), the pages whose content the page threads wrote, the PDF's size and the process's peak resident memory. bench/paps.sh
 // runs it side by side with paps.
 #include <algorithm>
 #include <cstdio>
@@ -85,6 +85,8 @@ int main(int argc, char** argv)
             const double wholeMs = bench::MillisecondsSince(start);
             std::printf("cores busy: printing %.2f, whole run %.2f\n", printCores,
                         bench::ProcessorMilliseconds() / std::max(wholeMs, 1e-3));
+            std::printf("pages written on the page threads: %d of %d\n",
+                        dynamic_cast<TPdfPrinter&>(Printer()).PagesWrittenAhead(), box.GetPaperCount());
             std::printf("PDF %s, %.1f KB; peak resident memory %.1f MB\n", output.c_str(),
                         sizeError ? -1.0 : static_cast<double>(pdfBytes) / 1024, bench::PeakResidentKb() / 1024.0);
         }

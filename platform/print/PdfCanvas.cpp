@@ -1,5 +1,6 @@
 #include "platform/print/PdfCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,13 +25,13 @@ char32_t FirstCodePoint(std::u16string_view text)
 
 } // namespace
 
-const TPdfPagePainter::TFaceEntry& TPdfPagePainter::FaceEntry(int face)
+const TPdfFaceUse& TPdfPagePainter::FaceEntry(int face)
 {
     if (face >= 0 && static_cast<std::size_t>(face) < faces_.size() && faces_[face].documentFace >= 0) {
         return faces_[face];
     }
     TPrintFace described = describe_(face);
-    TFaceEntry entry;
+    TPdfFaceUse entry;
     entry.byCharacter = described.byCharacter;
     entry.emPixels = described.emPixels;
     entry.documentFace = document_.Face(std::move(described.file));
@@ -51,7 +52,7 @@ const TPdfPagePainter::TFaceEntry& TPdfPagePainter::FaceEntry(int face)
         entry.italic = (ReadFontNumber(described.os2Table, 62, 2) & 0x201u) != 0 || (styleBits & 2u) != 0;
     }
     if (faces_.size() <= static_cast<std::size_t>(face)) {
-        faces_.resize(static_cast<std::size_t>(face) + 1, TFaceEntry{-1});
+        faces_.resize(static_cast<std::size_t>(face) + 1);
     }
     faces_[face] = entry;
     return faces_[face];
@@ -65,7 +66,7 @@ void TPdfPagePainter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TC
         return;
     }
     const std::vector<std::u16string>* texts = run.texts.empty() ? nullptr : &run.texts;
-    const TFaceEntry& entry = FaceEntry(run.face);
+    const TPdfFaceUse& entry = FaceEntry(run.face);
     if (entry.boxes) {
         // The box of each glyph: its advance wide, the height of a capital, a little in from
         // either side, on the baseline.
@@ -204,6 +205,159 @@ void TPdfRecordedPage::Clear()
 {
     steps_.clear();
     runCount_ = 0;
+}
+
+void TPdfPageWriter::Write(TPdfRecordedPage& page, std::string_view pageTransform,
+                           const std::vector<TPdfFaceUse>& faces, const std::vector<TPdfFaceState>& states,
+                           TPdfWrittenPage& written)
+{
+    written.Clear();
+    faces_ = &faces;
+    states_ = &states;
+    written_ = &written;
+    failed_ = false;
+    content_.Reset(pageTransform);
+    page.PaintOn(*this);
+    content_.EndText();
+    for (const TPdfWrittenPage::TFirstUse& use : written.firstUses) {
+        TFaceGlyphs& face = glyphs_[static_cast<std::size_t>(written.fonts[static_cast<std::size_t>(use.font)].first)];
+        face.widths[use.glyph] = -1;
+        face.firstUnits[use.glyph] = 0;
+    }
+    for (const auto& [face, ink] : written.inkBefore) {
+        glyphs_[static_cast<std::size_t>(face)].met = false;
+    }
+    if (!failed_) {
+        written.operators = content_.Operators();
+        written.transformBytes = pageTransform.size();
+        compressor_.Compress(written.operators, written.compressed);
+        written.written = true;
+    }
+    faces_ = nullptr;
+    states_ = nullptr;
+    written_ = nullptr;
+}
+
+void TPdfPageWriter::FillRect(TColor color, double x, double y, double width, double height)
+{
+    content_.FillRect(color, x, y, width, height);
+}
+
+void TPdfPageWriter::StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width,
+                                double height)
+{
+    content_.StrokeRect(color, lineWidth, dotted, x, y, width, height);
+}
+
+void TPdfPageWriter::SaveAndTranslate(double dx, double dy)
+{
+    content_.SaveAndTranslate(dx, dy);
+}
+
+void TPdfPageWriter::Restore()
+{
+    content_.Restore();
+}
+
+void TPdfPageWriter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x,
+                                double baselineY)
+{
+    if (failed_ || run.glyphs.empty()) {
+        return;
+    }
+    if (run.face < 0 || static_cast<std::size_t>(run.face) >= faces_->size()) {
+        failed_ = true;
+        return;
+    }
+    const TPdfFaceUse& entry = (*faces_)[static_cast<std::size_t>(run.face)];
+    if (entry.documentFace < 0 || static_cast<std::size_t>(entry.documentFace) >= states_->size() || entry.boxes ||
+        entry.byCharacter) {
+        failed_ = true;
+        return;
+    }
+    const auto face = static_cast<std::size_t>(entry.documentFace);
+    if (glyphs_.size() <= face) {
+        glyphs_.resize(face + 1);
+    }
+    TFaceGlyphs& glyphs = glyphs_[face];
+    if (!glyphs.met) {
+        glyphs.met = true;
+        glyphs.ink = (*states_)[face].ink;
+        glyphs.data = (*states_)[face].data.get();
+        if (glyphs.widths.empty()) {
+            glyphs.widths.assign(1 << 16, -1);
+            glyphs.firstUnits.assign(1 << 16, 0);
+            glyphs.inkAdded.assign(1 << 16, false);
+        }
+        written_->inkBefore.emplace_back(entry.documentFace, glyphs.ink);
+    }
+    const std::vector<std::u16string>* texts = run.texts.empty() ? nullptr : &run.texts;
+    const bool spans = !run.spans.begins.empty() || !run.spans.ends.empty();
+    content_.ShowGlyphs(FontOf(entry.documentFace, entry.emPixels), color, x, baselineY + run.baselineOffset,
+                        run.glyphs, texts, bold && !entry.bold, italic && !entry.italic, spans ? &run.spans : nullptr);
+}
+
+int TPdfPageWriter::FontOf(int face, int emPixels)
+{
+    std::vector<std::pair<int, int>>& fonts = written_->fonts;
+    for (std::size_t index = 0; index < fonts.size(); ++index) {
+        if (fonts[index].first == face && fonts[index].second == emPixels) {
+            return static_cast<int>(index);
+        }
+    }
+    fonts.emplace_back(face, emPixels);
+    return static_cast<int>(fonts.size()) - 1;
+}
+
+int TPdfPageWriter::FaceOfFont(int font) const
+{
+    return written_->fonts[static_cast<std::size_t>(font)].first;
+}
+
+int TPdfPageWriter::EmPixelsOfFont(int font) const
+{
+    // As the document makes a font: never less than a pixel.
+    return std::max(1, written_->fonts[static_cast<std::size_t>(font)].second);
+}
+
+TPdfGlyphLedger::TGlyphTables TPdfPageWriter::GlyphTables(int face)
+{
+    const TFaceGlyphs& glyphs = glyphs_[static_cast<std::size_t>(face)];
+    return TGlyphTables{glyphs.widths.data(), glyphs.firstUnits.data()};
+}
+
+int TPdfPageWriter::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text)
+{
+    if (text.size() != 1 || text[0] == 0) {
+        failed_ = true;
+        return 0;
+    }
+    TFaceGlyphs& face = glyphs_[static_cast<std::size_t>(FaceOfFont(font))];
+    if (face.widths[glyph.glyph] < 0) {
+        face.widths[glyph.glyph] = PdfGlyphWidth(glyph.advance64, EmPixelsOfFont(font));
+        face.firstUnits[glyph.glyph] = text[0];
+        written_->firstUses.push_back(TPdfWrittenPage::TFirstUse{font, glyph.glyph, glyph.advance64, text[0]});
+        TGlyphBox box;
+        if (!face.inkAdded[glyph.glyph] && face.data->GlyphBox(glyph.glyph, box)) {
+            face.ink = TGlyphBox{std::min(face.ink.xMin, box.xMin), std::min(face.ink.yMin, box.yMin),
+                                 std::max(face.ink.xMax, box.xMax), std::max(face.ink.yMax, box.yMax)};
+        }
+        face.inkAdded[glyph.glyph] = true;
+    } else if (face.firstUnits[glyph.glyph] != text[0]) {
+        failed_ = true;
+    }
+    return 0;
+}
+
+bool TPdfPageWriter::InkBox(int font, TPdfBox& box) const
+{
+    const TFaceGlyphs& face = glyphs_[static_cast<std::size_t>(FaceOfFont(font))];
+    return InkBoxInPixels(face.ink, face.data->UnitsPerEm(), EmPixelsOfFont(font), box);
+}
+
+void TPdfPageWriter::UseSpans()
+{
+    written_->spans = true;
 }
 
 void TPdfCanvas::Decorate(const TPrintFontMetrics& metrics, TColor color, double x, double baselineY, double width)

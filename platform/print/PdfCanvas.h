@@ -32,6 +32,21 @@ public:
     virtual void ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x, double baselineY) = 0;
 };
 
+// How a painter draws with a face of its fonts.
+struct TPdfFaceUse {
+    // Negative for a face not met yet.
+    int documentFace = -1;
+    bool bold = false;
+    bool italic = false;
+    // Glyphs are found in the embedded face by their characters, not the runs' ids.
+    bool byCharacter = false;
+    int emPixels = 0;
+    // A face of colour bitmaps only: its glyphs print as boxes of their advance.
+    bool boxes = false;
+
+    bool operator==(const TPdfFaceUse&) const = default;
+};
+
 // Draws on the document's current page, its faces numbered as one set of fonts numbers them.
 class TPdfPagePainter final : public TPdfPageTarget {
 public:
@@ -47,24 +62,15 @@ public:
     void Restore() override;
     void ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x, double baselineY) override;
 
-private:
-    struct TFaceEntry {
-        int documentFace = 0;
-        bool bold = false;
-        bool italic = false;
-        // Glyphs are found in the embedded face by their characters, not the runs' ids.
-        bool byCharacter = false;
-        int emPixels = 0;
-        // A face of colour bitmaps only: its glyphs print as boxes of their advance.
-        bool boxes = false;
-    };
+    // By the fonts' face number.
+    const std::vector<TPdfFaceUse>& Faces() const { return faces_; }
 
-    const TFaceEntry& FaceEntry(int face);
+private:
+    const TPdfFaceUse& FaceEntry(int face);
 
     TPdfDocument& document_;
     TFaceSource describe_;
-    // By the fonts' face number; faces not met yet hold a negative document face.
-    std::vector<TFaceEntry> faces_;
+    std::vector<TPdfFaceUse> faces_;
 };
 
 // A page's drawing kept in order: made on one thread, then handed whole to another, which
@@ -104,6 +110,64 @@ private:
     // The runs of the steps that show glyphs, in order: the first runCount_.
     std::vector<TPrintGlyphRun> runs_;
     std::size_t runCount_ = 0;
+};
+
+// Writes a recorded page's content on the thread that made it, ahead of the document, from
+// what the document's thread had drawn when the page began: how its painter draws the faces of
+// the page's fonts, and each face's ink. A glyph the page draws first it takes to be new to the
+// document, or drawn before at the width and for the text the page draws it with; the
+// document checks that when it takes the page. Pages it cannot write so (faces the painter has
+// not met, faces drawn as boxes or by character, glyphs for more than one unit) are left to
+// the painter.
+class TPdfPageWriter final : public TPdfPageTarget, private TPdfGlyphLedger {
+public:
+    TPdfPageWriter() : content_(static_cast<TPdfGlyphLedger&>(*this)) {}
+    TPdfPageWriter(const TPdfPageWriter&) = delete;
+    TPdfPageWriter& operator=(const TPdfPageWriter&) = delete;
+
+    // `page` written into `written` after `pageTransform` and compressed, its faces used as
+    // `faces` says (by the fonts' face number) and as `states` leaves them (by the document's).
+    void Write(TPdfRecordedPage& page, std::string_view pageTransform, const std::vector<TPdfFaceUse>& faces,
+               const std::vector<TPdfFaceState>& states, TPdfWrittenPage& written);
+
+    void FillRect(TColor color, double x, double y, double width, double height) override;
+    void StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width,
+                    double height) override;
+    void SaveAndTranslate(double dx, double dy) override;
+    void Restore() override;
+    void ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x, double baselineY) override;
+
+private:
+    // A document face's glyphs as the page takes them.
+    struct TFaceGlyphs {
+        std::vector<double> widths;
+        std::vector<char16_t> firstUnits;
+        // Glyphs whose ink this thread has added to a page's before, by glyph id: that page
+        // came before the next, so the document's ink the next is taken with holds theirs.
+        std::vector<bool> inkAdded;
+        TGlyphBox ink;
+        const TFontFace* data = nullptr;
+        bool met = false;
+    };
+
+    int FaceOfFont(int font) const override;
+    int EmPixelsOfFont(int font) const override;
+    TGlyphTables GlyphTables(int face) override;
+    int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text) override;
+    bool InkBox(int font, TPdfBox& box) const override;
+    void UseSpans() override;
+
+    // The page's number of the font of `face` at `emPixels`.
+    int FontOf(int face, int emPixels);
+
+    TPdfPageContent content_;
+    TPdfContentCompressor compressor_;
+    const std::vector<TPdfFaceUse>* faces_ = nullptr;
+    const std::vector<TPdfFaceState>* states_ = nullptr;
+    TPdfWrittenPage* written_ = nullptr;
+    bool failed_ = false;
+    // By the document's face number; kept from page to page, their glyphs unused again.
+    std::vector<TFaceGlyphs> glyphs_;
 };
 
 class TPdfCanvas final : public TCanvas, private TPicturePlayer {

@@ -51,6 +51,28 @@ bool Compress(const TCompressor& compressor, std::string_view data, std::string&
     out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
     return !out.empty();
 }
+} // namespace
+
+TPdfContentCompressor::TPdfContentCompressor() : compressor_(libdeflate_alloc_compressor(kCompressionLevel)) {}
+
+TPdfContentCompressor::~TPdfContentCompressor()
+{
+    libdeflate_free_compressor(compressor_);
+}
+
+bool TPdfContentCompressor::Compress(std::string_view data, std::string& out) const
+{
+    out.clear();
+    if (compressor_ == nullptr) {
+        return false;
+    }
+    out.resize(libdeflate_zlib_compress_bound(compressor_, data.size()));
+    out.resize(libdeflate_zlib_compress(compressor_, data.data(), data.size(), out.data(), out.size()));
+    return !out.empty();
+}
+
+namespace {
+
 constexpr std::size_t kWriteBufferBytes = 64 << 10;
 constexpr std::size_t kGlyphIds = 1 << 16;
 
@@ -217,6 +239,12 @@ void AppendFontResourceName(std::string& out, int font, int slot)
 
 constexpr unsigned kWhite = 0xFFFFFF;
 
+bool SameBox(const TGlyphBox& one, const TGlyphBox& other)
+{
+    return one.xMin == other.xMin && one.yMin == other.yMin && one.xMax == other.xMax && one.yMax == other.yMax;
+}
+
+
 } // namespace
 
 // A dictionary's entries as they are written, in the order they were given.
@@ -267,7 +295,9 @@ private:
 // A face as the document embeds it, and what its fonts have drawn of it.
 struct TPdfDocument::TFace {
     std::unique_ptr<TPdfFace> source;
-    std::unique_ptr<TFontFace> data;
+    // Shared with the page threads, which read it while they write pages ahead, and which may
+    // outlive the document when a job fails.
+    std::shared_ptr<const TFontFace> data;
     // What makes two registered faces one: the file and face index, or the header and names.
     std::string identity;
     // By glyph id: the index in `texts` of what the glyph stands for in its first slot, -1
@@ -314,6 +344,7 @@ void TPdfPageContent::Reset(std::string_view pageTransform)
     textFont_ = -1;
     textSlot_ = -1;
     inText_ = false;
+    inSpan_ = false;
     inked_.clear();
     origins_.clear();
     originX_ = 0;
@@ -366,7 +397,7 @@ void TPdfPageContent::BeginSpan(std::u16string_view text)
     AppendUtf16String(operators_, text);
     operators_ += ">> BDC ";
     inSpan_ = true;
-    document_.spansUsed_ = true;
+    ledger_.UseSpans();
 }
 
 void TPdfPageContent::EndSpan()
@@ -449,11 +480,11 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     }
     // About what a glyph takes, its code and now and then a move.
     operators_.reserve(operators_.size() + 4 * glyphs.size() + 64);
-    const TPdfDocument::TFont& usedFont = *document_.fonts_[static_cast<std::size_t>(font)];
-    const int emPixels = usedFont.emPixels;
+    const int face = ledger_.FaceOfFont(font);
+    const int emPixels = ledger_.EmPixelsOfFont(font);
     // A glyph drawn before for the same one UTF-16 unit is in its face's first slot, with the
-    // width it was first drawn with: found here without a look-up in the document.
-    TPdfDocument::TFace& usedFace = document_.PrepareGlyphUse(usedFont.face);
+    // width it was first drawn with: found here without a look-up in the ledger.
+    const TPdfGlyphLedger::TGlyphTables usedFace = ledger_.GlyphTables(face);
     BeginText();
     SetFillColor(color);
     if (syntheticBold) {
@@ -511,13 +542,13 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         const int slot = text.size() == 1 && usedFace.widths[glyph.glyph] >= 0 &&
                                  usedFace.firstUnits[glyph.glyph] == text[0]
                              ? 0
-                             : document_.UseGlyph(font, glyph, text);
+                             : ledger_.UseGlyph(font, glyph, text);
         if (textFont_ != font || textSlot_ != slot) {
             if (inString) {
                 operators() += ")] TJ ";
                 inString = false;
             }
-            AppendFontResourceName(operators(), document_.fonts_[static_cast<std::size_t>(font)]->face, slot);
+            AppendFontResourceName(operators(), face, slot);
             operators() += ' ';
             AppendInteger(operators(), emPixels);
             operators() += " Tf ";
@@ -559,7 +590,7 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     // first and last glyph origins. The slant moves a glyph's top right, and the bold outline,
     // hinting and smoothing reach a little beyond the outline.
     TBox glyphInk;
-    if ((color & kWhite) != kWhite && document_.InkBox(font, glyphInk)) {
+    if ((color & kWhite) != kWhite && ledger_.InkBox(font, glyphInk)) {
         const double slant =
             syntheticItalic ? kSyntheticItalicSlant * std::max(std::abs(glyphInk.top), std::abs(glyphInk.bottom)) : 0;
         const double reach = 2 + (syntheticBold ? emPixels * kSyntheticBoldStrokeEms / 2 : 0) + emPixels / 50.0;
@@ -602,7 +633,7 @@ void TPdfPageContent::Restore()
 
 TPdfDocument::TPdfDocument(int fileDescriptor, std::u16string_view title)
     : fileDescriptor_(fileDescriptor),
-      content_(*this)
+      content_(static_cast<TPdfGlyphLedger&>(*this))
 {
     buffer_.reserve(2 * kWriteBufferBytes);
     // Nothing in the file is newer than PDF 1.3 (CID-keyed fonts, CFF font programs) unless
@@ -761,7 +792,10 @@ private:
             // Pages are only taken from the front once compressed: this one stays where it is.
             TPage& page = pages_[compressed_];
             lock.unlock();
-            Compress(compressor, page.content, page.compressed);
+            // A page compressed on the thread that wrote it is as it would be here.
+            if (page.compressed.empty()) {
+                Compress(compressor, page.content, page.compressed);
+            }
             lock.lock();
             ++compressed_;
             if (awaited_) {
@@ -872,7 +906,7 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
     const TFont& used = *fonts_[static_cast<std::size_t>(font)];
     TFace& face = PrepareGlyphUse(used.face);
     if (face.widths[glyph.glyph] < 0) {
-        face.widths[glyph.glyph] = std::max<std::int32_t>(0, glyph.advance64) * 1000.0 / (64.0 * used.emPixels);
+        face.widths[glyph.glyph] = PdfGlyphWidth(glyph.advance64, used.emPixels);
         TGlyphBox box;
         if (face.data->GlyphBox(glyph.glyph, box)) {
             face.ink = TGlyphBox{std::min(face.ink.xMin, box.xMin), std::min(face.ink.yMin, box.yMin),
@@ -909,17 +943,113 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
     return slot;
 }
 
-bool TPdfDocument::InkBox(int font, TPdfPageContent::TBox& box) const
+bool InkBoxInPixels(const TGlyphBox& ink, unsigned unitsPerEm, int emPixels, TPdfBox& box)
+{
+    if (ink.xMin > ink.xMax) {
+        return false;
+    }
+    const double scale = emPixels / static_cast<double>(std::max(1u, unitsPerEm));
+    box = TPdfBox{ink.xMin * scale, -ink.yMax * scale, ink.xMax * scale, -ink.yMin * scale};
+    return true;
+}
+
+bool TPdfDocument::InkBox(int font, TPdfBox& box) const
 {
     const TFont& used = *fonts_[static_cast<std::size_t>(font)];
     const TFace& face = *faces_[static_cast<std::size_t>(used.face)];
-    if (face.ink.xMin > face.ink.xMax) {
+    return InkBoxInPixels(face.ink, face.data->UnitsPerEm(), used.emPixels, box);
+}
+
+int TPdfDocument::FaceOfFont(int font) const
+{
+    return fonts_[static_cast<std::size_t>(font)]->face;
+}
+
+int TPdfDocument::EmPixelsOfFont(int font) const
+{
+    return fonts_[static_cast<std::size_t>(font)]->emPixels;
+}
+
+TPdfGlyphLedger::TGlyphTables TPdfDocument::GlyphTables(int face)
+{
+    const TFace& prepared = PrepareGlyphUse(face);
+    return TGlyphTables{prepared.widths.data(), prepared.firstUnits.data()};
+}
+
+void TPdfWrittenPage::Clear()
+{
+    written = false;
+    operators.clear();
+    transformBytes = 0;
+    compressed.clear();
+    fonts.clear();
+    firstUses.clear();
+    inkBefore.clear();
+    spans = false;
+}
+
+bool TPdfDocument::TakeWrittenPage(TPdfWrittenPage& page)
+{
+    if (!page.written || !pageOpen_ || content_.inText_ || !content_.origins_.empty() ||
+        page.transformBytes != content_.operators_.size() ||
+        page.operators.compare(0, page.transformBytes, content_.operators_) != 0) {
         return false;
     }
-    const double scale = used.emPixels / static_cast<double>(std::max(1u, face.data->UnitsPerEm()));
-    box = TPdfPageContent::TBox{face.ink.xMin * scale, -face.ink.yMax * scale, face.ink.xMax * scale,
-                                -face.ink.yMin * scale};
+    for (const auto& [face, ink] : page.inkBefore) {
+        if (face < 0 || static_cast<std::size_t>(face) >= faces_.size() ||
+            !SameBox(faces_[static_cast<std::size_t>(face)]->ink, ink)) {
+            return false;
+        }
+    }
+    std::vector<TFace*> facesOfFonts;
+    facesOfFonts.reserve(page.fonts.size());
+    for (const auto& [face, emPixels] : page.fonts) {
+        if (face < 0 || static_cast<std::size_t>(face) >= faces_.size()) {
+            return false;
+        }
+        facesOfFonts.push_back(&PrepareGlyphUse(face));
+    }
+    // A glyph the document has drawn must have been drawn at the width and for the text the
+    // page took; one it has not, it takes from the page.
+    bool newGlyphs = false;
+    for (const TPdfWrittenPage::TFirstUse& use : page.firstUses) {
+        const TFace& drawn = *facesOfFonts[static_cast<std::size_t>(use.font)];
+        const double width = drawn.widths[use.glyph];
+        if (width < 0) {
+            newGlyphs = true;
+        } else if (width != PdfGlyphWidth(use.advance64, std::max(1, page.fonts[static_cast<std::size_t>(use.font)].second)) ||
+                   drawn.firstUnits[use.glyph] != use.unit) {
+            return false;
+        }
+    }
+    std::vector<int> fonts;
+    fonts.reserve(page.fonts.size());
+    for (const auto& [face, emPixels] : page.fonts) {
+        fonts.push_back(Font(face, emPixels));
+    }
+    if (newGlyphs) {
+        for (const TPdfWrittenPage::TFirstUse& use : page.firstUses) {
+            if (facesOfFonts[static_cast<std::size_t>(use.font)]->widths[use.glyph] < 0) {
+                UseGlyph(fonts[static_cast<std::size_t>(use.font)], TPlacedGlyph{use.glyph, 0, use.advance64, use.unit},
+                         std::u16string_view(&use.unit, 1));
+            }
+        }
+    }
+    content_.operators_.swap(page.operators);
+    precompressed_.swap(page.compressed);
+    precompressedBytes_ = content_.operators_.size();
+    if (page.spans) {
+        spansUsed_ = true;
+    }
     return true;
+}
+
+void TPdfDocument::FaceStates(std::vector<TPdfFaceState>& states) const
+{
+    states.resize(faces_.size());
+    for (std::size_t index = 0; index < faces_.size(); ++index) {
+        states[index] = TPdfFaceState{faces_[index]->data, faces_[index]->ink};
+    }
 }
 
 void TPdfDocument::BeginPage(double widthPoints, double heightPoints, double pointsPerPixel, double originXPoints,
@@ -938,6 +1068,8 @@ void TPdfDocument::BeginPage(double widthPoints, double heightPoints, double poi
     AppendNumber(transform, heightPoints - originYPoints);
     transform += " cm\n";
     content_.Reset(transform);
+    pageTransform_ = std::move(transform);
+    precompressed_.clear();
 }
 
 bool TPdfDocument::EndPage()
@@ -956,7 +1088,13 @@ bool TPdfDocument::EndPage()
                pageCompressor_->TakeCompressed(pageCompressor_->Queued() >= TPageCompressor::kPagesQueued)) {
         WritePage(*made);
     }
-    pageCompressor_->Submit(TMadePage{std::move(content_.operators_), {}, pageWidthPoints_, pageHeightPoints_});
+    std::string compressed;
+    if (!precompressed_.empty() && content_.operators_.size() == precompressedBytes_) {
+        compressed.swap(precompressed_);
+    }
+    precompressed_.clear();
+    pageCompressor_->Submit(
+        TMadePage{std::move(content_.operators_), std::move(compressed), pageWidthPoints_, pageHeightPoints_});
     content_.operators_.clear();
     return errorNumber_ == 0;
 }

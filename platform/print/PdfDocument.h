@@ -49,16 +49,60 @@ struct TPdfTextSpans {
     std::vector<std::size_t> ends;
 };
 
+// A box of a page in pixels of its content, before any translation.
+struct TPdfBox {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// What a page's content takes from the glyphs drawn before it: the document's own record, or
+// a page thread's guess at it (TPdfPageWriter), which the document checks when it takes the
+// page. Fonts are numbered by whoever keeps the ledger.
+class TPdfGlyphLedger {
+public:
+    // A face's glyphs by id: the advance each was first drawn with, in thousandths of the em
+    // (-1 while unused), and the one UTF-16 unit its first slot stands for (0 where not one).
+    struct TGlyphTables {
+        const double* widths = nullptr;
+        const char16_t* firstUnits = nullptr;
+    };
+
+    virtual int FaceOfFont(int font) const = 0;
+    virtual int EmPixelsOfFont(int font) const = 0;
+    virtual TGlyphTables GlyphTables(int face) = 0;
+    // The glyph's slot in its face for `text`: a glyph drawn for different texts is in a font
+    // of its own for each, so that each one maps back to its own text.
+    virtual int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text) = 0;
+    // Around the ink of every glyph the font has drawn, in pixels from a glyph's origin on the
+    // baseline, y growing downwards; false while it has drawn no ink.
+    virtual bool InkBox(int font, TPdfBox& box) const = 0;
+    // Marked text (ActualText) is used.
+    virtual void UseSpans() = 0;
+
+protected:
+    ~TPdfGlyphLedger() = default;
+};
+
 // Appends the operators of one page's content.
 class TPdfPageContent {
 public:
+    explicit TPdfPageContent(TPdfGlyphLedger& ledger) : ledger_(ledger) {}
+
+    // Starts a page's content with `pageTransform`, nothing in effect.
+    void Reset(std::string_view pageTransform);
+    // Ends what the page left open.
+    void EndText();
+    const std::string& Operators() const { return operators_; }
+
     void FillRect(TColor color, double x, double y, double width, double height);
     // The outline of the rectangle, a line `lineWidth` pixels wide (0: the thinnest the device
     // draws) centred on its edges.
     void StrokeRect(TColor color, double lineWidth, bool dotted, double x, double y, double width, double height);
 
-    // Glyphs of `font` (TPdfDocument::Font) placed from (x, baselineY), each standing for
-    // `texts[i]` (UTF-16), or for its `character` where `texts` is null. A synthesised bold
+    // Glyphs of `font` (as the ledger numbers fonts) placed from (x, baselineY), each standing
+    // for `texts[i]` (UTF-16), or for its `character` where `texts` is null. A synthesised bold
     // face is drawn with its outline stroked as well, a synthesised italic one slanted. Where
     // `spans` marks glyphs, they read back as the span's text instead.
     void ShowGlyphs(int font, TColor color, double x, double baselineY, const std::vector<TPlacedGlyph>& glyphs,
@@ -71,27 +115,18 @@ public:
 
 private:
     friend class TPdfDocument;
-    // A box of the page in pixels of its content, before any translation.
-    struct TBox {
-        double left = 0;
-        double top = 0;
-        double right = 0;
-        double bottom = 0;
-    };
+    using TBox = TPdfBox;
 
-    explicit TPdfPageContent(TPdfDocument& document) : document_(document) {}
-    void Reset(std::string_view pageTransform);
     void SetFillColor(TColor color);
     void SetStrokeColor(TColor color);
     void Number(double value);
     void BeginText();
-    void EndText();
     void BeginSpan(std::u16string_view text);
     void EndSpan();
     void Ink(TBox box);
     bool Inked(const TBox& box) const;
 
-    TPdfDocument& document_;
+    TPdfGlyphLedger& ledger_;
     std::string operators_;
     // What is in effect on the page, so that runs of the same kind do not repeat it; unknown
     // (-1) after a Restore.
@@ -112,7 +147,72 @@ private:
     double originY_ = 0;
 };
 
-class TPdfDocument {
+// A face as the pages written so far leave it, for a page written ahead of the document: its
+// data, which is only read, and the box around the ink of every glyph drawn of it.
+struct TPdfFaceState {
+    std::shared_ptr<const TFontFace> data;
+    TGlyphBox ink;
+};
+
+// A glyph's advance (1/64 pixel) as its width in a font whose em is `emPixels` pixels: in
+// thousandths of the em, never below 0.
+inline double PdfGlyphWidth(std::int32_t advance64, int emPixels)
+{
+    return (advance64 > 0 ? advance64 : 0) * 1000.0 / (64.0 * emPixels);
+}
+
+// The box of `ink` (font units, y upwards; empty where left lies beyond right) in pixels of a
+// font whose em is `emPixels`, y downwards; false where it is empty.
+bool InkBoxInPixels(const TGlyphBox& ink, unsigned unitsPerEm, int emPixels, TPdfBox& box);
+
+// A page's content written ahead of the document, on another thread, and what it took the
+// glyphs drawn before it to be: the document takes it where they are what it has drawn.
+struct TPdfWrittenPage {
+    // A glyph drawn first on the page: by the page's font (an index into `fonts`), for one
+    // UTF-16 unit.
+    struct TFirstUse {
+        int font = 0;
+        std::uint16_t glyph = 0;
+        std::int32_t advance64 = 0;
+        char16_t unit = 0;
+    };
+
+    // False where the page could not be written ahead; it is then painted by the document's
+    // thread.
+    bool written = false;
+    // The whole content, text ended, beginning with the page's transform, `transformBytes`
+    // long; and compressed, empty where it could not be.
+    std::string operators;
+    std::size_t transformBytes = 0;
+    std::string compressed;
+    // The page's fonts as the document's face and em, in the order the page met them.
+    std::vector<std::pair<int, int>> fonts;
+    std::vector<TFirstUse> firstUses;
+    // The ink of each face drawn with, as taken before the page.
+    std::vector<std::pair<int, TGlyphBox>> inkBefore;
+    bool spans = false;
+
+    void Clear();
+};
+
+struct libdeflate_compressor;
+
+// Compresses page content as the document does, for content written on another thread.
+class TPdfContentCompressor {
+public:
+    TPdfContentCompressor();
+    TPdfContentCompressor(const TPdfContentCompressor&) = delete;
+    TPdfContentCompressor& operator=(const TPdfContentCompressor&) = delete;
+    ~TPdfContentCompressor();
+    // `data` in the zlib format into `out`; false, with `out` empty, where it cannot be
+    // compressed.
+    bool Compress(std::string_view data, std::string& out) const;
+
+private:
+    libdeflate_compressor* compressor_;
+};
+
+class TPdfDocument final : private TPdfGlyphLedger {
 public:
     // Writes to the open file `fileDescriptor`, which the caller keeps and closes.
     TPdfDocument(int fileDescriptor, std::u16string_view title);
@@ -135,6 +235,15 @@ public:
     void BeginPage(double widthPoints, double heightPoints, double pointsPerPixel, double originXPoints,
                    double originYPoints);
     TPdfPageContent& Content() { return content_; }
+    // The content `page` was written with is the current page's where the page has nothing on
+    // it yet but its transform, which the content begins with, and the glyphs drawn before are
+    // what it took them to be; its operators and compressed bytes are taken. False, with the
+    // document as it was, where not.
+    bool TakeWrittenPage(TPdfWrittenPage& page);
+    // What the current page's content begins with.
+    const std::string& PageTransform() const { return pageTransform_; }
+    // Each face as the pages so far leave it, by the document's face number.
+    void FaceStates(std::vector<TPdfFaceState>& states) const;
     // False, with FailureReason(), when the page could not be written.
     bool EndPage();
     // Ends the page begun last, writes the fonts and the file's index. False, with
@@ -143,7 +252,6 @@ public:
     const std::string& FailureReason() const { return failureReason_; }
 
 private:
-    friend class TPdfPageContent;
     struct TFace;
     struct TFont;
     struct TMadePage;
@@ -160,14 +268,14 @@ private:
     bool Flush();
     void WritePendingPages();
     void WritePage(const TMadePage& made);
-    // The glyph's slot in its face for `text`: a glyph drawn for different texts is in a
-    // font of its own for each, so that each one maps back to its own text.
-    int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text);
+    int FaceOfFont(int font) const override;
+    int EmPixelsOfFont(int font) const override;
+    TGlyphTables GlyphTables(int face) override;
+    int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text) override;
+    bool InkBox(int font, TPdfBox& box) const override;
+    void UseSpans() override { spansUsed_ = true; }
     // The face with its tables by glyph made, for UseGlyph.
     TFace& PrepareGlyphUse(int face);
-    // Around the ink of every glyph the font has drawn, in pixels from a glyph's origin on the
-    // baseline, y growing downwards; false while it has drawn no ink.
-    bool InkBox(int font, TPdfPageContent::TBox& box) const;
     void WriteFonts();
     void WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs);
     void WriteFontDescriptor(TFace& face);
@@ -194,6 +302,11 @@ private:
     double pageWidthPoints_ = 0;
     double pageHeightPoints_ = 0;
     std::unique_ptr<TPageCompressor> pageCompressor_;
+    std::string pageTransform_;
+    // The current page's content compressed on the thread that wrote it, while the content is
+    // `precompressedBytes_` long.
+    std::string precompressed_;
+    std::size_t precompressedBytes_ = 0;
     std::string compressed_;
     // Where the file's header starts, to raise its version once a newer feature is used; -1
     // where the file cannot be written at a place (a pipe).

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/print/PdfCanvas.h"
@@ -51,6 +52,13 @@ public:
     {
         return std::make_unique<TPdfPagePainter>(*document_, std::move(faces));
     }
+    // The current page's content, as a page thread wrote it, where the document takes it
+    // (TPdfDocument::TakeWrittenPage); only while Active().
+    bool TakeWrittenPage(TPdfWrittenPage& page) { return document_->TakeWrittenPage(page); }
+    // What each page's content begins with; only while Active().
+    const std::string& PageTransform() const { return document_->PageTransform(); }
+    // The document's faces as the pages so far leave them; only while Active().
+    void FaceStates(std::vector<TPdfFaceState>& states) const { document_->FaceStates(states); }
     // False, with FailureReason(), when the next page cannot be started or the file written.
     bool NewPage();
 

@@ -73,13 +73,16 @@ int AvailableCores()
 }
 
 TPdfPageWorkers::TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
-                                 const TRecordingFrame& frame, int pixelsPerInchY, int pageCount)
+                                 const TRecordingFrame& frame, int pixelsPerInchY, int pageCount,
+                                 std::string pageTransform)
     : makeFonts_(std::move(makeFonts)),
       record_(record),
       frame_(frame),
       pixelsPerInchY_(pixelsPerInchY),
       pageCount_(pageCount),
-      pagesAhead_(4 * threads)
+      pageTransform_(std::move(pageTransform)),
+      pagesAhead_(4 * threads),
+      publishedFaces_(static_cast<std::size_t>(threads))
 {
     try {
         for (int worker = 0; worker < threads; ++worker) {
@@ -136,10 +139,25 @@ TPdfPageWorkers::TMadePage TPdfPageWorkers::Take(int index)
     return std::move(slot.made);
 }
 
-void TPdfPageWorkers::GiveBack(std::unique_ptr<TPdfRecordedPage> page)
+void TPdfPageWorkers::GiveBack(TMadePage page)
 {
+    page.newFaces.clear();
     const std::lock_guard lock(mutex_);
     givenBack_.push_back(std::move(page));
+}
+
+void TPdfPageWorkers::Publish(int worker, const std::vector<TPdfFaceUse>& faces)
+{
+    const std::lock_guard lock(mutex_);
+    publishedFaces_[static_cast<std::size_t>(worker)] = faces;
+    ++publishedVersion_;
+}
+
+void TPdfPageWorkers::Publish(const std::vector<TPdfFaceState>& states)
+{
+    const std::lock_guard lock(mutex_);
+    publishedStates_ = states;
+    ++publishedVersion_;
 }
 
 void TPdfPageWorkers::Run(int worker)
@@ -161,6 +179,8 @@ void TPdfPageWorkers::Run(int worker)
     }
     TPdfRecordedPage unused;
     std::unique_ptr<TPdfCanvas> canvas = fonts ? std::make_unique<TPdfCanvas>(unused, *fonts) : nullptr;
+    TPdfPageWriter writer;
+    TWriterState known;
     // By the fonts' face number: described to the writer already.
     std::vector<bool> facesMet;
     std::unique_lock lock(mutex_);
@@ -176,10 +196,15 @@ void TPdfPageWorkers::Run(int worker)
             return;
         }
         const int index = nextPage_++;
-        std::unique_ptr<TPdfRecordedPage> drawn;
+        TMadePage reused;
         if (!givenBack_.empty()) {
-            drawn = std::move(givenBack_.back());
+            reused = std::move(givenBack_.back());
             givenBack_.pop_back();
+        }
+        if (known.version != publishedVersion_) {
+            known.faces = publishedFaces_[static_cast<std::size_t>(worker)];
+            known.states = publishedStates_;
+            known.version = publishedVersion_;
         }
         lock.unlock();
         TSlot slot;
@@ -187,7 +212,7 @@ void TPdfPageWorkers::Run(int worker)
             slot.failure = fontsFailure;
         } else {
             try {
-                slot.made = MakePage(worker, index, *fonts, *canvas, std::move(drawn), facesMet);
+                slot.made = MakePage(worker, index, *fonts, *canvas, writer, known, std::move(reused), facesMet);
             } catch (...) {
                 slot.failure = std::current_exception();
             }
@@ -201,9 +226,10 @@ void TPdfPageWorkers::Run(int worker)
 }
 
 TPdfPageWorkers::TMadePage TPdfPageWorkers::MakePage(int worker, int index, TPrintFonts& fonts, TPdfCanvas& canvas,
-                                                     std::unique_ptr<TPdfRecordedPage> drawn,
-                                                     std::vector<bool>& facesMet)
+                                                     TPdfPageWriter& writer, const TWriterState& known,
+                                                     TMadePage reused, std::vector<bool>& facesMet)
 {
+    std::unique_ptr<TPdfRecordedPage> drawn = std::move(reused.page);
     if (!drawn) {
         drawn = std::make_unique<TPdfRecordedPage>();
     }
@@ -229,6 +255,12 @@ TPdfPageWorkers::TMadePage TPdfPageWorkers::MakePage(int worker, int index, TPri
             facesMet[face] = true;
             made.newFaces.emplace_back(run.face, Detached(fonts.Face(run.face)));
         }
+    }
+    made.written = reused.written ? std::move(reused.written) : std::make_unique<TPdfWrittenPage>();
+    if (made.newFaces.empty()) {
+        writer.Write(*drawn, pageTransform_, known.faces, known.states, *made.written);
+    } else {
+        made.written->Clear();
     }
     made.page = std::move(drawn);
     return made;

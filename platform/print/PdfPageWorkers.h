@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,17 +34,19 @@ class TPdfPageWorkers {
 public:
     // A page as a thread made it: by which thread, and the faces it met first on the page,
     // by that thread's fonts' numbers, described so that the writer's thread may read them.
+    // Its content too, where the thread could write it ahead of the writer.
     struct TMadePage {
         int worker = 0;
         std::unique_ptr<TPdfRecordedPage> page;
+        std::unique_ptr<TPdfWrittenPage> written;
         std::vector<std::pair<int, TPrintFace>> newFaces;
     };
 
     // Starts `threads` threads making pages 0 to `pageCount` - 1 with `record` against
     // `surface` (its device replaced by each thread's own), at most a few pages ahead of the
-    // writer.
+    // writer, whose pages' content begins with `pageTransform`.
     TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
-                    const TRecordingFrame& frame, int pixelsPerInchY, int pageCount);
+                    const TRecordingFrame& frame, int pixelsPerInchY, int pageCount, std::string pageTransform);
     TPdfPageWorkers(const TPdfPageWorkers&) = delete;
     TPdfPageWorkers& operator=(const TPdfPageWorkers&) = delete;
     // Stops the threads once each has finished the page it is making.
@@ -53,7 +56,12 @@ public:
     // thrown here.
     TMadePage Take(int index);
     // A page taken and painted, for the threads to draw another into.
-    void GiveBack(std::unique_ptr<TPdfRecordedPage> page);
+    void GiveBack(TMadePage page);
+    // What the writer has drawn so far, for the pages the threads write ahead of it from now
+    // on: how its painter for `worker`'s pages draws that thread's faces, and the document's
+    // faces.
+    void Publish(int worker, const std::vector<TPdfFaceUse>& faces);
+    void Publish(const std::vector<TPdfFaceState>& states);
 
 private:
     struct TSlot {
@@ -61,15 +69,23 @@ private:
         std::exception_ptr failure;
     };
 
+    // What a thread writes its pages' content from: a copy of what was published.
+    struct TWriterState {
+        std::vector<TPdfFaceUse> faces;
+        std::vector<TPdfFaceState> states;
+        int version = -1;
+    };
+
     void Run(int worker);
-    TMadePage MakePage(int worker, int index, TPrintFonts& fonts, TPdfCanvas& canvas,
-                       std::unique_ptr<TPdfRecordedPage> drawn, std::vector<bool>& facesMet);
+    TMadePage MakePage(int worker, int index, TPrintFonts& fonts, TPdfCanvas& canvas, TPdfPageWriter& writer,
+                       const TWriterState& known, TMadePage reused, std::vector<bool>& facesMet);
 
     const TPrintFontsMaker makeFonts_;
     const TPrinter::TPageRecorder& record_;
     const TRecordingFrame frame_;
     const int pixelsPerInchY_;
     const int pageCount_;
+    const std::string pageTransform_;
     // Pages made and not yet taken, at most this many ahead of the writer.
     const int pagesAhead_;
 
@@ -82,7 +98,12 @@ private:
     bool stopping_ = false;
     std::map<int, TSlot> made_;
     // Pages painted, whose buffers the threads draw into again.
-    std::vector<std::unique_ptr<TPdfRecordedPage>> givenBack_;
+    std::vector<TMadePage> givenBack_;
+    // What the writer published, by thread, and its document's faces; the version counts the
+    // changes.
+    std::vector<std::vector<TPdfFaceUse>> publishedFaces_;
+    std::vector<TPdfFaceState> publishedStates_;
+    int publishedVersion_ = 0;
     // Threads waiting for room are woken once half the pages ahead are taken, not for every
     // page; the writer waits for one page and is woken when that one is made.
     int threadsWaiting_ = 0;

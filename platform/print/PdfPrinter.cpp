@@ -41,6 +41,19 @@ void TPdfPrinter::NewPage()
     }
 }
 
+namespace {
+
+bool SameFaceStates(const std::vector<TPdfFaceState>& one, const std::vector<TPdfFaceState>& other)
+{
+    return std::equal(one.begin(), one.end(), other.begin(), other.end(),
+                      [](const TPdfFaceState& a, const TPdfFaceState& b) {
+                          return a.data == b.data && a.ink.xMin == b.ink.xMin && a.ink.yMin == b.ink.yMin &&
+                                 a.ink.xMax == b.ink.xMax && a.ink.yMax == b.ink.yMax;
+                      });
+}
+
+} // namespace
+
 bool TPdfPrinter::PrintPages(int pageCount, const TPageRecorder& record, const TPagesDone& pagesDone)
 {
     RequirePrinting("print pages");
@@ -76,15 +89,36 @@ bool TPdfPrinter::PrintPages(int pageCount, const TPageRecorder& record, const T
         }
         return fonts;
     };
-    TPdfPageWorkers workers(threads, makeFonts, record, frame, pixelsPerInchY, pageCount);
+    TPdfPageWorkers workers(threads, makeFonts, record, frame, pixelsPerInchY, pageCount, job_.PageTransform());
+    // What the threads were last told of the painters' faces and the document's faces.
+    std::vector<std::vector<TPdfFaceUse>> publishedFaces(static_cast<std::size_t>(threads));
+    std::vector<TPdfFaceState> publishedStates;
+    std::vector<TPdfFaceState> states;
+    pagesWrittenAhead_ = 0;
     for (int index = 0; index < pageCount; ++index) {
         TPdfPageWorkers::TMadePage made = workers.Take(index);
-        auto& faces = facesOfThreads[static_cast<std::size_t>(made.worker)];
+        const auto worker = static_cast<std::size_t>(made.worker);
+        auto& faces = facesOfThreads[worker];
         for (auto& [face, described] : made.newFaces) {
             faces.emplace(face, std::move(described));
         }
-        made.page->PaintOn(*painters[static_cast<std::size_t>(made.worker)]);
-        workers.GiveBack(std::move(made.page));
+        // A page whose thread wrote it as this document would is taken as it is; the rest are
+        // painted here, and what painting them taught the painter goes to the threads.
+        if (job_.TakeWrittenPage(*made.written)) {
+            ++pagesWrittenAhead_;
+        } else {
+            made.page->PaintOn(*painters[worker]);
+            if (painters[worker]->Faces() != publishedFaces[worker]) {
+                publishedFaces[worker] = painters[worker]->Faces();
+                workers.Publish(made.worker, publishedFaces[worker]);
+            }
+        }
+        job_.FaceStates(states);
+        if (!SameFaceStates(states, publishedStates)) {
+            publishedStates = states;
+            workers.Publish(publishedStates);
+        }
+        workers.GiveBack(std::move(made));
         if (!pagesDone(index + 1)) {
             return false;
         }

@@ -27,6 +27,9 @@ public:
     // processor's cores give (PageThreadsForCores), 1 for none, the pages made one by one on
     // the job's thread.
     void SetPageThreads(int threads) { pageThreads_ = threads; }
+    // Of the last job's pages made on threads, those whose content the threads wrote and the
+    // document took as it was, not painted again on the job's thread.
+    int PagesWrittenAhead() const { return pagesWrittenAhead_; }
     void EndDoc() final;
     void Abort() final { job_.Discard(); }
     bool Printing() const final { return job_.Active(); }
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<TPrintFonts> fonts_;
     TPrintFontsMaker makeFonts_;
     int pageThreads_ = 0;
+    int pagesWrittenAhead_ = 0;
     TPdfJob job_;
     std::string jobName_;
 };

@@ -105,12 +105,15 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
         {"UTF-8 of several scripts and faces", TCodePage::cpUtf8, 1, MixedUtf8Text(480)},
         {"code page 932 with control bytes", TCodePage::cp932, 1,
          JapaneseText(300) + "\x01\x02 control \x07\x1B bytes\r\n" + JapaneseText(300)},
+        // Long enough that most sheets are made after the document has painted one of each
+        // thread's and knows the ink of the face: those are written on the threads.
+        {"code page 932, many sheets", TCodePage::cp932, 1, JapaneseText(8000)},
     };
     for (const TJob& job : jobs) {
         SCOPED_TRACE(job.name);
         std::vector<std::string> outputs;
         for (const int threads : {1, 4, 3}) {
-            SelectPrinter("job" + std::to_string(outputs.size()) + ".pdf", threads);
+            TPdfPrinter& printer = SelectPrinter("job" + std::to_string(outputs.size()) + ".pdf", threads);
             TPreviewBox box(nullptr);
             box.SetCodePage(job.codePage);
             box.SetFileName("threads.txt");
@@ -130,6 +133,9 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
             ASSERT_EQ(static_cast<int>(reported.size()), box.GetPaperCount());
             for (std::size_t sheet = 0; sheet < reported.size(); ++sheet) {
                 EXPECT_EQ(reported[sheet], static_cast<int>(sheet) + 1);
+            }
+            if (threads == 1) {
+                EXPECT_EQ(printer.PagesWrittenAhead(), 0);
             }
             outputs.push_back(Printer().LastOutputPath());
             EXPECT_EQ(PdfPageCount(outputs.back()), box.GetPaperCount());

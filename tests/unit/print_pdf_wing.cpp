@@ -3,6 +3,7 @@
 // jobs and never over a file that is there, on each of its papers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include "platform/Canvas.h"
 #include "platform/Metafile.h"
 #include "platform/print/EmbeddedPdfPrinter.h"
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PdfDocument.h"
 #include "platform/print/PdfPrinter.h"
 #include "platform/print/PrintFonts.h"
 
@@ -218,9 +221,23 @@ TEST_F(PdfWing, TheOneFileIsKeptUnlessReplacingIsAskedAndAnotherPrintersPaperIsT
 
 namespace {
 
+// The moment the file was made is the one thing two jobs may differ in.
+std::string WithoutCreationDate(const std::string& written)
+{
+    const std::size_t date = written.find("/CreationDate (D:");
+    return date == std::string::npos ? written : written.substr(0, date) + written.substr(date + 33);
+}
+
+// The sheet on which a ring above (Å) is drawn, once: it reaches higher than any glyph before.
+constexpr int kRingSheet = 20;
+
 // The pages of a job of `pageCount` pages on `printer`, each made on a thread of the printer's
 // with that thread's fonts where it has threads: rows of text in sizes that change from page
 // to page, so that the threads meet the faces (one per em) in orders of their own, and frames.
+// Half an em is a whole pixel count, so a glyph first drawn at an odd em has another width in
+// thousandths of the em than at an even one. Above each row goes a white strip that only the ink of the ring above reaches: it is left
+// out before that sheet and written on every page after it, so that a page written ahead of
+// the document with the ink as it was before the ring comes out otherwise.
 std::string PrintPagesOnThreads(TPrinter& printer, int pageCount, std::vector<int>& reported)
 {
     printer.SetTitle("threads.txt");
@@ -233,8 +250,11 @@ std::string PrintPagesOnThreads(TPrinter& printer, int pageCount, std::vector<in
                                          ? TMetafileCanvas(*page, surface->frame, surface->measuringDevice)
                                          : TMetafileCanvas(*page, printer);
             for (int row = 0; row < 20; ++row) {
-                canvas.Font().SetHeight(-(40 + 10 * ((index + row) % (1 + index % 5))));
-                canvas.TextOut(100, 100 + 120 * row, "Page " + std::to_string(index + 1) + " row " + std::to_string(row));
+                canvas.Font().SetHeight(-(40 + 5 * ((index + row) % (1 + index % 5))));
+                canvas.TextOut(100, 100 + 120 * row,
+                               "Page " + std::to_string(index + 1) + " row " + std::to_string(row) +
+                                   (index + 1 == kRingSheet && row == 0 ? " \xC5" : ""));
+                canvas.FillRect(TRect{100, 100 + 120 * row - 6, 600, 100 + 120 * row - 5});
             }
             canvas.Rectangle(50, 50, 2000, 2600);
             canvas.Close();
@@ -247,9 +267,7 @@ std::string PrintPagesOnThreads(TPrinter& printer, int pageCount, std::vector<in
     EXPECT_TRUE(printed);
     printer.EndDoc();
     const std::string written = Contents(printer.LastOutputPath());
-    // The moment the file was made is the one thing two jobs may differ in.
-    const std::size_t date = written.find("/CreationDate (D:");
-    return date == std::string::npos ? written : written.substr(0, date) + written.substr(date + 33);
+    return WithoutCreationDate(written);
 }
 
 } // namespace
@@ -258,6 +276,7 @@ TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
 {
     constexpr int kPages = 40;
     std::vector<std::string> files;
+    std::vector<int> writtenAhead;
     for (const int threads : {1, 3, 4}) {
         std::unique_ptr<TPrinter> printer =
             MakeEmbeddedPdfFilePrinter(folder_ + "/threads" + std::to_string(threads) + ".pdf", false,
@@ -266,12 +285,90 @@ TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
         dynamic_cast<TPdfPrinter&>(*printer).SetPageThreads(threads);
         std::vector<int> reported;
         files.push_back(PrintPagesOnThreads(*printer, kPages, reported));
+        writtenAhead.push_back(dynamic_cast<TPdfPrinter&>(*printer).PagesWrittenAhead());
         ASSERT_EQ(reported.size(), static_cast<std::size_t>(kPages));
         for (int page = 0; page < kPages; ++page) {
             EXPECT_EQ(reported[static_cast<std::size_t>(page)], page + 1) << "pages are reported in order";
         }
     }
     ASSERT_NE(files[0].find("/Count 40"), std::string::npos);
+    EXPECT_EQ(writtenAhead[0], 0) << "one thread";
     EXPECT_TRUE(files[1] == files[0]) << "three threads";
     EXPECT_TRUE(files[2] == files[0]) << "four threads";
+}
+
+namespace {
+
+// A page drawn in one font size: `text` at the top left, with a white strip above it that only
+// the ink of a ring above reaches (see PrintPagesOnThreads).
+void DrawPage(TPdfRecordedPage& page, TPrintFonts& fonts, int emPixels, const std::string& text)
+{
+    page.Clear();
+    TPdfCanvas canvas(page, fonts);
+    canvas.Font().SetHeight(-emPixels);
+    canvas.TextOut(100, 100, text);
+    canvas.FillRect(TRect{100, 94, 600, 95});
+}
+
+} // namespace
+
+TEST_F(PdfWing, APageWrittenAheadIsTakenOnlyWhereItTookTheGlyphsDrawnBeforeItRight)
+{
+    struct TPage {
+        int emPixels;
+        const char* text;
+        // Written with the faces' state as it was this many pages before.
+        int stalePages;
+        bool taken;
+        const char* why;
+    };
+    const std::vector<TPage> pages = {
+        {40, "Page row", 0, false, "the painter has met no face yet"},
+        {40, "Page row", 0, true, "every glyph drawn before at this width"},
+        {40, "\xC5", 0, true, "a new glyph, whose ink the page adds itself"},
+        {40, "Page", 1, false, "the ring's ink came after the state it was written with"},
+        {40, "Page", 0, true, "the ring's ink known"},
+        {45, "Page", 0, false, "the painter has not met the face of this size"},
+        {45, "row", 0, false, "drawn before at another width in thousandths of the em"},
+        {45, "123", 0, true, "new glyphs at this size"},
+        {40, "123", 0, false, "first drawn at the other size"},
+    };
+    TFixedPitchPrintFonts fonts;
+    std::vector<std::string> files;
+    for (const bool ahead : {false, true}) {
+        const std::string path = folder_ + (ahead ? "/ahead.pdf" : "/painted.pdf");
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        {
+            TPdfDocument document(file, u"pages");
+            TPdfPagePainter painter(document, [&fonts](int face) { return fonts.Face(face); });
+            TPdfPageWriter writer;
+            TPdfRecordedPage recorded;
+            TPdfWrittenPage written;
+            std::vector<std::vector<TPdfFaceState>> statesBefore;
+            for (std::size_t index = 0; index < pages.size(); ++index) {
+                SCOPED_TRACE(pages[index].why);
+                document.BeginPage(595, 842, 0.12, 0, 0);
+                statesBefore.emplace_back();
+                document.FaceStates(statesBefore.back());
+                DrawPage(recorded, fonts, pages[index].emPixels, pages[index].text);
+                if (ahead) {
+                    writer.Write(recorded, document.PageTransform(), painter.Faces(),
+                                 statesBefore[index - static_cast<std::size_t>(pages[index].stalePages)], written);
+                    const bool taken = document.TakeWrittenPage(written);
+                    EXPECT_EQ(taken, pages[index].taken) << "page " << index + 1;
+                    if (!taken) {
+                        recorded.PaintOn(painter);
+                    }
+                } else {
+                    recorded.PaintOn(painter);
+                }
+                ASSERT_TRUE(document.EndPage());
+            }
+            ASSERT_TRUE(document.Finish());
+        }
+        ::close(file);
+        files.push_back(WithoutCreationDate(Contents(path)));
+    }
+    EXPECT_TRUE(files[1] == files[0]) << "the pages taken are the ones painted";
 }
