@@ -59,9 +59,10 @@ std::optional<TBoxText> LoadCp932TextHead(const std::string& path, TTextEncoding
         return std::nullopt;
     }
     struct stat status {};
-    // Every byte may become two (a lone CR or LF gains its pair): such a file always fits.
+    // A file the loader refuses at once is refused before anything is shown; one whose text
+    // outgrows the limit only as its lines gain CR LF is refused once it is read.
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size <= static_cast<std::int64_t>(headBytes) || status.st_size > (kMaxTextBytes - 2) / 2) {
+        status.st_size <= static_cast<std::int64_t>(headBytes) || status.st_size > kMaxTextBytes) {
         return std::nullopt;
     }
     const std::string start = FileStart(path, headBytes);

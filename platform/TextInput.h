@@ -16,9 +16,10 @@
 TBoxText LoadEncodedTextFile(const std::string& path, TTextEncoding encoding);
 // The beginning of the text LoadEncodedTextFile gives for a long code page 932 file: its
 // lines within the file's first `headBytes` bytes, up to the last whole line. None where that
-// beginning could differ from the whole text's or the whole read could fail where it did not:
-// a file of at most `headBytes` bytes, or too long for its text always to fit the limit, a
-// NUL or no line end in the first bytes, UTF-16 or UTF-32, or, read with Auto, first bytes
+// beginning could differ from the whole text's (the whole read may still fail, when the file
+// cannot be read to its end or its text outgrows the limit as its lines gain CR LF):
+// a file of at most `headBytes` bytes or longer than the limit, a NUL or no line end in the
+// first bytes, UTF-16 or UTF-32, or, read with Auto, first bytes
 // that would not be code page 932 whatever follows them (valid UTF-8 or EUC-JP so far).
 std::optional<TBoxText> LoadCp932TextHead(const std::string& path, TTextEncoding encoding, std::size_t headBytes);
 // Standard input read to its end, with the same line ends, conversion and limits. Throws
