@@ -386,8 +386,10 @@ constexpr std::size_t kGlyphIds = 1u << 16;
 // the table's end marks the table broken.
 class TSubstitutionWalk {
 public:
-    TSubstitutionWalk(std::string_view table, const std::vector<std::uint16_t>& glyphs, std::uint16_t space)
-        : table_(table), inAlphabet_(kGlyphIds, false), space_(space)
+    TSubstitutionWalk(std::string_view table, unsigned glyphCount, const std::vector<std::uint16_t>& glyphs,
+                      std::uint16_t space)
+        : table_(table), glyphIds_(std::clamp<std::size_t>(glyphCount, 1, kGlyphIds)), inAlphabet_(glyphIds_, false),
+          space_(space)
     {
         for (const std::uint16_t glyph : glyphs) {
             Add(glyph);
@@ -456,6 +458,10 @@ private:
 
     void Add(std::uint16_t glyph)
     {
+        if (glyph >= glyphIds_) {
+            broken_ = true;
+            return;
+        }
         if (!inAlphabet_[glyph]) {
             inAlphabet_[glyph] = true;
             alphabet_.push_back(glyph);
@@ -463,7 +469,7 @@ private:
         }
     }
 
-    bool In(std::uint32_t glyph) const { return glyph < kGlyphIds && inAlphabet_[glyph]; }
+    bool In(std::uint32_t glyph) const { return glyph < glyphIds_ && inAlphabet_[glyph]; }
 
     void Use(std::uint32_t lookup)
     {
@@ -510,7 +516,7 @@ private:
     // Every glyph's class in a class definition (all 0 for a null offset).
     std::vector<std::uint16_t> Classes(std::size_t subtable, std::size_t offsetAt)
     {
-        std::vector<std::uint16_t> classes(kGlyphIds, 0);
+        std::vector<std::uint16_t> classes(glyphIds_, 0);
         const std::size_t offset = Number(offsetAt, 2);
         if (offset == 0) {
             return classes;
@@ -520,7 +526,7 @@ private:
         if (format == 1) {
             const std::uint32_t first = Number(at + 2, 2);
             const std::uint32_t count = Number(at + 4, 2);
-            for (std::uint32_t index = 0; index < count && first + index < kGlyphIds && !broken_; ++index) {
+            for (std::uint32_t index = 0; index < count && first + index < glyphIds_ && !broken_; ++index) {
                 classes[first + index] = static_cast<std::uint16_t>(Number(at + 6 + 2 * std::size_t{index}, 2));
             }
         } else if (format == 2) {
@@ -529,7 +535,7 @@ private:
                 const std::size_t range = at + 4 + 6 * std::size_t{index};
                 const std::uint32_t last = Number(range + 2, 2);
                 const auto value = static_cast<std::uint16_t>(Number(range + 4, 2));
-                for (std::uint32_t glyph = Number(range, 2); glyph <= last && glyph < kGlyphIds; ++glyph) {
+                for (std::uint32_t glyph = Number(range, 2); glyph <= last && glyph < glyphIds_; ++glyph) {
                     classes[glyph] = value;
                 }
             }
@@ -789,7 +795,7 @@ private:
             return format == 1 ? In(value) : value < kGlyphIds && met[side][value];
         };
         const auto isSpace = [&](std::uint32_t value) {
-            return format == 1 ? value == space_ : value == inputClasses[space_];
+            return format == 1 ? value == space_ : space_ < glyphIds_ && value == inputClasses[space_];
         };
         const std::uint32_t setCount = Number(setCountAt, 2);
         // Rule sets by first glyph (format 1, in coverage order) or by its class (format 2).
@@ -841,14 +847,18 @@ private:
         }
         for (std::size_t index = 0; index < coverage.size(); ++index) {
             const std::uint16_t glyph = coverage[index];
+            if (!In(glyph)) {
+                continue;
+            }
             const std::size_t set = format == 1 ? index : inputClasses[glyph];
-            if (In(glyph) && set < setApplies.size() && setApplies[set]) {
+            if (set < setApplies.size() && setApplies[set]) {
                 Start(glyph);
             }
         }
     }
 
     std::string_view table_;
+    std::size_t glyphIds_;
     std::vector<bool> inAlphabet_;
     std::vector<std::uint16_t> alphabet_;
     std::uint16_t space_;
@@ -873,7 +883,7 @@ std::optional<TFontFace::TSubstitutionStarts> TFontFace::SubstitutionStarts(cons
         return std::nullopt;
     }
     const TBlob gsub = ReferenceTable(face, "GSUB");
-    return TSubstitutionWalk(BlobBytes(gsub.get()), glyphs, space).Walk();
+    return TSubstitutionWalk(BlobBytes(gsub.get()), GlyphCount(), glyphs, space).Walk();
 }
 
 namespace {

@@ -261,7 +261,7 @@ TQtFont::TMeasures& TQtFont::OwnMeasures()
     return *ownMeasures_;
 }
 
-std::int32_t TQtFont::PairAdjustment(const TCharacter& first, const TCharacter& second)
+std::int32_t TQtFont::FindPairAdjustment(const TCharacter& first, const TCharacter& second)
 {
     std::int32_t* entry = nullptr;
     if (first.character < kDensePairCodes && second.character < kDensePairCodes) {
@@ -330,9 +330,12 @@ const std::vector<std::int32_t>* TQtFont::OwnWidths(std::string_view bytes) cons
 
 std::uint8_t TQtFont::FindWordRole(const TCharacter& character)
 {
-    const std::uint8_t role = character.glyph == shaping_->GlyphOf(character.character)
-                                  ? static_cast<std::uint8_t>(substitutions_->Role(character.character))
-                                  : kRoleNotSummable;
+    // A control character is measured and drawn apart from its neighbours (see Width).
+    const bool summable = character.advance64 >= 0 && character.face == 0 &&
+                          ShapingStopsAtSpaces(character.character) && !IsDrawnAsControl(character.character) &&
+                          character.glyph == shaping_->GlyphOf(character.character);
+    const std::uint8_t role =
+        summable ? static_cast<std::uint8_t>(substitutions_->Role(character.character)) : kRoleNotSummable;
     wordRoles_[character.character] = role;
     return role;
 }
@@ -381,9 +384,8 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
     };
     bool summable = true;
     const auto step = [&](std::size_t offset, std::size_t characterBytes, const TCharacter& character) {
-        // A control character is measured and drawn apart from its neighbours (see Width).
-        if (character.advance64 < 0 || character.face != 0 || !ShapingStopsAtSpaces(character.character) ||
-            IsDrawnAsControl(character.character)) {
+        const std::uint8_t role = WordRole(character);
+        if (role == kRoleNotSummable) {
             summable = false;
             return false;
         }
@@ -402,11 +404,6 @@ bool TQtFont::ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWor
                 return false;
             }
         } else {
-            const std::uint8_t role = WordRole(character);
-            if (role == kRoleNotSummable) {
-                summable = false;
-                return false;
-            }
             if (startsWord) {
                 wordStart = offset;
                 inWord = true;
@@ -444,7 +441,10 @@ bool TQtFont::KernedAdvances(std::string_view bytes, std::int32_t* advances64)
         [advances64](const TCharacter&, std::int32_t entry64, std::int32_t, std::size_t offset,
                      std::size_t characterBytes, bool) {
             advances64[offset] = entry64;
-            std::fill_n(advances64 + offset + 1, characterBytes - 1, 0);
+            // Written one by one: a fill would call memset for one to three entries.
+            for (std::size_t trail = 1; trail < characterBytes; ++trail) {
+                advances64[offset + trail] = 0;
+            }
         },
         [this, advances64](TWordShape shape, std::string_view wordBytes, const std::u16string&,
                            const std::vector<std::size_t>& offsets) {
@@ -527,7 +527,8 @@ bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph
             glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
                                           static_cast<std::int32_t>(width64 + adjustment64), character.advance64,
                                           character.character});
-            if (texts != nullptr) {
+            // Each glyph's characters are given only once a word of ligatures has come.
+            if (texts != nullptr && joinedTexts) {
                 texts->push_back(std::u16string(1, character.character));
             }
             width64 += entry64;
@@ -554,6 +555,12 @@ bool TQtFont::PlaceKernedGlyphs(std::string_view bytes, std::vector<TPlacedGlyph
                 glyphs.push_back(glyph);
             }
             if (texts != nullptr) {
+                if (!joinedTexts) {
+                    texts->clear();
+                    for (std::size_t before = 0; before < wordGlyph; ++before) {
+                        texts->push_back(std::u16string(1, glyphs[before].character));
+                    }
+                }
                 texts->resize(wordGlyph);
                 texts->insert(texts->end(), shaped.texts.begin(), shaped.texts.end());
             }

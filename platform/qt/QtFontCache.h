@@ -160,7 +160,17 @@ private:
     bool ForEachKernedCharacter(std::string_view bytes, Visit visit, EndWord endWord);
     // The adjustment of the pair `first`, `second` (1/64 pixel), kNotSummable where Qt's
     // measure of the pair is no whole number of 1/64 pixels.
-    std::int32_t PairAdjustment(const TCharacter& first, const TCharacter& second);
+    std::int32_t PairAdjustment(const TCharacter& first, const TCharacter& second)
+    {
+        if (first.character < kDensePairCodes && second.character < kDensePairCodes) {
+            const std::int32_t known = densePairs_[first.character * kDensePairCodes + second.character];
+            if (known != kNotLookedUp) {
+                return known;
+            }
+        }
+        return FindPairAdjustment(first, second);
+    }
+    std::int32_t FindPairAdjustment(const TCharacter& first, const TCharacter& second);
     // How a word shapes: character by character (its entries are the characters' and pairs'),
     // otherwise with widths of its own (what Qt measures each start of the word to grow by),
     // or measured whole only.
@@ -209,8 +219,9 @@ private:
     // Words whose characters begin no substitution are taken character by character without
     // a look-up.
     std::unique_ptr<TWordSubstitutions> substitutions_;
-    // TWordSubstitutions' roles by character, and kNotSummable for one whose glyph in Qt is
-    // another than in the face's file.
+    // TWordSubstitutions' roles by character, and kRoleNotSummable for one that kerned text
+    // does not sum: no entry, another face, a control or another script's character, or a
+    // glyph in Qt other than in the face's file.
     static constexpr std::uint8_t kRoleNotFound = 0xFF;
     static constexpr std::uint8_t kRoleNotSummable = 0xFE;
     std::vector<std::uint8_t> wordRoles_;
