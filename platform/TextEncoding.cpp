@@ -116,9 +116,64 @@ std::size_t AsciiRunEnd(std::string_view bytes, std::size_t at)
     return at;
 }
 
+#if defined(__SSE2__)
+// The first byte at or after `at` (a character's start, `at` >= 2, after well-formed text)
+// where blocks of sixteen bytes stop being ASCII and the forms of two bytes and of three bytes
+// with any continuation bytes (lead C2..DF, E1..EF but ED), each continuation byte where such a
+// lead before it needs one; a character's start again. Signed, the bytes order as: ASCII
+// 0..127, continuation -128..-65, C0 and C1 -64 and -63, C2..DF -62..-33, E0 -32, E1..EF
+// -31..-17 (ED -19), F0..FF -16..-1.
+std::size_t TwoAndThreeByteRunEnd(std::string_view bytes, std::size_t at)
+{
+    const auto isLead = [](__m128i block, char first, char last) {
+        return _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(first - 1))),
+                             _mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(last + 1))));
+    };
+    const auto threeByteLead = [&](__m128i block) {
+        return _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xED))),
+                                isLead(block, static_cast<char>(0xE1), static_cast<char>(0xEF)));
+    };
+    const auto anyLead = [&](__m128i block) {
+        return _mm_or_si128(isLead(block, static_cast<char>(0xC2), static_cast<char>(0xDF)), threeByteLead(block));
+    };
+    const std::size_t start = at;
+    while (at + 16 <= bytes.size()) {
+        const char* const block = bytes.data() + at;
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i oneBefore = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - 1));
+        const __m128i twoBefore = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block - 2));
+        const __m128i continuation = _mm_cmplt_epi8(here, _mm_set1_epi8(static_cast<char>(0xC0)));
+        const __m128i continuationNeeded = _mm_or_si128(anyLead(oneBefore), threeByteLead(twoBefore));
+        const __m128i other = _mm_andnot_si128(_mm_or_si128(continuation, anyLead(here)),
+                                               _mm_cmplt_epi8(here, _mm_setzero_si128()));
+        const __m128i stops = _mm_or_si128(other, _mm_xor_si128(continuation, continuationNeeded));
+        if (_mm_movemask_epi8(stops) != 0) {
+            break;
+        }
+        at += 16;
+    }
+    // The blocks checked each continuation byte against the leads before it, but not yet the
+    // continuation bytes that a lead among the last two bytes needs: back to the start of a
+    // character that the blocks did not take whole.
+    std::size_t last = at;
+    while (last > start && (ByteAt(bytes, last - 1) & 0xC0) == 0x80) {
+        --last;
+    }
+    if (last > start) {
+        const unsigned char lead = ByteAt(bytes, last - 1);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        if (last - 1 + length > at) {
+            return last - 1;
+        }
+    }
+    return at;
+}
+#endif
+
 // Whether `bytes` is well-formed UTF-8 with at least one sequence of more than one byte: the
-// same answer as walking Utf8SequenceAt, with ASCII runs taken in blocks and the three-byte form
-// of kana and kanji (lead E1..EF but ED, any two continuation bytes) checked in one step.
+// same answer as walking Utf8SequenceAt, with ASCII runs taken in blocks, runs of the common
+// forms of two and three bytes too, and the three-byte form of kana and kanji (lead E1..EF but
+// ED, any two continuation bytes) checked in one step where the blocks stop.
 bool IsWellFormedUtf8WithMultiByte(std::string_view bytes)
 {
     bool multiByte = false;
@@ -131,6 +186,14 @@ bool IsWellFormedUtf8WithMultiByte(std::string_view bytes)
             continue;
         }
         multiByte = true;
+#if defined(__SSE2__)
+        if (at >= 2) {
+            at = TwoAndThreeByteRunEnd(bytes, at);
+            if (at >= size || ByteAt(bytes, at) < 0x80) {
+                continue;
+            }
+        }
+#endif
         // Lead E0..EF and two continuation bytes, tested on the three bytes as one word; E0
         // and ED narrow the second byte's range and take the long way.
         while (size - at >= 3) {

@@ -31,32 +31,6 @@ constexpr std::array<unsigned char, 256> kCp932CharacterBytes = [] {
     return bytes;
 }();
 
-// How the walk of a long UTF-8 text reads a character by its first byte, without a branch on
-// the kind of byte (Japanese text changes between ASCII and three bytes too often for one to be
-// foreseen): its bytes (0 for the forms read the whole way: E0 and ED, whose second byte is
-// narrowed, the four-byte forms and bytes that begin none), the bits the lead byte keeps, the
-// continuation bits its next bytes must show (in the first four bytes read as one little-endian
-// word) and how far the code point read as of three bytes is shifted down to its own.
-struct TQuickUtf8Form {
-    std::uint8_t bytes = 0;
-    std::uint8_t leadBits = 0;
-    std::uint8_t shift = 0;
-    std::uint32_t continuationMask = 0;
-};
-constexpr std::array<TQuickUtf8Form, 256> kQuickUtf8Forms = [] {
-    std::array<TQuickUtf8Form, 256> forms{};
-    for (std::size_t lead = 0; lead < forms.size(); ++lead) {
-        if (lead < 0x80) {
-            forms[lead] = TQuickUtf8Form{1, 0x7F, 12, 0};
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            forms[lead] = TQuickUtf8Form{2, 0x1F, 6, 0xC000};
-        } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED) {
-            forms[lead] = TQuickUtf8Form{3, 0x0F, 0, 0xC0C000};
-        }
-    }
-    return forms;
-}();
-
 constexpr std::size_t kCodes = 1u << 16;
 
 std::uint32_t ReadBigEndian(const QByteArray& table, qsizetype offset, int bytes)
@@ -756,25 +730,6 @@ bool TQtFont::Utf8Advances(std::string_view text, std::int32_t* textAdvances64)
     const std::int32_t* const table = knownAdvances64_;
     const std::size_t size = text.size();
     std::size_t known = 0;
-    while (known + 4 <= size) {
-        const std::uint32_t word = std::uint32_t{codes[known]} | std::uint32_t{codes[known + 1]} << 8 |
-                                   std::uint32_t{codes[known + 2]} << 16 | std::uint32_t{codes[known + 3]} << 24;
-        const TQuickUtf8Form& form = kQuickUtf8Forms[word & 0xFFu];
-        if (form.bytes == 0 || (word & form.continuationMask) != (form.continuationMask & 0x808080u)) {
-            break;
-        }
-        const std::uint32_t codePoint =
-            ((word & form.leadBits) << 12 | (word & 0x3F00u) >> 2 | (word & 0x3F0000u) >> 16) >> form.shift;
-        const std::int32_t advance64 = table[codePoint];
-        if (advance64 < 0) {
-            break;
-        }
-        // Entries after the character's first are 0, or the next character's until it is written.
-        textAdvances64[known] = advance64;
-        textAdvances64[known + 1] = 0;
-        textAdvances64[known + 2] = 0;
-        known += form.bytes;
-    }
     while (known < size) {
         const unsigned lead = codes[known];
         if (lead < 0x80) {

@@ -2,12 +2,15 @@
 // the conversion to code page 932 with characters it lacks and invalid bytes made "〓".
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ByteText.h"
 #include "platform/TextEncoding.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -109,6 +112,36 @@ TEST(TextEncodingDetection, AFlawAnywhereInALongTextIsNotUtf8)
         const std::string asciiThenCut = std::string(40, 'a') + std::string("漢").substr(0, cut);
         EXPECT_NE(DetectTextEncoding(asciiThenCut), TTextEncoding::Utf8) << "cut after " << cut;
     }
+}
+
+// Over random texts of Japanese, Latin and ASCII runs long enough for blocks of sixteen bytes,
+// with flaws and the forms checked the long way mixed in, detection says UTF-8 exactly where the
+// per-character walk finds every character well-formed.
+TEST(TextEncodingDetection, LongTextsAreUtf8ExactlyWhereEveryCharacterIsWellFormed)
+{
+    const std::vector<std::string> common = {"a", " ", "ASCII text ", "\u3042", "\u6F22", "\u00E9", "\uFF76",
+                                             "\u30C6\u30AD\u30B9\u30C8", "\r\n"};
+    const std::vector<std::string> rare = {"\x80", "\xE3\x81", "\xC3", "\xED\xA0\x80", "\xE0\xA0\x80",
+                                           "\xED\x9F\xBF", "\U0001F600", "\xFF", "\xC0\xAF", "\xE0\x80\xAF"};
+    std::mt19937 random(3);
+    int utf8 = 0;
+    int flawed = 0;
+    for (int textIndex = 0; textIndex < 20'000; ++textIndex) {
+        std::string text;
+        const int pieces = static_cast<int>(random() % 40);
+        for (int piece = 0; piece < pieces; ++piece) {
+            text += random() % 50 == 0 ? rare[random() % rare.size()] : common[random() % common.size()];
+        }
+        bool multiByte = false;
+        ForEachUtf8Character(text, [&](std::size_t, std::size_t bytes, char32_t) { multiByte = multiByte || bytes > 1; });
+        const bool wellFormed = IsWellFormedUtf8(text);
+        const bool expected = wellFormed && multiByte;
+        ASSERT_EQ(DetectTextEncoding(text) == TTextEncoding::Utf8, expected) << text;
+        utf8 += expected ? 1 : 0;
+        flawed += wellFormed ? 0 : 1;
+    }
+    EXPECT_GT(utf8, 5'000);
+    EXPECT_GT(flawed, 3'000);
 }
 
 struct ConvertCase {
