@@ -285,11 +285,20 @@ void TPdfPageWriter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TCo
         glyphs.ink = (*states_)[face].ink;
         glyphs.data = (*states_)[face].data.get();
         if (glyphs.widths.empty()) {
-            glyphs.widths.assign(1 << 16, -1);
-            glyphs.firstUnits.assign(1 << 16, 0);
-            glyphs.inkAdded.assign(1 << 16, false);
+            // As many as the face has glyphs, not every id: a thread's tables are its own.
+            const std::size_t count = std::max(1u, glyphs.data->GlyphCount());
+            glyphs.widths.assign(count, -1);
+            glyphs.firstUnits.assign(count, 0);
+            glyphs.inkAdded.assign(count, false);
         }
         written_->inkBefore.emplace_back(entry.documentFace, glyphs.ink);
+    }
+    // A glyph id beyond the face's glyphs is left to the document's tables, which hold every id.
+    const std::size_t count = glyphs.widths.size();
+    if (std::any_of(run.glyphs.begin(), run.glyphs.end(),
+                    [count](const TPlacedGlyph& glyph) { return glyph.glyph >= count; })) {
+        failed_ = true;
+        return;
     }
     const std::vector<std::u16string>* texts = run.texts.empty() ? nullptr : &run.texts;
     const bool spans = !run.spans.begins.empty() || !run.spans.ends.empty();

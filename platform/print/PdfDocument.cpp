@@ -778,7 +778,9 @@ public:
 private:
     void Run()
     {
-        const TCompressor compressor = MakeCompressor();
+        // Made for the first page not compressed already: a job whose pages are all compressed
+        // on the threads that wrote them needs none here.
+        TCompressor compressor;
         std::unique_lock lock(mutex_);
         while (true) {
             if (!stopping_ && compressed_ >= pages_.size()) {
@@ -794,6 +796,9 @@ private:
             lock.unlock();
             // A page compressed on the thread that wrote it is as it would be here.
             if (page.compressed.empty()) {
+                if (!compressor) {
+                    compressor = MakeCompressor();
+                }
                 Compress(compressor, page.content, page.compressed);
             }
             lock.lock();
