@@ -354,9 +354,11 @@ private:
         int maxThreads = 4;
     };
     // The row threads for the text from its start, whose rows and form feeds TakePage counts
-    // into pages; none where the layout stays serial. `Surface` is the caller's measuring
-    // surface, its font prepared for `PixelsPerInchY`.
-    std::unique_ptr<TRowThreads> StartRowThreads(TCanvas& Surface, const TRect& Rect, int PixelsPerInchY);
+    // into pages of `RowsPerPage` rows (set where threads are made); none where the layout
+    // stays serial. `Surface` is the caller's measuring surface, its font prepared for
+    // `PixelsPerInchY`.
+    std::unique_ptr<TRowThreads> StartRowThreads(TCanvas& Surface, const TRect& Rect, int PixelsPerInchY,
+                                                 std::int64_t& RowsPerPage);
     // The rows of the text from `Begin` to `End` (which begin and end lines) as LayoutPage
     // finds them, each row's bytes and each form feed that ends a page (minus its bytes), for
     // rows of one column `Rect`; false when the text stops before `End`. It reads the box and

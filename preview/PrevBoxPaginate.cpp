@@ -69,13 +69,9 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         int lastPageBytes = 0;
         TLineCarry lineCarry;
         std::vector<std::int32_t> rowBytes;
+        std::int64_t rowsPerPage = 0;
         const std::unique_ptr<TRowThreads> rowThreads =
-            StartRowThreads(measuringSurface, layoutRect, Printer().GetDeviceCaps(LOGPIXELSY));
-        const std::int64_t rowsPerPage =
-            rowThreads ? (static_cast<std::int64_t>(layoutRect.Bottom) - layoutRect.Top + 1) /
-                             measuringSurface.TextHeight(RowHeightSample(CodePageOfCharset(
-                                 measuringSurface.Font().Charset())))
-                       : 0;
+            StartRowThreads(measuringSurface, layoutRect, Printer().GetDeviceCaps(LOGPIXELSY), rowsPerPage);
         // The text ends at its first NUL byte. A page never runs past a NUL, so the one that
         // ends the text is found where a page ends, without a scan of the whole text.
         while (bytesLaidOut < textLength && FText[bytesLaidOut] != '\0') {
@@ -148,7 +144,8 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
     DoPreviewed();
 }
 
-std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, const TRect& Rect, int PixelsPerInchY)
+std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, const TRect& Rect, int PixelsPerInchY,
+                                                         std::int64_t& RowsPerPage)
 {
     const auto textBytes = static_cast<std::int64_t>(FText.size());
     if (FLineNumber != 0 || textBytes < FRowThreads.minTextBytes) {
@@ -160,7 +157,11 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
     }
     // A page must hold a row for the rows to be found apart from their pages.
     const int rowHeight = Surface.TextHeight(RowHeightSample(CodePageOfCharset(Surface.Font().Charset())));
-    if (rowHeight <= 0 || (static_cast<std::int64_t>(Rect.Bottom) - Rect.Top + 1) / rowHeight <= 0) {
+    if (rowHeight <= 0) {
+        return nullptr;
+    }
+    const std::int64_t rowsPerPage = (static_cast<std::int64_t>(Rect.Bottom) - Rect.Top + 1) / rowHeight;
+    if (rowsPerPage <= 0) {
         return nullptr;
     }
     const TTextDevice& device = Printer().TextDevice();
@@ -179,11 +180,13 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
         PrepareSurfaceFont(*surface->canvas, PixelsPerInchY);
         surfaces.push_back(std::move(surface));
     }
-    return std::make_unique<TRowThreads>(
+    auto rowThreads = std::make_unique<TRowThreads>(
         FText.c_str(), textBytes, FRowThreads.blockBytes, std::move(surfaces),
         [this, Rect](TCanvas& surface, const char* begin, const char* end, TRowThreads::TTokens& tokens) {
             return FindRows(surface, begin, end, Rect, tokens);
         });
+    RowsPerPage = rowsPerPage;
+    return rowThreads;
 }
 
 void TPreviewBox::SetNoPages()

@@ -20,19 +20,17 @@ TRowThreads::TRowThreads(const char* text, std::int64_t textBytes, std::int64_t 
             threads_.emplace_back([this, owned = std::move(surface)]() mutable { Work(std::move(owned)); });
         }
     } catch (...) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
+        StopThreads();
         throw;
     }
 }
 
 TRowThreads::~TRowThreads()
+{
+    StopThreads();
+}
+
+void TRowThreads::StopThreads()
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -72,6 +72,8 @@ private:
     };
     std::int32_t NextBlock();
     void Work(std::unique_ptr<TSurface> surface);
+    // Tells the threads started so far to stop and waits for them.
+    void StopThreads();
 
     const char* const text_;
     const std::int64_t textBytes_;

@@ -89,19 +89,17 @@ TPdfPageWorkers::TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const 
             threads_.emplace_back([this, worker] { Run(worker); });
         }
     } catch (...) {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        roomMade_.notify_all();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
+        StopThreads();
         throw;
     }
 }
 
 TPdfPageWorkers::~TPdfPageWorkers()
+{
+    StopThreads();
+}
+
+void TPdfPageWorkers::StopThreads()
 {
     {
         const std::lock_guard lock(mutex_);

@@ -77,6 +77,8 @@ private:
     };
 
     void Run(int worker);
+    // Tells the threads started so far to stop and waits for them.
+    void StopThreads();
     TMadePage MakePage(int worker, int index, TPrintFonts& fonts, TPdfCanvas& canvas, TPdfPageWriter& writer,
                        const TWriterState& known, TMadePage reused, std::vector<bool>& facesMet);
 
