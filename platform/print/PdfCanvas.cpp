@@ -348,8 +348,7 @@ int TPdfPageWriter::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string
         written_->firstUses.push_back(TPdfWrittenPage::TFirstUse{font, glyph.glyph, glyph.advance64, text[0]});
         TGlyphBox box;
         if (!face.inkAdded[glyph.glyph] && face.data->GlyphBox(glyph.glyph, box)) {
-            face.ink = TGlyphBox{std::min(face.ink.xMin, box.xMin), std::min(face.ink.yMin, box.yMin),
-                                 std::max(face.ink.xMax, box.xMax), std::max(face.ink.yMax, box.yMax)};
+            face.ink = WithGlyphInk(face.ink, box);
         }
         face.inkAdded[glyph.glyph] = true;
     } else if (face.firstUnits[glyph.glyph] != text[0]) {

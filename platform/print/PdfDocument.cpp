@@ -914,8 +914,7 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
         face.widths[glyph.glyph] = PdfGlyphWidth(glyph.advance64, used.emPixels);
         TGlyphBox box;
         if (face.data->GlyphBox(glyph.glyph, box)) {
-            face.ink = TGlyphBox{std::min(face.ink.xMin, box.xMin), std::min(face.ink.yMin, box.yMin),
-                                 std::max(face.ink.xMax, box.xMax), std::max(face.ink.yMax, box.yMax)};
+            face.ink = WithGlyphInk(face.ink, box);
         }
     }
     // Most glyphs stand for one UTF-16 unit, always the same.
@@ -946,6 +945,12 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
         face.usedSlots.insert(slot);
     }
     return slot;
+}
+
+TGlyphBox WithGlyphInk(const TGlyphBox& ink, const TGlyphBox& glyph)
+{
+    return TGlyphBox{std::min(ink.xMin, glyph.xMin), std::min(ink.yMin, glyph.yMin), std::max(ink.xMax, glyph.xMax),
+                     std::max(ink.yMax, glyph.yMax)};
 }
 
 bool InkBoxInPixels(const TGlyphBox& ink, unsigned unitsPerEm, int emPixels, TPdfBox& box)

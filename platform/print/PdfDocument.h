@@ -161,6 +161,11 @@ inline double PdfGlyphWidth(std::int32_t advance64, int emPixels)
     return (advance64 > 0 ? advance64 : 0) * 1000.0 / (64.0 * emPixels);
 }
 
+// A face's ink (the union of the boxes of the glyphs it has drawn, in font units) once it has
+// drawn a glyph of box `glyph` too. The document and the page threads grow it alike, so that a
+// page written ahead holds the white fills the document would write.
+TGlyphBox WithGlyphInk(const TGlyphBox& ink, const TGlyphBox& glyph);
+
 // The box of `ink` (font units, y upwards; empty where left lies beyond right) in pixels of a
 // font whose em is `emPixels`, y downwards; false where it is empty.
 bool InkBoxInPixels(const TGlyphBox& ink, unsigned unitsPerEm, int emPixels, TPdfBox& box);
