@@ -37,12 +37,26 @@ struct TOffscreenUnlessChosen {
     }
 };
 
-// The Qt application of a benchmark, with the Japanese font substitutions installed.
+// The Qt application of a benchmark, with the Japanese font substitutions installed. The font
+// configuration is read alongside making it, as the program does; it is waited for before the
+// constructor returns unless the benchmark waits itself, where the program does, before its first
+// font.
 class TBenchApplication : private TOffscreenUnlessChosen {
 public:
-    TBenchApplication(int& argc, char** argv) : application_(argc, argv) { InstallQtPlatform(); }
+    enum class TFonts { kReady, kWaitedForLater };
+
+    TBenchApplication(int& argc, char** argv, TFonts fonts = TFonts::kReady) : application_(argc, argv)
+    {
+        InstallQtPlatform();
+        if (fonts == TFonts::kReady) {
+            fontConfiguration_.Wait();
+        }
+    }
+
+    void WaitForFontConfiguration() { fontConfiguration_.Wait(); }
 
 private:
+    TFontConfigurationLoad fontConfiguration_;
     QApplication application_;
 };
 

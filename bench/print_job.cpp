@@ -31,7 +31,7 @@
 int main(int argc, char** argv)
 {
     const bench::Clock::time_point start = bench::Clock::now();
-    const bench::TBenchApplication application(argc, argv);
+    bench::TBenchApplication application(argc, argv, bench::TBenchApplication::TFonts::kWaitedForLater);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s TEXT-FILE [OUTPUT-FOLDER [FACE POINTS]]\n", argv[0]);
         return 2;
@@ -54,6 +54,8 @@ int main(int argc, char** argv)
             AnsiString text = std::move(loaded.text);
             const double readMs = bench::MillisecondsSince(readStart);
             const std::size_t textBytes = text.size();
+            // The program waits here, once it has read the text.
+            application.WaitForFontConfiguration();
             box.SetCodePage(loaded.codePage);
             box.SetFileName(loaded.codePage == TCodePage::cpUtf8 ? path : Utf8ToCp932(path));
             if (argc > 4) {

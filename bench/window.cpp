@@ -102,13 +102,16 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string file = argv[1];
-    // As the program starts: FILE is read while the application and the window are made.
+    // As the program starts: the font configuration and FILE are read while the application and the
+    // window are made.
     const TCommandLine commandLine = ParseCommandLine({file});
+    TFontConfigurationLoad fontConfiguration;
     TStartFile startFile(commandLine);
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
     InstallQtPlatform();
 
+    fontConfiguration.Wait();
     auto form = std::make_unique<TForm1>();
     TPreviewBox& box = *form->PreviewBox1;
     TPaintWatch paints(NativeWidget(box));

@@ -43,11 +43,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME printpreview)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME printpreview-dev)
-# The shared libraries the program links come from dpkg-shlibdeps; what it runs or reads at run
-# time is named here: lp and lpstat, the faces its designed fonts stand for, Qt's Japanese
-# dialogs.
+# The shared libraries the program links come from dpkg-shlibdeps; what it opens, runs or reads
+# at run time is named here: libcups (opened when a queue's driver options are first looked up),
+# lp and lpstat, the faces its designed fonts stand for, Qt's Japanese dialogs.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "cups-client, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
+    "libcups2, cups-client, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n")
 # The faces for what the IPA fonts lack: without them such characters print as the IPA faces'
 # missing glyph.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-nanum, fonts-wqy-zenhei, fonts-symbola")

@@ -25,6 +25,7 @@
 #include "platform/TextInput.h"
 #include "platform/Utf8Text.h"
 #include "platform/print/EmbeddedPdfPrinter.h"
+#include "platform/qt/QtApplication.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtFontCoverage.h"
 #include "preview/PrevBox.h"
@@ -57,12 +58,14 @@ std::string WhereTheJobWent(const TJobDestination& destination)
 
 class THeadlessRun {
 public:
-    THeadlessRun(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages)
+    THeadlessRun(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages,
+                 TFontConfigurationLoad& fontConfiguration)
         : commandLine_(commandLine),
           printerLine_(commandLine),
           toStandardOutput_(commandLine.outputPath == kStandardOutputName),
           programName_(programName),
-          messages_(messages)
+          messages_(messages),
+          fontConfiguration_(fontConfiguration)
     {}
 
     int Run()
@@ -77,6 +80,10 @@ public:
             ApplyJobPaper(commandLine_.job);
             Printer().SetJobOptions(commandLine_.job.queueOptions);
             box = std::make_unique<TPreviewBox>(nullptr);
+            if (commandLine_.settings.font) {
+                // The face asked for is looked up and measured from here on.
+                fontConfiguration_.Wait();
+            }
             ApplyPreviewSettings(*box, commandLine_.settings);
             WarnOfUnknownFace();
         } catch (const ECommandLineError& error) {
@@ -229,6 +236,7 @@ private:
             if (const std::string nul = NulByteWarning(loaded); !nul.empty()) {
                 Say(shownName + ": warning: " + nul);
             }
+            fontConfiguration_.Wait();
             if (loaded.codePage == TCodePage::cpUtf8) {
                 const std::vector<char32_t> missing = CharactersWithoutOutlineFace(loaded.text, kNamedMissing);
                 if (!missing.empty()) {
@@ -275,11 +283,13 @@ private:
     std::optional<QTemporaryDir> standardOutputFolder_;
     const std::string programName_;
     std::ostream& messages_;
+    TFontConfigurationLoad& fontConfiguration_;
 };
 
 } // namespace
 
-int PrintWithoutWindow(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages)
+int PrintWithoutWindow(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages,
+                       TFontConfigurationLoad& fontConfiguration)
 {
-    return THeadlessRun(commandLine, programName, messages).Run();
+    return THeadlessRun(commandLine, programName, messages, fontConfiguration).Run();
 }

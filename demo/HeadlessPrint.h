@@ -8,6 +8,8 @@
 
 #include "demo/CommandLine.h"
 
+class TFontConfigurationLoad;
+
 // Exit statuses of the program.
 inline constexpr int kExitAllJobsSent = 0;
 inline constexpr int kExitJobFailed = 1;
@@ -17,5 +19,7 @@ inline constexpr int kExitCommandLineError = 2;
 // order. `messages` gets one line per job saying where it went (the queue and the spooler's
 // request id, or the PDF's path), one per failure saying what failed, and a warning for a file
 // with replaced characters; each begins with "`programName`: ". Returns kExitAllJobsSent when
-// every job went out, else kExitJobFailed.
-int PrintWithoutWindow(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages);
+// every job went out, else kExitJobFailed. The font configuration being read meanwhile is
+// waited for before the first font is used.
+int PrintWithoutWindow(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages,
+                       TFontConfigurationLoad& fontConfiguration);

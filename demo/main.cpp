@@ -52,7 +52,7 @@ bool RuntimeFolderUsable()
 }
 
 // Runs the window until it is closed; the toolkit's application object exists.
-int RunWindow(const TCommandLine& commandLine, TStartFile& startFile)
+int RunWindow(const TCommandLine& commandLine, TStartFile& startFile, TFontConfigurationLoad& fontConfiguration)
 {
     const std::optional<TPrinterNotice> printerNotice = SelectWindowPrinter(commandLine.printerQueue);
     if (printerNotice) {
@@ -60,6 +60,7 @@ int RunWindow(const TCommandLine& commandLine, TStartFile& startFile)
     }
     const std::unique_ptr<QTranslator> toolkitTranslations = InstallToolkitTranslations();
     std::unique_ptr<TForm1> form;
+    fontConfiguration.Wait();
     try {
         form = std::make_unique<TForm1>();
     } catch (const EPrinterError& error) {
@@ -133,7 +134,9 @@ int main(int argc, char** argv)
         }
     }
 
-    // FILE is read while the toolkit and the window are made.
+    // The font configuration and FILE are read while the toolkit and the window are made; the
+    // environment is not changed after this.
+    TFontConfigurationLoad fontConfiguration;
     std::optional<TStartFile> startFile;
     if (!printing) {
         startFile.emplace(commandLine);
@@ -151,7 +154,7 @@ int main(int argc, char** argv)
     QApplication::setFont(windowFont);
 
     if (printing) {
-        return PrintWithoutWindow(commandLine, kProgramName, std::cerr);
+        return PrintWithoutWindow(commandLine, kProgramName, std::cerr, fontConfiguration);
     }
-    return RunWindow(commandLine, *startFile);
+    return RunWindow(commandLine, *startFile, fontConfiguration);
 }

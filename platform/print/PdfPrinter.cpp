@@ -43,6 +43,21 @@ void TPdfPrinter::NewPage()
 
 namespace {
 
+// A job of at most this many sheets (some 4 MB of text in the demo's grid of 4 × 2 pages) is
+// short: the memory of more threads' fonts (about 1 MB each) matters only against a long job's,
+// which PageThreadsForCores keeps in bounds, while a short job's pages come sooner on more cores.
+constexpr int kShortJobPages = 2048;
+constexpr int kShortJobMostThreads = 5;
+
+// The threads a job of `pageCount` pages is made on where `cores` cores are free.
+int PageThreadsForJob(int cores, int pageCount)
+{
+    if (pageCount > kShortJobPages || cores < 2) {
+        return PageThreadsForCores(cores);
+    }
+    return std::clamp(cores - 1, PageThreadsForCores(cores), kShortJobMostThreads);
+}
+
 bool SameFaceStates(const std::vector<TPdfFaceState>& one, const std::vector<TPdfFaceState>& other)
 {
     return std::equal(one.begin(), one.end(), other.begin(), other.end(),
@@ -58,7 +73,7 @@ bool TPdfPrinter::PrintPages(int pageCount, const TPageRecorder& record, const T
 {
     RequirePrinting("print pages");
     const int threads =
-        std::min(pageCount, pageThreads_ > 0 ? pageThreads_ : PageThreadsForCores(AvailableCores()));
+        std::min(pageCount, pageThreads_ > 0 ? pageThreads_ : PageThreadsForJob(AvailableCores(), pageCount));
     if (!makeFonts_ || threads < 2) {
         return TPrinter::PrintPages(pageCount, record, pagesDone);
     }

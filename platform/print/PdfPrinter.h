@@ -24,8 +24,8 @@ public:
     void NewPage() final;
     bool PrintPages(int pageCount, const TPageRecorder& record, const TPagesDone& pagesDone) final;
     // The threads a job's pages are made on besides the job's own: 0 for as many as the
-    // processor's cores give (PageThreadsForCores), 1 for none, the pages made one by one on
-    // the job's thread.
+    // processor's cores give (PageThreadsForCores; a short job up to 5 where the cores are
+    // more), 1 for none, the pages made one by one on the job's thread.
     void SetPageThreads(int threads) { pageThreads_ = threads; }
     // Of the last job's pages made on threads, those whose content the threads wrote and the
     // document took as it was, not painted again on the job's thread.

@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QString>
 
+#include <fontconfig/fontconfig.h>
+#include <pthread.h>
+
 #include "platform/ByteText.h"
 #include "platform/Controls.h"
 #include "platform/IdleWork.h"
@@ -44,4 +47,25 @@ void InstallQtPlatform()
     SetIdleWorkSource(MakeQtIdleWork);
     SetPrinterSource(MakeSelectedPrinter);
     InstallFontSubstitutions();
+}
+
+TFontConfigurationLoad::TFontConfigurationLoad()
+    : thread_([] {
+          pthread_setname_np(pthread_self(), "font-config");
+          // Fontconfig tells what it cannot read on standard error, here as it would for Qt, which
+          // then takes the configuration as it was read.
+          FcInit();
+      })
+{}
+
+TFontConfigurationLoad::~TFontConfigurationLoad()
+{
+    Wait();
+}
+
+void TFontConfigurationLoad::Wait()
+{
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }

@@ -16,6 +16,7 @@
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,67 @@ struct TQueueOption {
     QString name;
     QStringList choices;
 };
+
+// libcups, opened the first time a queue's driver options are looked up rather than linked: it
+// brings the TLS, Kerberos and service discovery libraries, whose loading and set-up cost every
+// start of the program about 10 ms, while most runs (a PDF file, a window that prints to no
+// queue with options) never call it. Qt's own print support for a CUPS queue has it loaded by
+// then. Opened once and never closed; its functions are only read after that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+class TCupsLibrary {
+public:
+    // The library's functions, or none when it cannot be opened.
+    static const TCupsLibrary* Get()
+    {
+        static const std::optional<TCupsLibrary> library = Open();
+        return library ? &*library : nullptr;
+    }
+
+    decltype(&::httpConnect2) httpConnect2 = nullptr;
+    decltype(&::httpClose) httpClose = nullptr;
+    decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
+    decltype(&::cupsServer) cupsServer = nullptr;
+    decltype(&::ippPort) ippPort = nullptr;
+    decltype(&::cupsEncryption) cupsEncryption = nullptr;
+    decltype(&::cupsTempFd) cupsTempFd = nullptr;
+    decltype(&::cupsGetFd) cupsGetFd = nullptr;
+    decltype(&::ppdOpenFile) ppdOpenFile = nullptr;
+    decltype(&::ppdClose) ppdClose = nullptr;
+
+private:
+    static std::optional<TCupsLibrary> Open()
+    {
+        // The name libcups has had since CUPS 1.2, the one the build linked against.
+        void* const handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            return std::nullopt;
+        }
+        TCupsLibrary library;
+        const bool found = Find(handle, "httpConnect2", library.httpConnect2) &&
+                           Find(handle, "httpClose", library.httpClose) &&
+                           Find(handle, "httpSetTimeout", library.httpSetTimeout) &&
+                           Find(handle, "cupsServer", library.cupsServer) && Find(handle, "ippPort", library.ippPort) &&
+                           Find(handle, "cupsEncryption", library.cupsEncryption) &&
+                           Find(handle, "cupsTempFd", library.cupsTempFd) &&
+                           Find(handle, "cupsGetFd", library.cupsGetFd) &&
+                           Find(handle, "ppdOpenFile", library.ppdOpenFile) &&
+                           Find(handle, "ppdClose", library.ppdClose);
+        if (!found) {
+            ::dlclose(handle);
+            return std::nullopt;
+        }
+        return library;
+    }
+
+    template <typename TFunction>
+    static bool Find(void* handle, const char* name, TFunction& function)
+    {
+        function = reinterpret_cast<TFunction>(::dlsym(handle, name));
+        return function != nullptr;
+    }
+};
+#pragma GCC diagnostic pop
 
 // libcups marks its PPD functions deprecated in favour of cupsCopyDestInfo, which reports the
 // queue's IPP attributes (sides, media) but not the driver's own options and their choices
@@ -63,10 +125,10 @@ void AddGroupOptions(const ppd_group_t& group, std::vector<TQueueOption>& option
 
 // The driver's options of a PPD as libcups reads the file for the spooler's filters (the UI
 // options of every group, JCL ones too); none when it cannot be read.
-std::vector<TQueueOption> PpdOptions(const std::string& ppdPath)
+std::vector<TQueueOption> PpdOptions(const TCupsLibrary& cups, const std::string& ppdPath)
 {
     std::vector<TQueueOption> options;
-    const std::unique_ptr<ppd_file_t, decltype(&ppdClose)> ppd(ppdOpenFile(ppdPath.c_str()), &ppdClose);
+    const std::unique_ptr<ppd_file_t, decltype(&::ppdClose)> ppd(cups.ppdOpenFile(ppdPath.c_str()), cups.ppdClose);
     if (!ppd) {
         return options;
     }
@@ -92,31 +154,37 @@ private:
 };
 
 // The driver's options of the queue's PPD as the spooler serves it at /printers/QUEUE.ppd;
-// none when the queue has no PPD or the spooler does not answer within the time. The spooler
+// none when the queue has no PPD, the spooler does not answer within the time or libcups cannot be
+// opened. The spooler
 // is the one libcups finds (CUPS_SERVER, client.conf, the local socket). cupsGetPPD3 is not
 // used: for a spooler on this machine it reads the PPD folder of the system's configuration
 // instead of asking, which is another spooler's PPD when CUPS_SERVER names a private one, and
 // it waits up to 30 seconds for a connection.
 std::vector<TQueueOption> FetchQueueOptions(const std::string& queue, int timeoutMilliseconds)
 {
-    const std::unique_ptr<http_t, decltype(&httpClose)> spooler(
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMilliseconds, nullptr),
-        &httpClose);
+    const TCupsLibrary* const cups = TCupsLibrary::Get();
+    if (cups == nullptr) {
+        return {};
+    }
+    const std::unique_ptr<http_t, decltype(&::httpClose)> spooler(
+        cups->httpConnect2(cups->cupsServer(), cups->ippPort(), nullptr, AF_UNSPEC, cups->cupsEncryption(), 1,
+                           timeoutMilliseconds, nullptr),
+        cups->httpClose);
     if (!spooler) {
         return {};
     }
     // Without a callback, a read that waits longer than this fails instead of waiting on.
-    httpSetTimeout(spooler.get(), timeoutMilliseconds / 1000.0, nullptr, nullptr);
+    cups->httpSetTimeout(spooler.get(), timeoutMilliseconds / 1000.0, nullptr, nullptr);
     char ppdPath[1024];
-    const int ppdFd = cupsTempFd(ppdPath, sizeof ppdPath);
+    const int ppdFd = cups->cupsTempFd(ppdPath, sizeof ppdPath);
     if (ppdFd < 0) {
         return {};
     }
     const TTemporaryFile ppdFile(ppdPath);
     const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(QString::fromStdString(queue)) + ".ppd";
-    const http_status_t status = cupsGetFd(spooler.get(), resource.constData(), ppdFd);
+    const http_status_t status = cups->cupsGetFd(spooler.get(), resource.constData(), ppdFd);
     ::close(ppdFd);
-    return status == HTTP_STATUS_OK ? PpdOptions(ppdFile.Path()) : std::vector<TQueueOption>();
+    return status == HTTP_STATUS_OK ? PpdOptions(*cups, ppdFile.Path()) : std::vector<TQueueOption>();
 }
 
 class TCupsPrinter final : public TPdfPrinter {
