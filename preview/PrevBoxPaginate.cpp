@@ -2,6 +2,7 @@
 // index rebuilt, and every shown sheet drawn as soon as its pages are known.
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -155,8 +156,16 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
     if (threads < 2) {
         return nullptr;
     }
+    // The threads' fonts start from the characters measured here, once: otherwise each would
+    // hold tables of its own and load every glyph through its own font engine. Characters
+    // beyond the part scanned are looked up on the threads that meet them. The text's
+    // characters are found on threads while this one makes the font, at its first measure.
+    const std::int64_t scannedBytes = std::min(textBytes, FRowThreads.scanBytes);
+    const TCodePage codePage = CodePageOfCharset(Surface.Font().Charset());
+    std::future<TCharacterCodes> scanned =
+        std::async(std::launch::async, &TRowThreads::CharactersOf, FText.c_str(), scannedBytes, codePage, threads);
     // A page must hold a row for the rows to be found apart from their pages.
-    const int rowHeight = Surface.TextHeight(RowHeightSample(CodePageOfCharset(Surface.Font().Charset())));
+    const int rowHeight = Surface.TextHeight(RowHeightSample(codePage));
     if (rowHeight <= 0) {
         return nullptr;
     }
@@ -165,13 +174,8 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
         return nullptr;
     }
     const TTextDevice& device = Printer().TextDevice();
-    // The threads' fonts start from the characters measured here, once: otherwise each would
-    // hold tables of its own and load every glyph through its own font engine. Characters
-    // beyond the part scanned are looked up on the threads that meet them.
     // Each thread measures the samples of its page figures too, and tabs as spaces.
-    const std::int64_t scannedBytes = std::min(textBytes, FRowThreads.scanBytes);
-    const TCodePage codePage = CodePageOfCharset(Surface.Font().Charset());
-    TCharacterCodes characters = TRowThreads::CharactersOf(FText.c_str(), scannedBytes, codePage, threads);
+    TCharacterCodes characters = scanned.get();
     characters.AddText(" " + RowHeightSample(codePage) + FullWidthSample(codePage), codePage);
     device.MeasureAhead(Surface.Font(), characters, threads);
     const TRecordingFrame frame = RecordingFrameOf(Printer());
