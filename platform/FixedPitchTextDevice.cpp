@@ -16,6 +16,8 @@ std::unique_ptr<TTextDevice> TTextDevice::MakeThreadDevice() const
     return nullptr;
 }
 
+void TTextDevice::MeasureAhead(const TFont&, const TCharacterCodes&, int) const {}
+
 std::unique_ptr<TTextDevice> TFixedPitchTextDevice::MakeThreadDevice() const
 {
     return std::make_unique<TFixedPitchTextDevice>();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/CharacterCodes.h"
 #include "platform/Font.h"
 #include "platform/Types.h"
 
@@ -42,6 +43,11 @@ public:
     // shares nothing with it (its fonts are made on the thread that measures first); none
     // where this device cannot make one. The default makes none.
     virtual std::unique_ptr<TTextDevice> MakeThreadDevice() const;
+    // Measures `characters` in `font` now, on up to `threads` threads, so that the devices
+    // MakeThreadDevice makes from then on start from what this one measured: they share it,
+    // read-only, and neither hold tables of their own for those characters nor ask their own
+    // font engine for them. The default measures nothing ahead.
+    virtual void MeasureAhead(const TFont& font, const TCharacterCodes& characters, int threads) const;
 };
 
 // Exact, known numbers for tests: height = font.EmPixels(); a double-byte character is that

@@ -345,11 +345,15 @@ private:
     // rows do not follow from their place on the page (no line numbers) and the printer's
     // text device can make one for each thread; the pages come out as the serial layout's.
     struct TRowThreadsSetting {
-        // Texts shorter than this are laid out on the caller's thread alone. Each thread's
-        // fonts hold about 2 MiB of their own while the rows are found: little beside a text of
-        // this size, but more than a print job of a shorter one may add to its peak.
-        std::int64_t minTextBytes = std::int64_t{64} << 20;
+        // Texts shorter than this are laid out on the caller's thread alone: a few blocks
+        // would keep the threads waiting for each other.
+        std::int64_t minTextBytes = std::int64_t{8} << 20;
         std::int64_t blockBytes = std::int64_t{1} << 20;
+        // The characters of the text's first bytes, up to this many, are measured before the
+        // threads start, and the threads' fonts share them. Finding them is a small part of
+        // finding the rows of the same bytes, but not nothing beside a text of a gigabyte, which
+        // seldom brings new characters after its first megabytes.
+        std::int64_t scanBytes = std::int64_t{32} << 20;
         // At most this many threads, and no more than the cores free to the process.
         int maxThreads = 4;
     };

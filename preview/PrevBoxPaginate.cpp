@@ -165,6 +165,15 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
         return nullptr;
     }
     const TTextDevice& device = Printer().TextDevice();
+    // The threads' fonts start from the characters measured here, once: otherwise each would
+    // hold tables of its own and load every glyph through its own font engine. Characters
+    // beyond the part scanned are looked up on the threads that meet them.
+    // Each thread measures the samples of its page figures too, and tabs as spaces.
+    const std::int64_t scannedBytes = std::min(textBytes, FRowThreads.scanBytes);
+    const TCodePage codePage = CodePageOfCharset(Surface.Font().Charset());
+    TCharacterCodes characters = TRowThreads::CharactersOf(FText.c_str(), scannedBytes, codePage, threads);
+    characters.AddText(" " + RowHeightSample(codePage) + FullWidthSample(codePage), codePage);
+    device.MeasureAhead(Surface.Font(), characters, threads);
     const TRecordingFrame frame = RecordingFrameOf(Printer());
     // Each thread's surface, with its device and the picture it would record into; made here,
     // their fonts on the threads.

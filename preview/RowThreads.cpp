@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 TRowThreads::TRowThreads(const char* text, std::int64_t textBytes, std::int64_t blockBytes,
@@ -61,6 +62,40 @@ std::int64_t TRowThreads::LineStartFrom(const char* text, std::int64_t textBytes
         ++at;
     }
     return textBytes;
+}
+
+TCharacterCodes TRowThreads::CharactersOf(const char* text, std::int64_t textBytes, TCodePage codePage, int threads)
+{
+    const int parts = std::max(1, threads);
+    std::vector<TCharacterCodes> found(static_cast<std::size_t>(parts));
+    const auto walk = [&](int part) {
+        const std::int64_t begin = LineStartFrom(text, textBytes, textBytes * part / parts);
+        const std::int64_t end = part + 1 == parts ? textBytes : LineStartFrom(text, textBytes, textBytes * (part + 1) / parts);
+        if (begin < end) {
+            found[static_cast<std::size_t>(part)].AddText(
+                std::string_view(text + begin, static_cast<std::size_t>(end - begin)), codePage);
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(parts - 1));
+    try {
+        for (int part = 1; part < parts; ++part) {
+            helpers.emplace_back(walk, part);
+        }
+    } catch (...) {
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        throw;
+    }
+    walk(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (int part = 1; part < parts; ++part) {
+        found.front().Add(found[static_cast<std::size_t>(part)]);
+    }
+    return std::move(found.front());
 }
 
 std::int32_t TRowThreads::NextBlock()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/CharacterCodes.h"
 #include "platform/Metafile.h"
 #include "platform/TextDevice.h"
 
@@ -62,6 +63,9 @@ public:
     // The offset of the first line start at or after `offset`: 0, or right after a CR LF, or
     // the text's end.
     static std::int64_t LineStartFrom(const char* text, std::int64_t textBytes, std::int64_t offset);
+    // The characters of the text's first `textBytes` bytes in `codePage`, found on `threads`
+    // threads, each walking lines of its own.
+    static TCharacterCodes CharactersOf(const char* text, std::int64_t textBytes, TCodePage codePage, int threads);
 
 private:
     struct TBlock {

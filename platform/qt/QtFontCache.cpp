@@ -220,6 +220,45 @@ std::shared_ptr<const TQtFont::TMeasures> TQtFont::Measures()
     return measures_;
 }
 
+void TQtFont::MeasureAhead(const TCharacterCodes& codes, std::size_t fromCode, std::size_t toCode)
+{
+    if (characters_ == nullptr) {
+        return;
+    }
+    for (std::size_t code = fromCode; code < std::min(toCode, kCodes); ++code) {
+        if (!codes.Holds(code) || characters_[code].advance64 != kNotLookedUp) {
+            continue;
+        }
+        if (utf8_) {
+            Utf8Character(static_cast<char32_t>(code));
+            continue;
+        }
+        const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        if (code < 0x100) {
+            // A lead byte alone takes the replacement character's advance, not an entry.
+            if (!IsCp932LeadByte(static_cast<unsigned char>(code))) {
+                Character(std::string_view(bytes + 1, 1));
+            }
+        } else if (Character(std::string_view(bytes, 2)).advance64 == kSplitPair) {
+            // The walk then measures the second byte as a character of its own.
+            Character(std::string_view(bytes + 1, 1));
+        }
+    }
+}
+
+void TQtFont::TakeEntries(const TQtFont& other)
+{
+    if (characters_ == nullptr || other.characters_ == nullptr || other.utf8_ != utf8_) {
+        return;
+    }
+    for (std::size_t code = 0; code < kCodes; ++code) {
+        const TCharacter& entry = other.characters_[code];
+        if (entry.advance64 != kNotLookedUp && entry.face == 0 && characters_[code].advance64 == kNotLookedUp) {
+            Enter(code, entry);
+        }
+    }
+}
+
 TQtFont::TMeasures& TQtFont::OwnMeasures()
 {
     if (ownMeasures_ == nullptr) {
@@ -626,18 +665,28 @@ const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)
     if (characters_[code].advance64 != kNotLookedUp) {
         return characters_[code];
     }
-    const TCharacter found = LookUp(bytes);
+    return Enter(code, LookUp(bytes));
+}
+
+const TQtFont::TCharacter& TQtFont::Enter(std::size_t code, const TCharacter& found)
+{
     TMeasures& own = OwnMeasures();
     TCharacter& entry = own.characters[code];
     entry = found;
-    if (!own.knownAdvances64.empty()) {
-        const auto lead = static_cast<unsigned char>(bytes[0]);
-        if (bytes.size() == 2) {
-            own.knownAdvances64[static_cast<unsigned char>(bytes[1]) * std::size_t{256} + lead] = entry.advance64;
-        } else if (!IsCp932LeadByte(lead)) {
+    if (utf8_) {
+        if (entry.face != 0) {
+            own.fallbackEntries = true;
+        } else if (!own.knownAdvances64.empty()) {
+            own.knownAdvances64[code] = entry.advance64;
+        }
+    } else if (!own.knownAdvances64.empty()) {
+        const auto lead = static_cast<unsigned char>(code >> 8);
+        if (code >= 0x100) {
+            own.knownAdvances64[(code & 0xFF) * std::size_t{256} + lead] = entry.advance64;
+        } else if (!IsCp932LeadByte(static_cast<unsigned char>(code))) {
             // A character of one byte whatever byte follows it.
             for (std::size_t next = 0; next < 256; ++next) {
-                own.knownAdvances64[next * 256 + lead] = entry.advance64;
+                own.knownAdvances64[next * 256 + code] = entry.advance64;
             }
         }
     }
@@ -722,15 +771,7 @@ const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
     } else {
         found = LookUpFallback(unit);
     }
-    TMeasures& own = OwnMeasures();
-    TCharacter& entry = own.characters[codePoint];
-    entry = found;
-    if (entry.face != 0) {
-        own.fallbackEntries = true;
-    } else if (!own.knownAdvances64.empty()) {
-        own.knownAdvances64[codePoint] = entry.advance64;
-    }
-    return entry;
+    return Enter(codePoint, found);
 }
 
 const TQtFont::TCharacter& TQtFont::KnownUtf8Character(char32_t codePoint)

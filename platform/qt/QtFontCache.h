@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CharacterCodes.h"
 #include "platform/Font.h"
 #include "platform/FontFace.h"
 #include "platform/PlacedGlyph.h"
@@ -83,6 +84,15 @@ public:
     bool KernsPairs() const { return kernsPairs_; }
     // The entries measured so far, shared from now on; none for a font that keeps no table.
     std::shared_ptr<const TMeasures> Measures();
+    // Looks up every character of `codes` (in this font's code page) from `fromCode` to before
+    // `toCode` not looked up yet, as a text's walk would when it meets them; nothing for a font
+    // that keeps no table.
+    void MeasureAhead(const TCharacterCodes& codes, std::size_t fromCode = 0,
+                      std::size_t toCode = TCharacterCodes::kCodes);
+    // Takes the entries that `other`, a font of the same key, looked up and this one has not:
+    // they are what this font would look up. Not those of fallback faces, which are each
+    // font's own Qt faces.
+    void TakeEntries(const TQtFont& other);
 
 private:
     struct TCharacter {
@@ -120,6 +130,8 @@ public:
 private:
     // The tables, shared or this font's own, made its own before an entry is written.
     TMeasures& OwnMeasures();
+    // Writes the entry of the character `code` (as characters_ is indexed) into the tables.
+    const TCharacter& Enter(std::size_t code, const TCharacter& found);
 
     const TCharacter& Character(std::string_view bytes);
     TCharacter LookUp(std::string_view bytes) const;

@@ -1,8 +1,12 @@
 #include "platform/qt/QtTextDevice.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/QtBridge.h"
@@ -23,7 +27,71 @@ bool TQtTextDevice::CharacterAdvances(const TFont& font, std::string_view bytes,
 
 std::unique_ptr<TTextDevice> TQtTextDevice::MakeThreadDevice() const
 {
-    return std::make_unique<TQtTextDevice>();
+    auto device = std::make_unique<TQtTextDevice>();
+    device->fonts_.StartFrom(fonts_.Measures());
+    return device;
+}
+
+void TQtTextDevice::MeasureAhead(const TFont& font, const TCharacterCodes& characters, int threads) const
+{
+    TQtFont& measuring = fonts_.For(font);
+    std::size_t count = 0;
+    for (std::size_t code = 0; code < TCharacterCodes::kCodes; ++code) {
+        count += characters.Holds(code) ? 1 : 0;
+    }
+    // A thread's font costs about as much as a few hundred characters.
+    constexpr std::size_t kCharactersForAThread = 256;
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min(static_cast<std::size_t>(std::max(threads, 1)), count / kCharactersForAThread));
+    if (parts < 2) {
+        measuring.MeasureAhead(characters);
+        return;
+    }
+    // Ranges of codes with about as many characters each.
+    std::vector<std::size_t> bounds{0};
+    std::size_t seen = 0;
+    for (std::size_t code = 0; code < TCharacterCodes::kCodes && bounds.size() < parts; ++code) {
+        seen += characters.Holds(code) ? 1 : 0;
+        if (seen * parts >= count * bounds.size()) {
+            bounds.push_back(code + 1);
+        }
+    }
+    bounds.resize(parts, TCharacterCodes::kCodes);
+    bounds.push_back(TCharacterCodes::kCodes);
+    // The threads' fonts are made, read and let go on their threads; what they measured goes
+    // into this cache's font one thread at a time, while this thread waits for them.
+    std::mutex taking;
+    std::exception_ptr failure;
+    const auto measure = [&](std::size_t part) {
+        try {
+            TQtFont own(font);
+            own.MeasureAhead(characters, bounds[part], bounds[part + 1]);
+            const std::lock_guard<std::mutex> lock(taking);
+            measuring.TakeEntries(own);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(taking);
+            failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    try {
+        for (std::size_t part = 1; part < parts; ++part) {
+            helpers.emplace_back(measure, part);
+        }
+    } catch (...) {
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        throw;
+    }
+    measure(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 std::unique_ptr<TTextDevice> MakeQtTextDevice()

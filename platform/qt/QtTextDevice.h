@@ -12,8 +12,13 @@ class TQtTextDevice final : public TTextDevice {
 public:
     TSize TextExtent(const TFont& font, std::string_view bytes) const override;
     bool CharacterAdvances(const TFont& font, std::string_view bytes, std::int32_t* advances64) const override;
-    // A fresh cache measures as this one: its fonts come from the same faces and tables.
+    // A fresh cache measures as this one: its fonts come from the same faces and tables, and
+    // start from what this cache's fonts of the same key have measured, which is shared from
+    // then on (a font of this cache copies it before it adds an entry).
     std::unique_ptr<TTextDevice> MakeThreadDevice() const override;
+    // Each thread measures a range of the characters through a font of its own, whose entries
+    // this cache's font then takes: a character's glyph is loaded once, on one thread.
+    void MeasureAhead(const TFont& font, const TCharacterCodes& characters, int threads) const override;
 
     // Measuring fills the cache from a const device: it holds no state a caller can see.
     TQtFontCache& Fonts() const { return fonts_; }

@@ -1,7 +1,9 @@
 // Rows found on several threads with the real font engine, each thread measuring through a Qt
 // text device of its own, give the pages of the serial layout: real Japanese, English and C
 // texts (tabs, form feeds added) in faces whose widths add up and in one that kerns, in code
-// page 932 and UTF-8, on the default A4 column of a scripted printer, blocks of 4 KB.
+// page 932 and UTF-8, on the default A4 column of a scripted printer, blocks of 4 KB; the
+// threads' fonts starting from characters measured ahead on several threads, or looking them
+// up themselves.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,7 +43,8 @@ AnsiString WithFormFeeds(const AnsiString& text)
     return marked;
 }
 
-TLayout LayOut(const AnsiString& text, const char* face, TCodePage codePage, bool threads)
+TLayout LayOut(const AnsiString& text, const char* face, TCodePage codePage, bool threads,
+               std::int64_t scanBytes = INT64_MAX)
 {
     TPreviewBox box(nullptr);
     P::FFont(box)->SetName(codePage == TCodePage::cp932 ? Utf8ToCp932(face) : AnsiString(face));
@@ -50,6 +53,7 @@ TLayout LayOut(const AnsiString& text, const char* face, TCodePage codePage, boo
     P::FPartition(box) = 2;
     P::FRowThreads(box).minTextBytes = threads ? 0 : INT64_MAX;
     P::FRowThreads(box).blockBytes = 4096;
+    P::FRowThreads(box).scanBytes = scanBytes;
     P::FText(box) = text;
     box.Paginate();
     TLayout layout{P::FPageStarts(box), P::FPageLines(box), {}};
@@ -68,7 +72,13 @@ protected:
         if (AvailableCores() < 2) {
             GTEST_SKIP() << "one core: the rows are found on the caller's thread";
         }
+    }
+    // Each layout measures through a device that has measured nothing yet.
+    TLayout LayOutAfresh(const AnsiString& text, const char* face, TCodePage codePage, bool threads,
+                         std::int64_t scanBytes = INT64_MAX)
+    {
         InstallPrinter(TScriptedPrinterMetrics{}, MakeQtTextDevice());
+        return LayOut(text, face, codePage, threads, scanBytes);
     }
 };
 
@@ -88,12 +98,17 @@ TEST_F(QtRowThreads, RealTextsGiveTheSerialLayoutsPages)
         {"Japanese as UTF-8 in IPAPGothic", Cp932ToUtf8(japanese), "IPAPGothic", TCodePage::cpUtf8},
     };
     for (const auto& c : cases) {
-        const TLayout serial = LayOut(c.text, c.face, c.codePage, false);
+        const TLayout serial = LayOutAfresh(c.text, c.face, c.codePage, false);
         ASSERT_GT(serial.pageStarts.size(), 20u) << c.name;
-        const TLayout threaded = LayOut(c.text, c.face, c.codePage, true);
-        EXPECT_EQ(threaded.pageStarts, serial.pageStarts) << c.name;
-        EXPECT_EQ(threaded.pageLines, serial.pageLines) << c.name;
-        EXPECT_EQ(threaded.storedRows, serial.storedRows) << c.name;
+        // The threads' fonts start from the characters of the whole text measured ahead, of its
+        // first lines only (the rest looked up on the threads), or of none.
+        for (const std::int64_t scanBytes : {INT64_MAX, std::int64_t{2000}, std::int64_t{0}}) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(scanBytes) + " bytes scanned";
+            const TLayout threaded = LayOutAfresh(c.text, c.face, c.codePage, true, scanBytes);
+            EXPECT_EQ(threaded.pageStarts, serial.pageStarts) << what;
+            EXPECT_EQ(threaded.pageLines, serial.pageLines) << what;
+            EXPECT_EQ(threaded.storedRows, serial.storedRows) << what;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ByteText.h"
+#include "platform/CharacterCodes.h"
 #include "platform/Printer.h"
 #include "platform/TextDevice.h"
 #include "platform/qt/QtBridge.h"
@@ -280,5 +281,79 @@ TEST(QtFontCache, AFontStartedFromAnothersMeasuresMeasuresAsAFreshOneAndLeavesTh
             first.CharacterAdvances(text, firstAdvances64.data());
         }
         EXPECT_TRUE(sameEntries(*shared, before));
+    }
+}
+
+// Rows found on threads measure through devices made for the threads after the text's
+// characters were measured ahead, on one thread or several. Such a device measures and places
+// as a fresh device, and reads the shared entries only: it looks up no character of the text
+// itself (its font's entries stay the ones it started from). That includes a lead byte whose
+// next byte is no trail byte (two characters then), a lone lead byte at the end and a control
+// character.
+TEST(QtTextDevice, ADeviceForAThreadStartsFromTheCharactersMeasuredAheadAndMeasuresAsAFreshOne)
+{
+    // Every character of the first level of kanji, and more, for several threads' shares.
+    std::string kanji;
+    for (int lead = 0x88; lead <= 0x8F; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::u16string decoded = Cp932ToUtf16(character);
+            if (decoded.size() == 1 && decoded[0] != u'\uFFFD') {
+                kanji += character;
+            }
+        }
+    }
+    TFont utf8Font = WindowsFont("IPAGothic", 12);
+    utf8Font.SetName("IPAGothic");
+    utf8Font.SetCharset(UTF8_CHARSET);
+    // Placed as glyphs of the face; summed only (the replacement character of a byte that is no
+    // character); measured whole (a control character).
+    const struct {
+        const char* what;
+        TFont font;
+        std::string placed;
+        std::string summedOnly;
+        std::string whole;
+    } cases[] = {
+        {"code page 932", WindowsFont("ＭＳ ゴシック", 12), kanji + Sjis("かなカナ ＡＢＣ abc、。"), "\x81\x0D" "x\x88",
+         Sjis("制御\x01文字")},
+        {"code page 932, proportional", WindowsFont("ＭＳ Ｐゴシック", 12), kanji + Sjis("かなカナ abc"), "\x81\x0D",
+         Sjis("制御\x01文字")},
+        {"UTF-8", utf8Font, Cp932ToUtf8(kanji) + "かなカナ ＡＢＣ abc、。", "", "制御\x01文字"},
+    };
+    for (const auto& c : cases) {
+        const TCodePage codePage = CodePageOfCharset(c.font.Charset());
+        TCharacterCodes characters;
+        const std::string summed = c.placed + c.summedOnly;
+        characters.AddText(summed, codePage);
+        characters.AddText(c.whole, codePage);
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            TQtTextDevice ahead;
+            ahead.MeasureAhead(c.font, characters, threads);
+            const std::unique_ptr<TTextDevice> made = ahead.MakeThreadDevice();
+            auto& forThread = dynamic_cast<TQtTextDevice&>(*made);
+            TQtTextDevice fresh;
+            std::vector<std::int32_t> threadAdvances64(summed.size());
+            std::vector<std::int32_t> freshAdvances64(summed.size());
+            ASSERT_TRUE(fresh.CharacterAdvances(c.font, summed, freshAdvances64.data()));
+            ASSERT_TRUE(forThread.CharacterAdvances(c.font, summed, threadAdvances64.data()));
+            EXPECT_EQ(threadAdvances64, freshAdvances64);
+            std::vector<TPlacedGlyph> threadGlyphs;
+            std::vector<TPlacedGlyph> freshGlyphs;
+            std::int64_t threadWidth64 = 0;
+            std::int64_t freshWidth64 = 0;
+            ASSERT_TRUE(fresh.Fonts().For(c.font).PlaceGlyphs(c.placed, freshGlyphs, freshWidth64));
+            ASSERT_TRUE(forThread.Fonts().For(c.font).PlaceGlyphs(c.placed, threadGlyphs, threadWidth64));
+            EXPECT_EQ(threadWidth64, freshWidth64);
+            ASSERT_EQ(threadGlyphs.size(), freshGlyphs.size());
+            for (std::size_t index = 0; index < freshGlyphs.size(); ++index) {
+                EXPECT_EQ(threadGlyphs[index].glyph, freshGlyphs[index].glyph) << "glyph " << index;
+                EXPECT_EQ(threadGlyphs[index].x64, freshGlyphs[index].x64) << "glyph " << index;
+            }
+            EXPECT_EQ(forThread.TextExtent(c.font, c.whole).cx, fresh.TextExtent(c.font, c.whole).cx);
+            EXPECT_EQ(forThread.Fonts().For(c.font).Measures(), ahead.Fonts().For(c.font).Measures())
+                << "the device for a thread looked a character up itself";
+        }
     }
 }

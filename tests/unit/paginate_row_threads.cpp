@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "platform/ByteText.h"
+#include "platform/CharacterCodes.h"
 #include "platform/ScriptedPrinter.h"
+#include "platform/Utf8Text.h"
 #include "platform/print/PdfPageWorkers.h"
 #include "preview/RowThreads.h"
 #include "tests/support/Probe.h"
@@ -28,23 +31,61 @@ namespace {
 
 using P = TPreviewBoxProbe;
 
-// The threads that measured, shared by a device and the devices it made for threads.
+// The threads that measured, shared by a device and the devices it made for threads, and
+// what a device made for a thread measured that was not measured ahead before it was made.
 struct TMeasuringThreads {
     std::mutex mutex;
     std::set<std::thread::id> ids;
+    std::optional<TCharacterCodes> measuredAhead;
+    std::set<std::uint32_t> notMeasuredAhead;
 };
+
+// The codes of the characters of `bytes` as the one walk of each code page finds them.
+std::vector<std::uint32_t> CharacterCodesOf(std::string_view bytes, TCodePage codePage)
+{
+    std::vector<std::uint32_t> codes;
+    if (codePage == TCodePage::cpUtf8) {
+        ForEachUtf8Character(bytes, [&codes](std::size_t, std::size_t, char32_t codePoint) {
+            if (codePoint < TCharacterCodes::kCodes) {
+                codes.push_back(codePoint);
+            }
+        });
+    } else {
+        ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
+            const auto first = static_cast<unsigned char>(bytes[offset]);
+            codes.push_back(characterBytes == 1 ? first
+                                                : (first << 8) | static_cast<unsigned char>(bytes[offset + 1]));
+        });
+    }
+    return codes;
+}
 
 // Measures whole strings only: the fixed-pitch widths, but "i" 20 pixels wide; "■" (81 A1)
 // wider than any column; "★" (81 9A) throws.
 class TWholeStringDevice final : public TTextDevice {
 public:
-    explicit TWholeStringDevice(std::shared_ptr<TMeasuringThreads> threads) : threads_(std::move(threads)) {}
+    explicit TWholeStringDevice(std::shared_ptr<TMeasuringThreads> threads, bool forAThread = false)
+        : threads_(std::move(threads)), forAThread_(forAThread)
+    {
+    }
 
     TSize TextExtent(const TFont& font, std::string_view bytes) const override
     {
         {
             const std::lock_guard<std::mutex> lock(threads_->mutex);
             threads_->ids.insert(std::this_thread::get_id());
+            if (forAThread_) {
+                const TCodePage codePage = CodePageOfCharset(font.Charset());
+                for (const std::uint32_t code : CharacterCodesOf(bytes, codePage)) {
+                    // A lead byte alone, where a measured start of a row cuts a character, is
+                    // the replacement character, which is no character of the text.
+                    const bool loneLeadByte =
+                        codePage == TCodePage::cp932 && code < 0x100 && IsCp932LeadByte(static_cast<unsigned char>(code));
+                    if (!loneLeadByte && (!threads_->measuredAhead || !threads_->measuredAhead->Holds(code))) {
+                        threads_->notMeasuredAhead.insert(code);
+                    }
+                }
+            }
         }
         if (bytes.find("\x81\x9A") != std::string_view::npos) {
             throw std::runtime_error("cannot measure a star");
@@ -59,12 +100,18 @@ public:
     }
     std::unique_ptr<TTextDevice> MakeThreadDevice() const override
     {
-        return std::make_unique<TWholeStringDevice>(threads_);
+        return std::make_unique<TWholeStringDevice>(threads_, true);
+    }
+    void MeasureAhead(const TFont&, const TCharacterCodes& characters, int) const override
+    {
+        const std::lock_guard<std::mutex> lock(threads_->mutex);
+        threads_->measuredAhead = characters;
     }
 
 private:
     TFixedPitchTextDevice fixed_;
     std::shared_ptr<TMeasuringThreads> threads_;
+    bool forAThread_;
 };
 
 // Lines of every kind, picked by a fixed sequence: short and wrapping ones, double-byte
@@ -141,7 +188,8 @@ struct TSettings {
     int partition = 1;
 };
 
-TLayout LayOut(const AnsiString& text, const TSettings& settings, std::int64_t blockBytes, bool threads)
+TLayout LayOut(const AnsiString& text, const TSettings& settings, std::int64_t blockBytes, bool threads,
+               std::int64_t scanBytes = INT64_MAX)
 {
     TPreviewBox box(nullptr);
     P::FCodePage(box) = settings.codePage;
@@ -153,6 +201,7 @@ TLayout LayOut(const AnsiString& text, const TSettings& settings, std::int64_t b
     P::FRowThreads(box).minTextBytes = threads ? 0 : INT64_MAX;
     P::FRowThreads(box).blockBytes = blockBytes;
     P::FRowThreads(box).maxThreads = 3;
+    P::FRowThreads(box).scanBytes = scanBytes;
     P::FText(box) = text;
     TLayout layout;
     box.SetOnProgress([&layout](TObject*, TProgressStage stage, int done, int total) {
@@ -223,9 +272,20 @@ TEST_F(RowThreads, PagesComeOutAsTheSerialLayoutsForEveryCutOfTheBlocks)
             ASSERT_GT(serial.pageCount, 10) << c.name;
             ASSERT_TRUE(serial.failure.empty()) << serial.failure;
             for (const std::int64_t blockBytes : {5, 64, 4096}) {
-                ExpectSameLayout(LayOut(text, c.settings, blockBytes, true), serial,
-                                 std::string(c.name) + (wholeStrings ? ", whole strings" : ", summed") +
-                                     ", blocks of " + std::to_string(blockBytes));
+                const std::string what = std::string(c.name) + (wholeStrings ? ", whole strings" : ", summed") +
+                                         ", blocks of " + std::to_string(blockBytes);
+                threads->notMeasuredAhead.clear();
+                ExpectSameLayout(LayOut(text, c.settings, blockBytes, true), serial, what);
+                EXPECT_TRUE(threads->notMeasuredAhead.empty())
+                    << what << ": the threads measured characters the whole text's scan did not give, first "
+                    << std::hex << *threads->notMeasuredAhead.begin();
+            }
+            if (wholeStrings) {
+                // Characters beyond the part scanned are measured on the threads.
+                threads->notMeasuredAhead.clear();
+                ExpectSameLayout(LayOut(text, c.settings, 4096, true, 64), serial,
+                                 std::string(c.name) + ", the first 64 bytes scanned");
+                EXPECT_FALSE(threads->notMeasuredAhead.empty()) << c.name;
             }
         }
         if (wholeStrings) {
@@ -265,6 +325,67 @@ TEST(RowThreadsLineStart, IsRightAfterACrLfAtOrAfterTheOffset)
     const std::int64_t expected[] = {0, 4, 4, 4, 4, 10, 10, 10, 10, 10, 10, 13, 13, 13, 13};
     for (std::int64_t offset = 0; offset <= size + 1; ++offset) {
         EXPECT_EQ(TRowThreads::LineStartFrom(text.data(), size, offset), expected[offset]) << "offset " << offset;
+    }
+}
+
+// Random texts of every kind of byte, cut into parts by threads and within a thread, give the
+// characters the one walk over the whole text gives.
+TEST(RowThreadsCharacters, AreTheCharactersOfTheOneWalkForEveryCut)
+{
+    std::uint32_t state = 4321;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    for (const TCodePage codePage : {TCodePage::cp932, TCodePage::cpUtf8}) {
+        for (int round = 0; round < 200; ++round) {
+            std::string text;
+            const std::uint32_t pieces = round < 20 ? static_cast<std::uint32_t>(round % 4) : next(3000);
+            for (std::uint32_t piece = 0; piece < pieces; ++piece) {
+                switch (next(8)) {
+                case 0:
+                    text += "\r\n";
+                    break;
+                case 1:
+                    text += next(2) == 0 ? "\r" : "\n";
+                    break;
+                case 2:
+                    text += static_cast<char>('a' + next(26));
+                    break;
+                case 3:
+                    // Code page 932 lead bytes, and UTF-8 leads of two, three and four bytes.
+                    text += static_cast<char>(next(2) == 0 ? 0x81 + next(31) : 0xE0 + next(29));
+                    break;
+                case 4:
+                    // Trail and continuation bytes, and the single-byte katakana.
+                    text += static_cast<char>(0x80 + next(0x7D));
+                    break;
+                case 5:
+                    text += "\xE6\xBC\xA2";
+                    break;
+                case 6:
+                    text += "\x8A\xBF";
+                    break;
+                default:
+                    text += static_cast<char>(next(256));
+                    break;
+                }
+            }
+            std::vector<bool> expected(TCharacterCodes::kCodes);
+            for (const std::uint32_t code : CharacterCodesOf(text, codePage)) {
+                expected[code] = true;
+            }
+            for (const int threads : {1, 2, 4}) {
+                const TCharacterCodes found = TRowThreads::CharactersOf(
+                    text.data(), static_cast<std::int64_t>(text.size()), codePage, threads);
+                std::vector<bool> held(TCharacterCodes::kCodes);
+                for (std::size_t code = 0; code < TCharacterCodes::kCodes; ++code) {
+                    held[code] = found.Holds(code);
+                }
+                ASSERT_EQ(held, expected) << "round " << round << ", " << threads << " threads, "
+                                          << (codePage == TCodePage::cpUtf8 ? "UTF-8" : "code page 932");
+            }
+        }
     }
 }
 
