@@ -258,7 +258,21 @@ std::optional<std::string> TFontFace::Subset(const std::vector<std::uint16_t>& g
             hb_set_add(dropped, Tag(name));
         }
     }
-    const TFace subset(hb_subset_or_fail(face, input.get()));
+    // The subset is cut from a face of the kept tables alone, with the same bytes as from the
+    // whole face: the subsetter maps every character of the face's character map to its glyph
+    // even when the map is dropped, which took most of its time on a CJK face (4 of 7 ms).
+    const TFace keptTables(hb_face_builder_create());
+    bool keptWhole = true;
+    const auto keep = [&](const auto& tables) {
+        for (const char* name : tables) {
+            const TBlob table = ReferenceTable(face, name);
+            if (hb_blob_get_length(table.get()) > 0) {
+                keptWhole = hb_face_builder_add_table(keptTables.get(), Tag(name), table.get()) && keptWhole;
+            }
+        }
+    };
+    outlines_ == TOutlines::kTrueType ? keep(kTrueTypeTables) : keep(kCffTables);
+    const TFace subset(hb_subset_or_fail(keptWhole ? keptTables.get() : face, input.get()));
     if (!subset) {
         return std::nullopt;
     }
