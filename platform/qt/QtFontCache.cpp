@@ -179,8 +179,7 @@ TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
             measures_ = std::move(measured);
         } else {
             auto own = std::make_shared<TMeasures>();
-            const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
-            own->loneLeadByteAdvance64 = replacement >= 0 ? replacement : kNotSummable;
+            own->loneLeadByteAdvance64 = kNotLookedUp;
             own->characters.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
             if (!utf8_ || advancesAddUp_) {
                 own->knownAdvances64.assign(kCodes, kNotLookedUp);
@@ -623,6 +622,15 @@ TQtFont::TCharacter TQtFont::LookUp(std::string_view bytes) const
     return LookUpUnit(decoded[0]);
 }
 
+std::int32_t TQtFont::LoneLeadByteAdvance64() const
+{
+    if (loneLeadByteAdvance64_ == kNotLookedUp) {
+        const std::int32_t replacement = Advance64(metrics_, QString(QChar(0xFFFD)));
+        loneLeadByteAdvance64_ = replacement >= 0 ? replacement : kNotSummable;
+    }
+    return loneLeadByteAdvance64_;
+}
+
 TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
 {
     const TCharacter notSummable{kNotSummable, 0, 0};
@@ -640,8 +648,8 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
     }
     // U+FFFD stands for a byte that is no character; it is drawn from a fallback face.
     if (unit == 0xFFFD) {
-        return loneLeadByteAdvance64_ == kNotSummable ? notSummable
-                                                      : TCharacter{loneLeadByteAdvance64_, kFallbackGlyph, unit};
+        const std::int32_t advance64 = LoneLeadByteAdvance64();
+        return advance64 == kNotSummable ? notSummable : TCharacter{advance64, kFallbackGlyph, unit};
     }
     if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF)) {
         return notSummable;
@@ -947,17 +955,20 @@ bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64
     advances64 += known;
     bool summable = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
-        TCharacter character{loneLeadByteAdvance64_, 0, 0};
+        TCharacter character{0, 0, 0};
         if (characterBytes == 2 || !IsCp932LeadByte(static_cast<unsigned char>(bytes[offset]))) {
             character = Character(bytes.substr(offset, characterBytes));
+        } else {
+            character.advance64 = LoneLeadByteAdvance64();
         }
         if (character.advance64 == kSplitPair) {
             const TCharacter& second = Character(bytes.substr(offset + 1, 1));
-            if (loneLeadByteAdvance64_ == kNotSummable || second.advance64 < 0) {
+            const std::int32_t lone64 = LoneLeadByteAdvance64();
+            if (lone64 == kNotSummable || second.advance64 < 0) {
                 summable = false;
                 return false;
             }
-            advances64[offset] = loneLeadByteAdvance64_;
+            advances64[offset] = lone64;
             advances64[offset + 1] = second.advance64;
             return true;
         }

@@ -138,6 +138,9 @@ private:
     const TCharacter& Character(std::string_view bytes);
     TCharacter LookUp(std::string_view bytes) const;
     TCharacter LookUpUnit(char16_t unit) const;
+    // The advance of the replacement character, measured the first time it is asked for: it
+    // comes from a fallback face, which Qt searches for, where the face lacks it (IPAGothic).
+    std::int32_t LoneLeadByteAdvance64() const;
     // The character `codePoint` that the face lacks, as Qt measures and draws it alone: from the
     // fallback face it chooses, where that is one glyph of an outline face at a whole number of
     // 1/64 pixel.
@@ -205,7 +208,9 @@ private:
     bool advancesAddUp_ = false;
     // A lead byte without its trail byte, and a byte that is no character, draw the replacement
     // character from a fallback face.
-    std::int32_t loneLeadByteAdvance64_ = kNotSummable;
+    // kNotLookedUp until LoneLeadByteAdvance64 measures it; this font's own, as it is used on
+    // one thread.
+    mutable std::int32_t loneLeadByteAdvance64_ = kNotSummable;
     // Control characters draw the face's missing glyph (glyph 0).
     std::int32_t missingGlyphAdvance64_ = kNotSummable;
     struct TFallbackFace {
