@@ -89,6 +89,8 @@ public:
     // that keeps no table.
     void MeasureAhead(const TCharacterCodes& codes, std::size_t fromCode = 0,
                       std::size_t toCode = TCharacterCodes::kCodes);
+    // Whether the font keeps tables of its characters, which MeasureAhead fills.
+    bool KeepsTables() const { return characters_ != nullptr; }
     // Takes the entries that `other`, a font of the same key, looked up and this one has not:
     // they are what this font would look up. Not those of fallback faces, which are each
     // font's own Qt faces.

@@ -35,6 +35,9 @@ std::unique_ptr<TTextDevice> TQtTextDevice::MakeThreadDevice() const
 void TQtTextDevice::MeasureAhead(const TFont& font, const TCharacterCodes& characters, int threads) const
 {
     TQtFont& measuring = fonts_.For(font);
+    if (!measuring.KeepsTables()) {
+        return;
+    }
     std::size_t count = 0;
     for (std::size_t code = 0; code < TCharacterCodes::kCodes; ++code) {
         count += characters.Holds(code) ? 1 : 0;
