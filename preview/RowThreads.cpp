@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/Parts.h"
+
 TRowThreads::TRowThreads(const char* text, std::int64_t textBytes, std::int64_t blockBytes,
                          std::vector<std::unique_ptr<TSurface>> surfaces, TFindRows findRows)
     : text_(text),
@@ -68,30 +70,14 @@ TCharacterCodes TRowThreads::CharactersOf(const char* text, std::int64_t textByt
 {
     const int parts = std::max(1, threads);
     std::vector<TCharacterCodes> found(static_cast<std::size_t>(parts));
-    const auto walk = [&](int part) {
+    RunParts(parts, [&](int part) {
         const std::int64_t begin = LineStartFrom(text, textBytes, textBytes * part / parts);
         const std::int64_t end = part + 1 == parts ? textBytes : LineStartFrom(text, textBytes, textBytes * (part + 1) / parts);
         if (begin < end) {
             found[static_cast<std::size_t>(part)].AddText(
                 std::string_view(text + begin, static_cast<std::size_t>(end - begin)), codePage);
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(parts - 1));
-    try {
-        for (int part = 1; part < parts; ++part) {
-            helpers.emplace_back(walk, part);
-        }
-    } catch (...) {
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
-        throw;
-    }
-    walk(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    });
     for (int part = 1; part < parts; ++part) {
         found.front().Add(found[static_cast<std::size_t>(part)]);
     }

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <numeric>
-#include <thread>
 #include <vector>
 
+#include "platform/Parts.h"
 #include "platform/qt/QtBridge.h"
 
 TSize TQtTextDevice::TextExtent(const TFont& font, std::string_view bytes) const
@@ -64,37 +63,12 @@ void TQtTextDevice::MeasureAhead(const TFont& font, const TCharacterCodes& chara
     // The threads' fonts are made, read and let go on their threads; what they measured goes
     // into this cache's font one thread at a time, while this thread waits for them.
     std::mutex taking;
-    std::exception_ptr failure;
-    const auto measure = [&](std::size_t part) {
-        try {
-            TQtFont own(font);
-            own.MeasureAhead(characters, bounds[part], bounds[part + 1]);
-            const std::lock_guard<std::mutex> lock(taking);
-            measuring.TakeEntries(own);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(taking);
-            failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(parts - 1);
-    try {
-        for (std::size_t part = 1; part < parts; ++part) {
-            helpers.emplace_back(measure, part);
-        }
-    } catch (...) {
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
-        throw;
-    }
-    measure(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    RunParts(static_cast<int>(parts), [&](int part) {
+        TQtFont own(font);
+        own.MeasureAhead(characters, bounds[static_cast<std::size_t>(part)], bounds[static_cast<std::size_t>(part) + 1]);
+        const std::lock_guard<std::mutex> lock(taking);
+        measuring.TakeEntries(own);
+    });
 }
 
 std::unique_ptr<TTextDevice> MakeQtTextDevice()

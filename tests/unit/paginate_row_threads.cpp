@@ -20,6 +20,7 @@
 
 #include "platform/ByteText.h"
 #include "platform/CharacterCodes.h"
+#include "platform/Parts.h"
 #include "platform/ScriptedPrinter.h"
 #include "platform/Utf8Text.h"
 #include "platform/print/PdfPageWorkers.h"
@@ -385,6 +386,48 @@ TEST(RowThreadsCharacters, AreTheCharactersOfTheOneWalkForEveryCut)
                 ASSERT_EQ(held, expected) << "round " << round << ", " << threads << " threads, "
                                           << (codePage == TCodePage::cpUtf8 ? "UTF-8" : "code page 932");
             }
+        }
+    }
+}
+
+// The character walk and the measuring ahead cut their work into parts side by side: each part
+// runs once, the first on the caller's thread, and a part that fails stops none of the others
+// but reaches the caller once all have ended.
+TEST(RowThreadsParts, RunEachOnceAndGiveTheFirstFailureAfterAllHaveEnded)
+{
+    for (const int parts : {1, 2, 5}) {
+        for (const int failing : {-1, 0, parts - 1}) {
+            std::mutex mutex;
+            std::vector<int> runs(static_cast<std::size_t>(parts));
+            std::set<std::thread::id> threads;
+            std::thread::id firstPartThread;
+            const auto work = [&](int part) {
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    ++runs[static_cast<std::size_t>(part)];
+                    threads.insert(std::this_thread::get_id());
+                    if (part == 0) {
+                        firstPartThread = std::this_thread::get_id();
+                    }
+                }
+                if (part == failing) {
+                    throw std::runtime_error("part " + std::to_string(part));
+                }
+            };
+            const std::string where = std::to_string(parts) + " parts, failing " + std::to_string(failing);
+            if (failing < 0) {
+                RunParts(parts, work);
+            } else {
+                try {
+                    RunParts(parts, work);
+                    ADD_FAILURE() << where << ": no failure reached the caller";
+                } catch (const std::runtime_error& failure) {
+                    EXPECT_EQ(std::string(failure.what()), "part " + std::to_string(failing)) << where;
+                }
+            }
+            EXPECT_EQ(runs, std::vector<int>(static_cast<std::size_t>(parts), 1)) << where;
+            EXPECT_EQ(threads.size(), static_cast<std::size_t>(parts)) << where;
+            EXPECT_EQ(firstPartThread, std::this_thread::get_id()) << where;
         }
     }
 }
