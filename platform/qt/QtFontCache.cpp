@@ -179,7 +179,6 @@ TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
             measures_ = std::move(measured);
         } else {
             auto own = std::make_shared<TMeasures>();
-            own->loneLeadByteAdvance64 = kNotLookedUp;
             own->characters.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
             if (!utf8_ || advancesAddUp_) {
                 own->knownAdvances64.assign(kCodes, kNotLookedUp);
@@ -187,7 +186,7 @@ TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
             ownMeasures_ = own.get();
             measures_ = std::move(own);
         }
-        loneLeadByteAdvance64_ = measures_->loneLeadByteAdvance64;
+        loneLeadByteAdvance64_ = kNotLookedUp;
         characters_ = measures_->characters.data();
         knownAdvances64_ = measures_->knownAdvances64.empty() ? nullptr : measures_->knownAdvances64.data();
     }

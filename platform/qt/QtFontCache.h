@@ -122,7 +122,6 @@ public:
     struct TMeasures {
         std::vector<TCharacter> characters;
         std::vector<std::int32_t> knownAdvances64;
-        std::int32_t loneLeadByteAdvance64 = kNotSummable;
         // Some entries are of fallback faces, which are the font's own QRawFonts: a font of
         // another thread looks those up again.
         bool fallbackEntries = false;
