@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -427,13 +428,15 @@ TEST(QtFont, ACharactersAdvanceIsQtsMeasureOfTheCharacterAlone)
             font.SetCharset(UTF8_CHARSET);
         }
         TQtFont measured(font);
-        const QFontMetricsF& qtMetrics = measured.Metrics();
+        const QFontMetricsF qtMetrics(ToQFont(font));
         int summed = 0;
         for (const std::string& bytes : testCase.utf8 ? utf8Characters : cp932Characters) {
-            std::int32_t advance64 = -1;
-            if (!measured.CharacterAdvances(bytes, &advance64)) {
+            // An entry for each byte: the character's advance at its first.
+            std::array<std::int32_t, 4> advances64{};
+            if (!measured.CharacterAdvances(bytes, advances64.data())) {
                 continue;
             }
+            const std::int32_t advance64 = advances64[0];
             const QString character =
                 testCase.utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
                               : QString::fromStdU16String(Cp932ToUtf16(bytes));
