@@ -10,7 +10,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -431,9 +430,9 @@ TEST(QtFont, ACharactersAdvanceIsQtsMeasureOfTheCharacterAlone)
         const QFontMetricsF qtMetrics(ToQFont(font));
         int summed = 0;
         for (const std::string& bytes : testCase.utf8 ? utf8Characters : cp932Characters) {
-            // An entry for each byte: the character's advance at its first.
-            std::array<std::int32_t, 4> advances64{};
-            if (!measured.CharacterAdvances(bytes, advances64.data())) {
+            // One advance for each byte: a character of two bytes has its advance at its first.
+            std::int32_t advances64[4] = {-1, -1, -1, -1};
+            if (!measured.CharacterAdvances(bytes, advances64)) {
                 continue;
             }
             const std::int32_t advance64 = advances64[0];
