@@ -81,6 +81,120 @@ bool FaceAdvancesAddUp(const QRawFont& face)
            SubstitutionsKeepAdvances(face.fontTable("GSUB"));
 }
 
+// Whether a lookup of a glyph substitution table leaves a lone glyph as it is: ligatures of
+// two glyphs or more (directly or through an extension). Other kinds may replace one glyph.
+bool LookupLeavesLoneGlyphs(const QByteArray& gsub, qsizetype lookup)
+{
+    const auto fits = [&](qsizetype offset, qsizetype bytes) { return offset >= 0 && offset + bytes <= gsub.size(); };
+    if (!fits(lookup, 6)) {
+        return false;
+    }
+    const std::uint32_t type = ReadBigEndian(gsub, lookup, 2);
+    const qsizetype subtables = ReadBigEndian(gsub, lookup + 4, 2);
+    if (!fits(lookup + 6, subtables * 2)) {
+        return false;
+    }
+    for (qsizetype index = 0; index < subtables; ++index) {
+        qsizetype subtable = lookup + ReadBigEndian(gsub, lookup + 6 + index * 2, 2);
+        std::uint32_t subtableType = type;
+        if (type == 7) {
+            if (!fits(subtable, 8) || ReadBigEndian(gsub, subtable, 2) != 1) {
+                return false;
+            }
+            subtableType = ReadBigEndian(gsub, subtable + 2, 2);
+            subtable += ReadBigEndian(gsub, subtable + 4, 4);
+        }
+        if (subtableType != 4 || !fits(subtable, 6) || ReadBigEndian(gsub, subtable, 2) != 1) {
+            return false;
+        }
+        const qsizetype ligatureSets = ReadBigEndian(gsub, subtable + 4, 2);
+        if (!fits(subtable + 6, ligatureSets * 2)) {
+            return false;
+        }
+        for (qsizetype set = 0; set < ligatureSets; ++set) {
+            const qsizetype ligatureSet = subtable + ReadBigEndian(gsub, subtable + 6 + set * 2, 2);
+            if (!fits(ligatureSet, 2)) {
+                return false;
+            }
+            const qsizetype ligatures = ReadBigEndian(gsub, ligatureSet, 2);
+            if (!fits(ligatureSet + 2, ligatures * 2)) {
+                return false;
+            }
+            for (qsizetype ligature = 0; ligature < ligatures; ++ligature) {
+                const qsizetype entry = ligatureSet + ReadBigEndian(gsub, ligatureSet + 2 + ligature * 2, 2);
+                if (!fits(entry, 4) || ReadBigEndian(gsub, entry + 2, 2) < 2) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Whether a lone character of horizontal text shapes as its own glyph in a face whose advances
+// add up (SubstitutionsKeepAdvances): of the features there, shaping applies only the
+// composition of glyphs (ccmp) by default, which in Japanese faces joins a kana and a sound
+// mark, and leaves one glyph alone where its lookups are all ligatures.
+bool LoneCharactersKeepTheirGlyphs(const QByteArray& gsub)
+{
+    if (gsub.isEmpty()) {
+        return true;
+    }
+    // Version 1.0: no variations of the features.
+    if (gsub.size() < 10 || ReadBigEndian(gsub, 0, 4) != 0x00010000u) {
+        return false;
+    }
+    const qsizetype featureList = ReadBigEndian(gsub, 6, 2);
+    const qsizetype lookupList = ReadBigEndian(gsub, 8, 2);
+    if (lookupList + 2 > gsub.size()) {
+        return false;
+    }
+    const qsizetype lookups = ReadBigEndian(gsub, lookupList, 2);
+    const qsizetype featureCount = ReadBigEndian(gsub, featureList, 2);
+    for (qsizetype index = 0; index < featureCount; ++index) {
+        if (ReadBigEndian(gsub, featureList + 2 + index * 6, 4) != FontTagNumber("ccmp")) {
+            continue;
+        }
+        const qsizetype feature = featureList + ReadBigEndian(gsub, featureList + 2 + index * 6 + 4, 2);
+        if (feature + 4 > gsub.size()) {
+            return false;
+        }
+        const qsizetype featureLookups = ReadBigEndian(gsub, feature + 2, 2);
+        if (feature + 4 + featureLookups * 2 > gsub.size()) {
+            return false;
+        }
+        for (qsizetype lookup = 0; lookup < featureLookups; ++lookup) {
+            const qsizetype lookupIndex = ReadBigEndian(gsub, feature + 4 + lookup * 2, 2);
+            if (lookupIndex >= lookups || lookupList + 2 + (lookupIndex + 1) * 2 > gsub.size() ||
+                !LookupLeavesLoneGlyphs(gsub, lookupList + ReadBigEndian(gsub, lookupList + 2 + lookupIndex * 2, 2))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Characters whose advance alone shaping may set otherwise than the face's advance of its
+// glyph: marks (zeroed without a base), format characters and the fillers and selectors that
+// shaping hides, line and paragraph separators.
+bool ShapingMayChangeAdvance(char16_t unit)
+{
+    switch (QChar::category(unit)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return unit == 0x115F || unit == 0x1160 || unit == 0x3164 || unit == 0xFFA0 || (unit >= 0x180B && unit <= 0x180F);
+    }
+}
+
 // Outlines, not only colour bitmaps (an emoji face), which a PDF cannot hold as glyphs. The
 // tables are looked for in the face's own file where it has one: Qt hands out a copy of a whole
 // table, and the outlines of a Japanese face are megabytes.
@@ -149,6 +263,8 @@ TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
         }
     }
     advancesAddUp_ = FaceAdvancesAddUp(face_);
+    // SubstitutionsKeepAdvances has checked the table's bounds.
+    glyphAdvances_ = advancesAddUp_ && LoneCharactersKeepTheirGlyphs(face_.fontTable("GSUB"));
     if (face_.isValid() && !advancesAddUp_) {
         // The face's own file, for shaping words as Qt shapes them with the same glyph ids.
         const TQtFontTables file(face_);
@@ -654,6 +770,24 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
         return notSummable;
     }
     const QChar character(unit);
+    if (glyphAdvances_ && !ShapingMayChangeAdvance(unit)) {
+        // The face's own advance of the character's glyph, which is what shaping the character
+        // alone gives here, at a fraction of its cost (a first look-up of each of a Japanese
+        // text's thousand characters).
+        quint32 glyph = 0;
+        int glyphCount = 1;
+        QPointF advance;
+        if (!face_.glyphIndexesForChars(&character, 1, &glyph, &glyphCount) || glyphCount != 1 || glyph == 0 ||
+            !face_.advancesForGlyphIndexes(&glyph, &advance, 1)) {
+            return notSummable;
+        }
+        const double advance64 = advance.x() * 64.0;
+        const double whole = std::round(advance64);
+        if (whole != advance64 || whole < 0 || whole > 1e9) {
+            return notSummable;
+        }
+        return TCharacter{static_cast<std::int32_t>(whole), glyph, unit};
+    }
     if (!face_.supportsCharacter(character)) {
         return notSummable;
     }

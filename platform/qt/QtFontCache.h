@@ -205,6 +205,8 @@ private:
     TLineFigures lineFigures_;
     QRawFont face_;
     bool advancesAddUp_ = false;
+    // A character's advance is its glyph's in the face, not shaped (LookUpUnit).
+    bool glyphAdvances_ = false;
     // A lead byte without its trail byte, and a byte that is no character, draw the replacement
     // character from a fallback face.
     // kNotLookedUp until LoneLeadByteAdvance64 measures it; this font's own, as it is used on

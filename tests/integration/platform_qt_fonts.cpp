@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ByteText.h"
 #include "platform/CharacterCodes.h"
 #include "platform/Printer.h"
 #include "platform/TextDevice.h"
+#include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "platform/qt/QtFontCache.h"
@@ -355,5 +357,103 @@ TEST(QtTextDevice, ADeviceForAThreadStartsFromTheCharactersMeasuredAheadAndMeasu
             EXPECT_EQ(forThread.Fonts().For(c.font).Measures(), ahead.Fonts().For(c.font).Measures())
                 << "the device for a thread looked a character up itself";
         }
+    }
+}
+
+// Each character's advance, as the tables keep it for measuring and drawing, is what Qt
+// measures the character alone to be, and its glyph the face's glyph of it: in code page 932
+// over every character of it, in UTF-8 over blocks of Latin, Greek, Cyrillic, combining marks,
+// punctuation with the format characters, Japanese, Hangul and the half- and full-width forms,
+// the characters a face lacks from its fallback faces. The faces of Japanese text with and
+// without proportional widths, bold, a face that kerns pairs, and a fallback face of IPAGothic
+// itself, at printer and screen sizes.
+TEST(QtFont, ACharactersAdvanceIsQtsMeasureOfTheCharacterAlone)
+{
+    struct TCase {
+        const char* face;
+        bool utf8;
+        int points;
+        int pixelsPerInch;
+        TFontStyles style;
+        // Characters measured and summed at least, so that the comparison covers the face.
+        int atLeast;
+    };
+    const TCase cases[] = {
+        {"ＭＳ ゴシック", false, 12, 600, 0, 7000},   {"ＭＳ ゴシック", false, 9, 96, 0, 7000},
+        {"ＭＳ ゴシック", false, 11, 96, fsBold, 7000}, {"ＭＳ Ｐゴシック", false, 12, 600, 0, 7000},
+        {"ＭＳ 明朝", false, 10, 96, 0, 7000},           {"DejaVu Sans", false, 12, 600, 0, 150},
+        {"IPAGothic", true, 12, 600, 0, 1900},         {"IPAPGothic", true, 9, 96, fsBold, 1900},
+        {"DejaVu Sans", true, 12, 600, 0, 900},        {"Nimbus Sans", true, 12, 600, 0, 500},
+    };
+    std::vector<std::string> cp932Characters;
+    for (int byte = 0x20; byte <= 0xDF; ++byte) {
+        if (byte < 0x7F || byte >= 0xA1) {
+            cp932Characters.push_back(std::string(1, static_cast<char>(byte)));
+        }
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) {
+            continue;
+        }
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail != 0x7F) {
+                cp932Characters.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+            }
+        }
+    }
+    std::vector<std::string> utf8Characters;
+    const std::pair<char32_t, char32_t> blocks[] = {
+        {0x20, 0x24F},     {0x300, 0x36F},   {0x370, 0x4FF},   {0x1100, 0x1161}, {0x180B, 0x180F},
+        {0x2000, 0x206F},  {0x3000, 0x30FF}, {0x3164, 0x3164}, {0x4E00, 0x5200}, {0xAC00, 0xAD00},
+        {0xFE00, 0xFE0F},  {0xFEFF, 0xFEFF}, {0xFF00, 0xFFEF},
+    };
+    for (const auto& [first, last] : blocks) {
+        for (char32_t codePoint = first; codePoint <= last; ++codePoint) {
+            if (codePoint < 0x7F || codePoint >= 0xA0) {
+                std::string bytes;
+                AppendUtf8(bytes, codePoint);
+                utf8Characters.push_back(bytes);
+            }
+        }
+    }
+    for (const TCase& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.face) + (testCase.utf8 ? " UTF-8 " : " code page 932 ") +
+                     std::to_string(testCase.points) + " points at " + std::to_string(testCase.pixelsPerInch));
+        TFont font = WindowsFont(testCase.face, testCase.points, testCase.pixelsPerInch);
+        font.SetStyle(testCase.style);
+        if (testCase.utf8) {
+            font.SetName(testCase.face);
+            font.SetCharset(UTF8_CHARSET);
+        }
+        TQtFont measured(font);
+        const QFontMetricsF& qtMetrics = measured.Metrics();
+        int summed = 0;
+        for (const std::string& bytes : testCase.utf8 ? utf8Characters : cp932Characters) {
+            std::int32_t advance64 = -1;
+            if (!measured.CharacterAdvances(bytes, &advance64)) {
+                continue;
+            }
+            const QString character =
+                testCase.utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                              : QString::fromStdU16String(Cp932ToUtf16(bytes));
+            // A code of no character measures as the replacement character.
+            if (character.size() != 1 || character[0] == QChar::ReplacementCharacter) {
+                continue;
+            }
+            ++summed;
+            EXPECT_EQ(advance64, std::lround(qtMetrics.horizontalAdvance(character) * 64.0))
+                << "U+" << std::hex << static_cast<unsigned>(character[0].unicode());
+            std::vector<TPlacedGlyph> glyphs;
+            std::vector<TQtFont::TFaceSpan> faceSpans;
+            std::int64_t width64 = 0;
+            if (measured.PlaceGlyphs(bytes, glyphs, width64, nullptr, &faceSpans) && faceSpans.empty() &&
+                glyphs.size() == 1) {
+                const QList<quint32> faceGlyphs = measured.Face().glyphIndexesForString(character);
+                ASSERT_EQ(faceGlyphs.size(), 1);
+                EXPECT_EQ(glyphs[0].glyph, faceGlyphs[0]) << "U+" << std::hex << static_cast<unsigned>(character[0].unicode());
+                EXPECT_EQ(width64, advance64);
+            }
+        }
+        EXPECT_GE(summed, testCase.atLeast);
     }
 }
