@@ -58,14 +58,14 @@ const TPdfFaceUse& TPdfPagePainter::FaceEntry(int face)
     return faces_[face];
 }
 
-void TPdfPagePainter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x,
+void TPdfPagePainter::ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic, TColor color, double x,
                                  double baselineY)
 {
-    std::vector<TPlacedGlyph>& glyphs = run.glyphs;
+    const std::span<TPlacedGlyph> glyphs = run.glyphs;
     if (glyphs.empty()) {
         return;
     }
-    const std::vector<std::u16string>* texts = run.texts.empty() ? nullptr : &run.texts;
+    const std::vector<std::u16string>* texts = run.texts;
     const TPdfFaceUse& entry = FaceEntry(run.face);
     if (entry.boxes) {
         // The box of each glyph: its advance wide, the height of a capital, a little in from
@@ -89,9 +89,8 @@ void TPdfPagePainter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TC
     const int font = document_.Font(entry.documentFace, entry.emPixels);
     const bool syntheticBold = bold && !entry.bold;
     const bool syntheticItalic = italic && !entry.italic;
-    const bool spans = !run.spans.begins.empty() || !run.spans.ends.empty();
     document_.Content().ShowGlyphs(font, color, x, baselineY + run.baselineOffset, glyphs, texts, syntheticBold,
-                                   syntheticItalic, spans ? &run.spans : nullptr);
+                                   syntheticItalic, run.spans);
 }
 
 void TPdfPagePainter::FillRect(TColor color, double x, double y, double width, double height)
@@ -158,7 +157,7 @@ void TPdfRecordedPage::Restore()
     steps_.push_back(step);
 }
 
-void TPdfRecordedPage::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x,
+void TPdfRecordedPage::ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic, TColor color, double x,
                                   double baselineY)
 {
     TStep step;
@@ -169,12 +168,24 @@ void TPdfRecordedPage::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, T
     step.x = x;
     step.y = baselineY;
     steps_.push_back(step);
-    if (runCount_ < runs_.size()) {
-        runs_[runCount_] = run;
-    } else {
-        runs_.push_back(run);
+    TRun kept{run.face, run.baselineOffset, glyphs_.size(), run.glyphs.size(), -1};
+    glyphs_.insert(glyphs_.end(), run.glyphs.begin(), run.glyphs.end());
+    if (run.texts != nullptr || run.spans != nullptr) {
+        if (extrasCount_ == extras_.size()) {
+            extras_.emplace_back();
+        }
+        TExtras& extras = extras_[extrasCount_];
+        extras.hasTexts = run.texts != nullptr;
+        extras.hasSpans = run.spans != nullptr;
+        if (extras.hasTexts) {
+            extras.texts = *run.texts;
+        }
+        if (extras.hasSpans) {
+            extras.spans = *run.spans;
+        }
+        kept.extras = static_cast<int>(extrasCount_++);
     }
-    ++runCount_;
+    runs_.push_back(kept);
 }
 
 void TPdfRecordedPage::PaintOn(TPdfPageTarget& target)
@@ -194,9 +205,18 @@ void TPdfRecordedPage::PaintOn(TPdfPageTarget& target)
         case TStepKind::kRestore:
             target.Restore();
             break;
-        case TStepKind::kShowGlyphs:
-            target.ShowGlyphs(runs_[run++], step.flag, step.italic, step.color, step.x, step.y);
+        case TStepKind::kShowGlyphs: {
+            const TRun& kept = runs_[run++];
+            TPdfRunGlyphs glyphs{kept.face, kept.baselineOffset,
+                                 std::span<TPlacedGlyph>(glyphs_.data() + kept.firstGlyph, kept.glyphCount)};
+            if (kept.extras >= 0) {
+                const TExtras& extras = extras_[static_cast<std::size_t>(kept.extras)];
+                glyphs.texts = extras.hasTexts ? &extras.texts : nullptr;
+                glyphs.spans = extras.hasSpans ? &extras.spans : nullptr;
+            }
+            target.ShowGlyphs(glyphs, step.flag, step.italic, step.color, step.x, step.y);
             break;
+        }
         }
     }
 }
@@ -204,7 +224,9 @@ void TPdfRecordedPage::PaintOn(TPdfPageTarget& target)
 void TPdfRecordedPage::Clear()
 {
     steps_.clear();
-    runCount_ = 0;
+    runs_.clear();
+    glyphs_.clear();
+    extrasCount_ = 0;
 }
 
 void TPdfPageWriter::Write(TPdfRecordedPage& page, std::string_view pageTransform,
@@ -228,7 +250,7 @@ void TPdfPageWriter::Write(TPdfRecordedPage& page, std::string_view pageTransfor
         glyphs_[static_cast<std::size_t>(face)].met = false;
     }
     if (!failed_) {
-        written.operators = content_.Operators();
+        content_.TakeOperators(written.operators);
         written.transformBytes = pageTransform.size();
         compressor_.Compress(written.operators, written.compressed);
         written.written = true;
@@ -259,7 +281,7 @@ void TPdfPageWriter::Restore()
     content_.Restore();
 }
 
-void TPdfPageWriter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x,
+void TPdfPageWriter::ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic, TColor color, double x,
                                 double baselineY)
 {
     if (failed_ || run.glyphs.empty()) {
@@ -300,10 +322,8 @@ void TPdfPageWriter::ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TCo
         failed_ = true;
         return;
     }
-    const std::vector<std::u16string>* texts = run.texts.empty() ? nullptr : &run.texts;
-    const bool spans = !run.spans.begins.empty() || !run.spans.ends.empty();
     content_.ShowGlyphs(FontOf(entry.documentFace, entry.emPixels), color, x, baselineY + run.baselineOffset,
-                        run.glyphs, texts, bold && !entry.bold, italic && !entry.italic, spans ? &run.spans : nullptr);
+                        run.glyphs, run.texts, bold && !entry.bold, italic && !entry.italic, run.spans);
 }
 
 int TPdfPageWriter::FontOf(int face, int emPixels)
@@ -379,9 +399,23 @@ void TPdfCanvas::Decorate(const TPrintFontMetrics& metrics, TColor color, double
     }
 }
 
+void TPdfCanvas::ShowRun(TPrintGlyphRun& run, const TPrintFontMetrics& metrics, TColor color, double x,
+                         double baselineY)
+{
+    const bool spans = !run.spans.begins.empty() || !run.spans.ends.empty();
+    target_->ShowGlyphs(TPdfRunGlyphs{run.face, run.baselineOffset, run.glyphs, run.texts.empty() ? nullptr : &run.texts,
+                                      spans ? &run.spans : nullptr},
+                        metrics.bold, metrics.italic, color, x, baselineY);
+}
+
 void TPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont& font, const TBrush& brush)
 {
-    const TPrintFontMetrics metrics = fonts_.Metrics(font);
+    if (!metricsKnown_ || !(font == metricsFont_)) {
+        metrics_ = fonts_.Metrics(font);
+        metricsFont_ = font;
+        metricsKnown_ = true;
+    }
+    const TPrintFontMetrics& metrics = metrics_;
     const auto placed = [&](double width) {
         const TTextDrawing drawing = TextDrawing(x, y, metrics.ascent, metrics.descent, width, brush);
         if (drawing.cell) {
@@ -394,14 +428,14 @@ void TPdfCanvas::PlayTextOut(int x, int y, std::string_view text, const TFont& f
     if (fonts_.PlaceGlyphs(font, text, placed_, width64)) {
         const double width = static_cast<double>(width64) / 64.0;
         const TTextDrawing drawing = placed(width);
-        target_->ShowGlyphs(placed_, metrics.bold, metrics.italic, font.Color(), drawing.baselineX, drawing.baselineY);
+        ShowRun(placed_, metrics, font.Color(), drawing.baselineX, drawing.baselineY);
         Decorate(metrics, font.Color(), drawing.baselineX, drawing.baselineY, width);
         return;
     }
     const double width = fonts_.ShapeText(font, text, shaped_);
     const TTextDrawing drawing = placed(width);
     for (TPrintGlyphRun& run : shaped_) {
-        target_->ShowGlyphs(run, metrics.bold, metrics.italic, font.Color(), drawing.baselineX, drawing.baselineY);
+        ShowRun(run, metrics, font.Color(), drawing.baselineX, drawing.baselineY);
     }
     Decorate(metrics, font.Color(), drawing.baselineX, drawing.baselineY, width);
 }

@@ -17,6 +17,17 @@
 #include "platform/print/PdfDocument.h"
 #include "platform/print/PrintFonts.h"
 
+// A run's glyphs where they are kept (a run the fonts placed, or a recorded page's), as a page
+// target draws them: each glyph stands for its entry of `texts` (UTF-16), or, where `texts` is
+// null, for its own `character`; `spans` is null where no glyphs read back as a span's text.
+struct TPdfRunGlyphs {
+    int face = 0;
+    double baselineOffset = 0;
+    std::span<TPlacedGlyph> glyphs;
+    const std::vector<std::u16string>* texts = nullptr;
+    const TPdfTextSpans* spans = nullptr;
+};
+
 // Where the page canvas's drawing goes, in the page content's terms: into a document's page
 // (TPdfPagePainter), or kept in order to go there later (TPdfRecordedPage).
 class TPdfPageTarget {
@@ -29,7 +40,8 @@ public:
     virtual void Restore() = 0;
     // The run's glyphs from (x, baselineY), in the text's colour; `bold` and `italic` are the
     // style the text asked for.
-    virtual void ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x, double baselineY) = 0;
+    virtual void ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic, TColor color, double x,
+                            double baselineY) = 0;
 };
 
 // How a painter draws with a face of its fonts.
@@ -60,7 +72,8 @@ public:
                     double height) override;
     void SaveAndTranslate(double dx, double dy) override;
     void Restore() override;
-    void ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x, double baselineY) override;
+    void ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic, TColor color, double x,
+                    double baselineY) override;
 
     // By the fonts' face number.
     const std::vector<TPdfFaceUse>& Faces() const { return faces_; }
@@ -82,12 +95,23 @@ public:
                     double height) override;
     void SaveAndTranslate(double dx, double dy) override;
     void Restore() override;
-    void ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x, double baselineY) override;
+    void ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic, TColor color, double x,
+                    double baselineY) override;
+
+    // A run of glyphs drawn, its glyphs kept with the page's.
+    struct TRun {
+        int face = 0;
+        double baselineOffset = 0;
+        std::size_t firstGlyph = 0;
+        std::size_t glyphCount = 0;
+        // Its texts and spans where it has them, else -1.
+        int extras = -1;
+    };
 
     // What was drawn, in the order it was, on `target`.
     void PaintOn(TPdfPageTarget& target);
     // The glyph runs drawn, for the faces they use.
-    std::span<const TPrintGlyphRun> Runs() const { return {runs_.data(), runCount_}; }
+    std::span<const TRun> Runs() const { return runs_; }
     // Empties the page for another drawing; the room its runs took is kept for the next.
     void Clear();
 
@@ -105,11 +129,22 @@ private:
         double height = 0;
         double lineWidth = 0;
     };
+    // What few runs have besides their glyphs.
+    struct TExtras {
+        std::vector<std::u16string> texts;
+        TPdfTextSpans spans;
+        bool hasTexts = false;
+        bool hasSpans = false;
+    };
 
     std::vector<TStep> steps_;
-    // The runs of the steps that show glyphs, in order: the first runCount_.
-    std::vector<TPrintGlyphRun> runs_;
-    std::size_t runCount_ = 0;
+    // The runs of the steps that show glyphs, in order, and all their glyphs, one run's after
+    // the other's.
+    std::vector<TRun> runs_;
+    std::vector<TPlacedGlyph> glyphs_;
+    // The first `extrasCount_` are the runs'; the rest kept for their room.
+    std::vector<TExtras> extras_;
+    std::size_t extrasCount_ = 0;
 };
 
 // Writes a recorded page's content on the thread that made it, ahead of the document, from
@@ -135,7 +170,8 @@ public:
                     double height) override;
     void SaveAndTranslate(double dx, double dy) override;
     void Restore() override;
-    void ShowGlyphs(TPrintGlyphRun& run, bool bold, bool italic, TColor color, double x, double baselineY) override;
+    void ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic, TColor color, double x,
+                    double baselineY) override;
 
 private:
     // A document face's glyphs as the page takes them.
@@ -210,8 +246,14 @@ private:
     std::unique_ptr<TPdfPagePainter> ownPainter_;
     TPdfPageTarget* target_;
     TPrintFonts& fonts_;
+    void ShowRun(TPrintGlyphRun& run, const TPrintFontMetrics& metrics, TColor color, double x, double baselineY);
+
     // Reused from text to text: the glyphs of the one being drawn, placed at summed advances
     // or as they were shaped.
     TPrintGlyphRun placed_;
     std::vector<TPrintGlyphRun> shaped_;
+    // The metrics of the font last drawn with: a page's rows are drawn in one font.
+    TFont metricsFont_;
+    TPrintFontMetrics metrics_;
+    bool metricsKnown_ = false;
 };

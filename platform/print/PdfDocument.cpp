@@ -78,11 +78,55 @@ constexpr std::size_t kGlyphIds = 1 << 16;
 
 void AppendNumber(std::string& out, double value)
 {
+    AppendPdfNumber(out, value);
+}
+
+void AppendInteger(std::string& out, long long value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+} // namespace
+
+void AppendPdfNumber(std::string& out, double value)
+{
     char digits[32];
     const double rounded = std::round(value);
     std::to_chars_result result{};
+    // Millionths: where the value in millionths comes out whole (a coordinate in 1/64 pixel
+    // does), it is the value rounded to six decimals, which is what the fixed notation
+    // below writes, without its costlier conversion. Below 2^50 the product lies within an
+    // eighth of the whole number it was rounded to, so the rounding to six decimals is that
+    // number.
+    const double millionths = value * 1e6;
     if (std::abs(value - rounded) < 1e-9 && std::abs(rounded) < 1e15) {
         result = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(rounded));
+    } else if (std::abs(millionths) < 0x1p50 && millionths == std::floor(millionths)) {
+        const auto whole = static_cast<long long>(millionths);
+        const unsigned long long magnitude = whole < 0 ? 0ull - static_cast<unsigned long long>(whole)
+                                                       : static_cast<unsigned long long>(whole);
+        char* at = digits;
+        if (whole < 0) {
+            *at++ = '-';
+        }
+        at = std::to_chars(at, digits + sizeof digits, magnitude / 1000000).ptr;
+        unsigned fraction = static_cast<unsigned>(magnitude % 1000000);
+        if (fraction != 0) {
+            *at++ = '.';
+            int places = 6;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --places;
+            }
+            for (int place = places - 1; place >= 0; --place) {
+                at[place] = static_cast<char>('0' + fraction % 10);
+                fraction /= 10;
+            }
+            at += places;
+        }
+        result.ptr = at;
     } else {
         result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
         while (result.ptr[-1] == '0') {
@@ -95,12 +139,7 @@ void AppendNumber(std::string& out, double value)
     out.append(digits, result.ptr);
 }
 
-void AppendInteger(std::string& out, long long value)
-{
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
+namespace {
 
 void AppendHex16(std::string& out, unsigned value)
 {
@@ -148,6 +187,14 @@ void AppendColor(std::string& out, TColor color, bool stroke)
 // bytes written, at most four.
 std::size_t WriteGlyphCode(char* out, unsigned glyph)
 {
+    const auto plain = [](unsigned byte) {
+        return byte != '(' && byte != ')' && byte != '\\' && byte != '\r' && byte != '\n';
+    };
+    if (plain((glyph >> 8) & 0xFF) && plain(glyph & 0xFF)) {
+        out[0] = static_cast<char>((glyph >> 8) & 0xFF);
+        out[1] = static_cast<char>(glyph & 0xFF);
+        return 2;
+    }
     char* at = out;
     for (const unsigned byte : {(glyph >> 8) & 0xFF, glyph & 0xFF}) {
         switch (byte) {
@@ -345,7 +392,10 @@ void TPdfPageContent::Reset(std::string_view pageTransform)
     textSlot_ = -1;
     inText_ = false;
     inSpan_ = false;
-    inked_.clear();
+    for (std::size_t band = 0; band < inkBandsUsed_; ++band) {
+        inkBands_[band].clear();
+    }
+    inkBandsUsed_ = 0;
     origins_.clear();
     originX_ = 0;
     originY_ = 0;
@@ -408,21 +458,62 @@ void TPdfPageContent::EndSpan()
     }
 }
 
+namespace {
+
+// The bands of a page's ink: 128 pixels high from its top, the last reaching on below.
+constexpr double kInkBandPixels = 128;
+constexpr std::size_t kInkBands = 256;
+
+// The bands from the one of `top` to the one of `bottom`, either way round; a coordinate that
+// is no number, which meets no box, in the first.
+std::pair<std::size_t, std::size_t> InkBandsOf(double top, double bottom)
+{
+    const auto band = [](double y) -> std::size_t {
+        if (!(y >= 0)) {
+            return 0;
+        }
+        if (y >= kInkBandPixels * kInkBands) {
+            return kInkBands - 1;
+        }
+        return static_cast<std::size_t>(y / kInkBandPixels);
+    };
+    const std::size_t one = band(top);
+    const std::size_t other = band(bottom);
+    return one <= other ? std::pair(one, other) : std::pair(other, one);
+}
+
+} // namespace
+
 void TPdfPageContent::Ink(TBox box)
 {
     box.left += originX_;
     box.right += originX_;
     box.top += originY_;
     box.bottom += originY_;
-    inked_.push_back(box);
+    const auto [first, last] = InkBandsOf(box.top, box.bottom);
+    if (inkBands_.size() <= last) {
+        inkBands_.resize(last + 1);
+    }
+    for (std::size_t band = first; band <= last; ++band) {
+        inkBands_[band].push_back(box);
+    }
+    inkBandsUsed_ = std::max(inkBandsUsed_, last + 1);
 }
 
 bool TPdfPageContent::Inked(const TBox& box) const
 {
     const TBox placed{box.left + originX_, box.top + originY_, box.right + originX_, box.bottom + originY_};
-    return std::any_of(inked_.begin(), inked_.end(), [&placed](const TBox& ink) {
-        return ink.left < placed.right && placed.left < ink.right && ink.top < placed.bottom && placed.top < ink.bottom;
-    });
+    // Boxes that overlap share a band: each runs over every band between its edges.
+    const auto [first, last] = InkBandsOf(placed.top, placed.bottom);
+    for (std::size_t band = first; band <= last && band < inkBandsUsed_; ++band) {
+        if (std::any_of(inkBands_[band].begin(), inkBands_[band].end(), [&placed](const TBox& ink) {
+                return ink.left < placed.right && placed.left < ink.right && ink.top < placed.bottom &&
+                       placed.top < ink.bottom;
+            })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TPdfPageContent::FillRect(TColor color, double x, double y, double width, double height)
@@ -472,7 +563,7 @@ void TPdfPageContent::StrokeRect(TColor color, double lineWidth, bool dotted, do
 }
 
 void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baselineY,
-                                 const std::vector<TPlacedGlyph>& glyphs, const std::vector<std::u16string>* texts,
+                                 std::span<const TPlacedGlyph> glyphs, const std::vector<std::u16string>* texts,
                                  bool syntheticBold, bool syntheticItalic, const TPdfTextSpans* spans)
 {
     if (glyphs.empty()) {
@@ -518,7 +609,16 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         return operators_;
     };
     bool inString = false;
+    // Where the pen stands after the glyph before: computed only where that glyph may not
+    // have ended where this one begins (see below), as it always was, so that a move is
+    // written as before.
     double pen64 = 0;
+    const auto penAfter = [&usedFace, emPixels](const TPlacedGlyph& glyph) {
+        return glyph.x64 + usedFace.widths[glyph.glyph] * 64.0 * emPixels / 1000.0;
+    };
+    // The width of the advance last asked for, in thousandths of the em.
+    std::int32_t widthAdvance64 = -1;
+    double widthOfAdvance = 0;
     std::int32_t firstX64 = glyphs.front().x64;
     std::int32_t lastX64 = firstX64;
     std::size_t nextBegin = 0;
@@ -533,6 +633,23 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
             operators();
             BeginSpan(spans->begins[nextBegin].second);
             ++nextBegin;
+        }
+        // The glyph before ended where this one begins where it advanced by its width in the
+        // font, as a whole number of 1/64 pixel that is not negative: the width times the em
+        // gives back that advance to far less than the thousandth of 1/64 pixel that is a move.
+        bool moved = true;
+        if (index > 0) {
+            const TPlacedGlyph& before = glyphs[index - 1];
+            if (before.advance64 >= 0 && glyph.x64 == static_cast<std::int64_t>(before.x64) + before.advance64) {
+                if (before.advance64 != widthAdvance64) {
+                    widthAdvance64 = before.advance64;
+                    widthOfAdvance = PdfGlyphWidth(widthAdvance64, emPixels);
+                }
+                moved = usedFace.widths[before.glyph] != widthOfAdvance;
+            }
+            if (moved) {
+                pen64 = penAfter(before);
+            }
         }
         const char16_t character = glyph.character;
         const std::u16string_view text =
@@ -560,7 +677,7 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
             inString = true;
         }
         // Less than a thousandth of 1/64 pixel is no move.
-        if (std::abs(glyph.x64 - pen64) > 1e-3) {
+        if (moved && std::abs(glyph.x64 - pen64) > 1e-3) {
             operators() += ") ";
             AppendNumber(operators(), -(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
             operators() += " (";
@@ -569,7 +686,6 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
             operators();
         }
         codeBytes += WriteGlyphCode(codes + codeBytes, glyph.glyph);
-        pen64 = glyph.x64 + usedFace.widths[glyph.glyph] * 64.0 * emPixels / 1000.0;
         firstX64 = std::min(firstX64, glyph.x64);
         lastX64 = std::max(lastX64, glyph.x64);
         if (spans != nullptr && nextEnd < spans->ends.size() && spans->ends[nextEnd] == index) {
@@ -1047,6 +1163,8 @@ bool TPdfDocument::TakeWrittenPage(TPdfWrittenPage& page)
     }
     content_.operators_.swap(page.operators);
     precompressed_.swap(page.compressed);
+    GiveBuffer(page.operators);
+    GiveBuffer(page.compressed);
     precompressedBytes_ = content_.operators_.size();
     if (page.spans) {
         spansUsed_ = true;
@@ -1077,6 +1195,9 @@ void TPdfDocument::BeginPage(double widthPoints, double heightPoints, double poi
     transform += ' ';
     AppendNumber(transform, heightPoints - originYPoints);
     transform += " cm\n";
+    if (content_.operators_.capacity() < kWriteBufferBytes / 16) {
+        GiveBuffer(content_.operators_);
+    }
     content_.Reset(transform);
     pageTransform_ = std::move(transform);
     precompressed_.clear();
@@ -1119,7 +1240,26 @@ void TPdfDocument::WritePendingPages()
     }
 }
 
-void TPdfDocument::WritePage(const TMadePage& made)
+void TPdfDocument::KeepBuffer(std::string& buffer)
+{
+    // As many as the pages that may be on their way at once.
+    constexpr std::size_t kKeptBuffers = 16;
+    if (buffer.capacity() > 0 && keptBuffers_.size() < kKeptBuffers) {
+        buffer.clear();
+        keptBuffers_.push_back(std::move(buffer));
+    }
+}
+
+void TPdfDocument::GiveBuffer(std::string& buffer)
+{
+    if (!keptBuffers_.empty()) {
+        buffer.swap(keptBuffers_.back());
+        keptBuffers_.pop_back();
+    }
+    buffer.clear();
+}
+
+void TPdfDocument::WritePage(TMadePage& made)
 {
     const int contents = NewObject();
     const bool compressed = !made.compressed.empty();
@@ -1137,6 +1277,8 @@ void TPdfDocument::WritePage(const TMadePage& made)
                           .Value("MediaBox", mediaBox)
                           .Ref("Resources", resources_)
                           .Ref("Contents", contents));
+    KeepBuffer(made.content);
+    KeepBuffer(made.compressed);
 }
 
 void TPdfDocument::WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,6 +96,9 @@ public:
     // Ends what the page left open.
     void EndText();
     const std::string& Operators() const { return operators_; }
+    // The operators go to `into`, whose room the content takes for the next page it is Reset
+    // for.
+    void TakeOperators(std::string& into) { into.swap(operators_); }
 
     void FillRect(TColor color, double x, double y, double width, double height);
     // The outline of the rectangle, a line `lineWidth` pixels wide (0: the thinnest the device
@@ -105,7 +109,7 @@ public:
     // for `texts[i]` (UTF-16), or for its `character` where `texts` is null. A synthesised bold
     // face is drawn with its outline stroked as well, a synthesised italic one slanted. Where
     // `spans` marks glyphs, they read back as the span's text instead.
-    void ShowGlyphs(int font, TColor color, double x, double baselineY, const std::vector<TPlacedGlyph>& glyphs,
+    void ShowGlyphs(int font, TColor color, double x, double baselineY, std::span<const TPlacedGlyph> glyphs,
                     const std::vector<std::u16string>* texts = nullptr, bool syntheticBold = false,
                     bool syntheticItalic = false, const TPdfTextSpans* spans = nullptr);
 
@@ -139,8 +143,11 @@ private:
     // A span of marked text is open; it ends before the text object does.
     bool inSpan_ = false;
     // Where the page has anything but white on it, so that a white fill elsewhere, which
-    // changes nothing on white paper, is left out.
-    std::vector<TBox> inked_;
+    // changes nothing on white paper, is left out: each box in every band of the page's
+    // height it reaches into, so that a fill is held against the boxes of its own bands
+    // only; the bands below the first `inkBandsUsed_` are empty.
+    std::vector<std::vector<TBox>> inkBands_;
+    std::size_t inkBandsUsed_ = 0;
     // The translations in effect, innermost last, in pixels.
     std::vector<std::pair<double, double>> origins_;
     double originX_ = 0;
@@ -153,6 +160,10 @@ struct TPdfFaceState {
     std::shared_ptr<const TFontFace> data;
     TGlyphBox ink;
 };
+
+// A number as the file writes it: a whole number where it lies within 1e-9 of one, else
+// rounded to six decimals without trailing zeros.
+void AppendPdfNumber(std::string& out, double value);
 
 // A glyph's advance (1/64 pixel) as its width in a font whose em is `emPixels` pixels: in
 // thousandths of the em, never below 0.
@@ -272,7 +283,11 @@ private:
     void Write(std::string_view bytes);
     bool Flush();
     void WritePendingPages();
-    void WritePage(const TMadePage& made);
+    // Writes the page and keeps its buffers for pages to come.
+    void WritePage(TMadePage& made);
+    void KeepBuffer(std::string& buffer);
+    // `buffer` given the room of one kept, where there is one.
+    void GiveBuffer(std::string& buffer);
     int FaceOfFont(int font) const override;
     int EmPixelsOfFont(int font) const override;
     TGlyphTables GlyphTables(int face) override;
@@ -313,6 +328,10 @@ private:
     std::string precompressed_;
     std::size_t precompressedBytes_ = 0;
     std::string compressed_;
+    // Buffers of pages written, emptied, for the contents and compressed bytes of pages to
+    // come: a page's buffers go round between the page threads and the document instead of
+    // being made for each page.
+    std::vector<std::string> keptBuffers_;
     // Where the file's header starts, to raise its version once a newer feature is used; -1
     // where the file cannot be written at a place (a pipe).
     off_t headerOffset_ = -1;

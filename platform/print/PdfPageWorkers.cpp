@@ -272,8 +272,8 @@ TPdfPageWorkers::TMadePage TPdfPageWorkers::MakePage(int worker, int index, TPri
     made.worker = worker;
     // A face is described the first time a run with glyphs of it is drawn, as the writer's
     // painter asks for it.
-    for (const TPrintGlyphRun& run : drawn->Runs()) {
-        if (run.glyphs.empty() || run.face < 0) {
+    for (const TPdfRecordedPage::TRun& run : drawn->Runs()) {
+        if (run.glyphCount == 0 || run.face < 0) {
             continue;
         }
         const auto face = static_cast<std::size_t>(run.face);

@@ -429,10 +429,12 @@ TEST(QtFont, ACharactersAdvanceIsQtsMeasureOfTheCharacterAlone)
         const QFontMetricsF& qtMetrics = measured.Metrics();
         int summed = 0;
         for (const std::string& bytes : testCase.utf8 ? utf8Characters : cp932Characters) {
-            std::int32_t advance64 = -1;
-            if (!measured.CharacterAdvances(bytes, &advance64)) {
+            // One advance for each byte: a character of two bytes has its advance at its first.
+            std::int32_t advances64[4] = {-1, -1, -1, -1};
+            if (!measured.CharacterAdvances(bytes, advances64)) {
                 continue;
             }
+            const std::int32_t advance64 = advances64[0];
             const QString character =
                 testCase.utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
                               : QString::fromStdU16String(Cp932ToUtf16(bytes));

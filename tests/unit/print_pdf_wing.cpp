@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -528,4 +530,187 @@ TEST_F(PdfWing, APageWrittenAheadIsTakenOnlyWhereItTookTheGlyphsDrawnBeforeItRig
         files.push_back(WithoutCreationDate(Contents(path)));
     }
     EXPECT_TRUE(files[1] == files[0]) << "the pages taken are the ones painted";
+}
+
+namespace {
+
+// Six decimals as the fixed notation gives them, trailing zeros and a bare point dropped.
+std::string FixedSixDecimals(double value)
+{
+    char digits[64];
+    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+    std::string text(digits, result.ptr);
+    while (text.back() == '0') {
+        text.pop_back();
+    }
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string PdfNumber(double value)
+{
+    std::string out;
+    AppendPdfNumber(out, value);
+    return out;
+}
+
+// Fonts nobody draws text with: a page of fills alone.
+class TNoGlyphs final : public TPdfGlyphLedger {
+public:
+    int FaceOfFont(int) const override { return 0; }
+    int EmPixelsOfFont(int) const override { return 1; }
+    TGlyphTables GlyphTables(int) override { return {}; }
+    int UseGlyph(int, const TPlacedGlyph&, std::u16string_view) override { return 0; }
+    bool InkBox(int, TPdfBox&) const override { return false; }
+    void UseSpans() override {}
+};
+
+} // namespace
+
+TEST(PdfNumbers, AreWholeNumbersNearOneElseSixDecimalsWithoutTrailingZeros)
+{
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0, "0"},
+        {-0.0, "0"},
+        {406, "406"},
+        {-17, "-17"},
+        {2.0000000001, "2"},
+        {493.984375, "493.984375"},
+        {-0.015625, "-0.015625"},
+        {0.5, "0.5"},
+        {-12.25, "-12.25"},
+        {0.12, "0.12"},
+        {835.889764, "835.889764"},
+        {0.000001, "0.000001"},
+        {-0.0000004, "-0"},
+        // The double nearest a half-millionth lies below it.
+        {0.0000005, "0"},
+        {0.0000015, "0.000002"},
+        {1.0 / 3, "0.333333"},
+        {2.0 / 3, "0.666667"},
+        {123456789.123456789, "123456789.123457"},
+        {1e15 + 0.5, "1000000000000000.5"},
+    };
+    for (const auto& [value, written] : cases) {
+        EXPECT_EQ(PdfNumber(value), written) << value;
+    }
+    // Coordinates in 1/64 pixel, thousandths, millionths and odd fractions, either sign,
+    // against the fixed notation itself.
+    for (int step = -300000; step <= 300000; ++step) {
+        for (const double value : {step / 64.0, step / 1000.0, step / 1e6, step / 3.0, step * 0.37, step * 1e4 / 7}) {
+            if (std::abs(value - std::round(value)) >= 1e-9) {
+                ASSERT_EQ(PdfNumber(value), FixedSixDecimals(value)) << value;
+            }
+        }
+    }
+}
+
+TEST(PdfPageContent, AWhiteFillIsWrittenWhereItMeetsInkDrawnBeforeAnywhereOnThePage)
+{
+    struct TFill {
+        double x, y, width, height;
+        bool written;
+        const char* where;
+    };
+    // Black boxes (each reaching a pixel beyond its edges) across the bands the page keeps its
+    // ink in: over a band's edge, far below the last band, above the page's top, beside
+    // another.
+    const std::vector<TPdfBox> ink = {{100, 120, 300, 140}, {100, 1000, 300, 1300}, {5000, 40000, 5100, 50000},
+                                      {100, -500, 300, -400}, {2000, 100, 2100, 700}};
+    const std::vector<TFill> fills = {
+        {150, 141, 10, 10, true, "a pixel below a box over the first band's edge"},
+        {150, 142, 10, 10, false, "beyond the reach of either"},
+        {150, 127, 10, 2, true, "inside it, in the band above the edge"},
+        {150, 1290, 10, 100, true, "over the bottom of a box of three bands"},
+        {150, 1150, 10, 1, true, "in the middle band of that box"},
+        {400, 1150, 10, 10, false, "beside it"},
+        {5050, 45000, 10, 10, true, "far below the last band"},
+        {5050, 39000, 10, 10, false, "above that box"},
+        {150, -450, 10, 10, true, "above the page"},
+        {150, -390, 10, 10, false, "beyond the box above the page"},
+        {2050, 20, 10, 10, false, "above a tall box"},
+        {2050, 600, 10, 400, true, "from inside a tall box over the next one's bands"},
+        {0, -100000, 10000, 200000, true, "over the whole page"},
+    };
+    TNoGlyphs ledger;
+    for (const double shiftY : {0.0, 1000.0, -250.0}) {
+        TPdfPageContent content(ledger);
+        content.Reset("");
+        for (const TPdfBox& box : ink) {
+            content.FillRect(0x000000, box.left, box.top, box.right - box.left, box.bottom - box.top);
+        }
+        // The fills are drawn in a picture whose origin lies `shiftY` lower: the boxes are
+        // where they were on the page.
+        content.SaveAndTranslate(0, shiftY);
+        for (const TFill& fill : fills) {
+            const std::size_t before = content.Operators().size();
+            content.FillRect(0xFFFFFF, fill.x, fill.y - shiftY, fill.width, fill.height);
+            EXPECT_EQ(content.Operators().size() > before, fill.written) << fill.where << ", shifted " << shiftY;
+        }
+        content.Restore();
+    }
+}
+
+namespace {
+
+// Glyphs whose widths in the font are known before the page: 0x4142 ("AB") and 0x4344 ("CD")
+// are 600 thousandths of the em, 0x5A5A ("ZZ") none.
+class TKnownWidths final : public TPdfGlyphLedger {
+public:
+    explicit TKnownWidths(int emPixels) : emPixels_(emPixels), widths_(1 << 16, -1), firstUnits_(1 << 16, 0)
+    {
+        for (const auto& [glyph, width] : {std::pair{0x4142, 600.0}, {0x4344, 600.0}, {0x5A5A, 0.0}}) {
+            widths_[glyph] = width;
+            firstUnits_[glyph] = u'x';
+        }
+    }
+    int FaceOfFont(int) const override { return 0; }
+    int EmPixelsOfFont(int) const override { return emPixels_; }
+    TGlyphTables GlyphTables(int) override { return {widths_.data(), firstUnits_.data()}; }
+    int UseGlyph(int, const TPlacedGlyph&, std::u16string_view) override { return 0; }
+    bool InkBox(int, TPdfBox&) const override { return false; }
+    void UseSpans() override {}
+
+private:
+    int emPixels_;
+    std::vector<double> widths_;
+    std::vector<char16_t> firstUnits_;
+};
+
+} // namespace
+
+TEST(PdfPageContent, TheTextMovesWhereAGlyphIsNotWhereTheFontsWidthsLeaveThePen)
+{
+    struct TRun {
+        std::vector<TPlacedGlyph> glyphs;
+        const char* shown;
+        const char* why;
+    };
+    // An em of 10 pixels: 600 thousandths are 384/64 pixel.
+    const std::vector<TRun> runs = {
+        {{{0x4142, 0, 384, u'x'}, {0x4344, 384, 384, u'x'}}, "[(ABCD)] TJ", "each advance is the font's width"},
+        {{{0x4142, 0, 400, u'x'}, {0x4344, 400, 384, u'x'}}, "[(AB) -25 (CD)] TJ", "drawn wider than its width"},
+        {{{0x4142, 0, 368, u'x'}, {0x4344, 368, 384, u'x'}}, "[(AB) 25 (CD)] TJ", "drawn narrower"},
+        {{{0x4142, 0, -64, u'x'}, {0x4344, -64, 384, u'x'}}, "[(AB) 700 (CD)] TJ", "an advance back"},
+        {{{0x4142, 0, 384, u'x'}, {0x4344, 1024, 384, u'x'}}, "[(AB) -1000 (CD)] TJ", "placed further on"},
+        {{{0x5A5A, 0, 0, u'x'}, {0x4142, 0, 384, u'x'}}, "[(ZZAB)] TJ", "a glyph of no width"},
+        {{{0x5A5A, 0, 64, u'x'}, {0x4142, 64, 384, u'x'}}, "[(ZZ) -100 (AB)] TJ", "an advance to a glyph of no width"},
+        {{{0x5A5A, 0, -64, u'x'}, {0x4142, -64, 384, u'x'}}, "[(ZZ) 100 (AB)] TJ", "an advance back from one"},
+        {{{0x4142, 32, 384, u'x'}, {0x4344, 416, 384, u'x'}}, "[() -50 (ABCD)] TJ", "the first glyph off the origin"},
+        {{{0x4142, 0, 384, u'x'}, {0x4344, 384, 400, u'x'}, {0x4142, 784, 384, u'x'}, {0x4344, 1168, 384, u'x'}},
+         "[(ABCD) -25 (ABCD)] TJ", "the pen found again after a move"},
+    };
+    TKnownWidths ledger(10);
+    for (const TRun& run : runs) {
+        TPdfPageContent content(ledger);
+        content.Reset("");
+        content.ShowGlyphs(0, 0x000000, 0, 0, run.glyphs);
+        content.EndText();
+        const std::string& operators = content.Operators();
+        const std::size_t shown = operators.find('[');
+        ASSERT_NE(shown, std::string::npos) << run.why;
+        EXPECT_EQ(operators.substr(shown, operators.find("TJ", shown) + 2 - shown), run.shown) << run.why;
+    }
 }
