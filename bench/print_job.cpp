@@ -8,8 +8,9 @@
 // PP_PAGE_THREADS=N makes the job's sheets on N threads (1: on the job's thread alone) instead
 // of as many as the cores give.
 // FACE and POINTS choose another font (paps.sh: "DejaVu Sans" 12, a face that kerns).
-// Prints the time of reading, of pagination (SetText), of printing (Print) and of the whole
-// run, the sheets printed, the cores printing and the whole run kept busy (processor time
+// Prints the time of reading, of laying out and printing (PrintText: the sheets are made while
+// the text is laid out, as the command line prints) and of the whole run, the sheets printed,
+// the cores laying out and printing and the whole run kept busy (processor time
 // over wall time, all threads), the pages whose content the page threads wrote, the PDF's size and the process's peak resident memory. bench/paps.sh
 // runs it side by side with paps.
 #include <algorithm>
@@ -66,26 +67,23 @@ int main(int argc, char** argv)
                 box.SetFont(&font);
             }
 
-            const bench::Clock::time_point paginateStart = bench::Clock::now();
-            box.SetText(std::move(text));
-            const double paginateMs = bench::MillisecondsSince(paginateStart);
-
+            // As the command line prints: the sheets are made while the text is laid out.
             const bench::Clock::time_point printStart = bench::Clock::now();
             const double printProcessorStartMs = bench::ProcessorMilliseconds();
-            box.Print();
+            box.PrintText(std::move(text));
             const double printMs = bench::MillisecondsSince(printStart);
             const double printCores = (bench::ProcessorMilliseconds() - printProcessorStartMs) / std::max(printMs, 1e-3);
 
             const std::string output = Printer().LastOutputPath();
             std::error_code sizeError;
             const auto pdfBytes = std::filesystem::file_size(output, sizeError);
-            std::printf("%zu bytes of %s text, %d pages on %d sheets; read %.1f ms, pagination %.1f ms, printing %.1f "
+            std::printf("%zu bytes of %s text, %d pages on %d sheets; read %.1f ms, laying out and printing %.1f "
                         "ms (%.2f ms per sheet), whole run %.1f ms\n",
                         textBytes, std::string(TextEncodingName(loaded.readAs)).c_str(), box.GetPageCount(),
-                        box.GetPaperCount(), readMs, paginateMs, printMs, printMs / std::max(1, box.GetPaperCount()),
+                        box.GetPaperCount(), readMs, printMs, printMs / std::max(1, box.GetPaperCount()),
                         bench::MillisecondsSince(start));
             const double wholeMs = bench::MillisecondsSince(start);
-            std::printf("cores busy: printing %.2f, whole run %.2f\n", printCores,
+            std::printf("cores busy: laying out and printing %.2f, whole run %.2f\n", printCores,
                         bench::ProcessorMilliseconds() / std::max(wholeMs, 1e-3));
             std::printf("pages written on the page threads: %d of %d\n",
                         dynamic_cast<TPdfPrinter&>(Printer()).PagesWrittenAhead(), box.GetPaperCount());

@@ -251,18 +251,26 @@ private:
                 box.SetCodePage(loaded.codePage);
             }
             box.SetFileName(loaded.codePage == TCodePage::cpUtf8 ? shownName : Utf8ToCp932(shownName));
-            box.SetText(std::move(loaded.text));
+            // Every sheet once: the sheets are made while the text is laid out.
+            const bool wholeText = !commandLine_.job.sheets && commandLine_.job.copies == 1;
+            if (wholeText) {
+                box.PrintText(std::move(loaded.text));
+            } else {
+                box.SetText(std::move(loaded.text));
+            }
             if (box.GetPageCount() == 0) {
                 // An empty text is no failure, as printing it in the window is none.
                 Say(shownName + (empty ? ": the text is empty, no job sent"
                                        : ": not one row fits on the page with these settings, no job sent"));
                 return empty;
             }
-            const std::optional<std::pair<int, int>> sheets = SheetsToPrint(box, shownName);
-            if (!sheets) {
-                return false;
+            if (!wholeText) {
+                const std::optional<std::pair<int, int>> sheets = SheetsToPrint(box, shownName);
+                if (!sheets) {
+                    return false;
+                }
+                box.PrintRange(sheets->first, sheets->second, commandLine_.job.copies);
             }
-            box.PrintRange(sheets->first, sheets->second, commandLine_.job.copies);
             if (toStandardOutput_) {
                 CopyToStandardOutput(Printer().LastJobDestination().filePath);
                 Say(shownName + ": written to standard output");

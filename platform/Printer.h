@@ -97,6 +97,31 @@ public:
     // still prints them in order. False when `pagesDone` cancelled; the job is then still open,
     // for Abort. What `record` throws is thrown here as it was.
     virtual bool PrintPages(int pageCount, const TPageRecorder& record, const TPagesDone& pagesDone);
+
+    // The pages of a job whose count is learnt while they are laid out (StartPages). Used on
+    // the caller's thread only.
+    class TPageFeed {
+    public:
+        TPageFeed() = default;
+        TPageFeed(const TPageFeed&) = delete;
+        TPageFeed& operator=(const TPageFeed&) = delete;
+        // Destroyed before Finish, it stops making pages and the job stays open, for Abort.
+        virtual ~TPageFeed() = default;
+        // Pages 0 to `pagesKnown` - 1 may be recorded from now on: what `record` reads of them
+        // stays as it is until the feed is finished or destroyed. Prints what is made of them
+        // without waiting for more. Never throws: a failure, or a cancel by `pagesDone`, stops
+        // the pages and is answered by Finish.
+        virtual void PagesKnown(int pagesKnown) = 0;
+        // There are `pageCount` pages, none more (at least the pages known): prints the rest and
+        // answers as PrintPages does, throwing what `record` or printing threw.
+        virtual bool Finish(int pageCount) = 0;
+    };
+    // Starts printing pages into the job begun, as PrintPages does, for pages told later,
+    // about `pagesExpected` of them. A printer that makes pages on threads of its own makes
+    // each page once it is known, while the caller finds the next ones; the others print
+    // them all at Finish. `record` and `pagesDone` are used until the feed ends.
+    virtual std::unique_ptr<TPageFeed> StartPages(const TPageRecorder& record, const TPagesDone& pagesDone,
+                                                  int pagesExpected);
     // Finishes the last page and hands the job to the spooler (or writes the file).
     virtual void EndDoc() = 0;
     // Discards the job: nothing of it is printed or left behind.

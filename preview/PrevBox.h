@@ -115,6 +115,14 @@ public:
     // nothing is laid out again and the selected printer is not asked. Throws EPrinterError
     // naming the printer when its figures differ.
     bool PrintRange(int FirstSheet, int LastSheet, int Copies, TPrinter& JobPrinter);
+    // Takes `Value` as SetText does and prints every sheet of it as one job on the selected
+    // printer, as Print does. Where the box lays out at once (not in steps) and the printer
+    // makes sheets on threads of its own, each sheet is made and written as soon as its pages
+    // are laid out, while the rest of the text is. No job where the text has no pages
+    // (GetPageCount tells). False when OnProgress stopped the job: it was discarded, and the
+    // text stays laid out. What the layout throws is thrown as by SetText, the job discarded;
+    // what printing throws as by Print, the text laid out.
+    bool PrintText(AnsiString&& Value);
     // The figures of the selected printer the text is laid out for, as read at the last layout.
     TPrinterFigures GetPrinterFigures() const;
     // The paper information report becomes the Text.
@@ -399,12 +407,40 @@ private:
     void PrepareSurfaceFont(TCanvas& Canvas);
     void PrepareSurfaceFont(TCanvas& Canvas, TPrinter& Reference);
     void PrepareSurfaceFont(TCanvas& Canvas, int PixelsPerInchY) const;
+    // What a sheet made while the text is still laid out reads of the page index: a copy of
+    // its pages' entries, taken while pagination appends to the index.
+    struct TSheetPages {
+        // The pages laid out when the copy was taken.
+        int pageCount = 0;
+        struct TPage {
+            // Where the page begins and ends in the text, and its first row's number.
+            int start = 0;
+            int end = 0;
+            int line = 0;
+            // Its rows as the row store kept them.
+            bool rowsKept = false;
+            std::vector<std::int32_t> rows;
+        };
+        // From the sheet's first page drawn to its last laid out.
+        std::vector<TPage> pages;
+    };
+    // Pages drawn from `Pages` where given, else from the page index.
     std::unique_ptr<TMetafile> MakeSheet(int FirstPage, const TRecordingFrame& Frame, int PixelsPerInchY,
-                                         const TTextDevice& MeasuringDevice);
+                                         const TTextDevice& MeasuringDevice, const TSheetPages* Pages = nullptr);
     // Margin setters share one rule: raised to the printer's smallest margin.
     void SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value);
     // The print of Print and PrintRange on `JobPrinter`, the range already checked.
     bool PrintSheets(int FirstSheet, int LastSheet, int Copies, TPrinter& JobPrinter);
+    // PrintText's job, while its text is laid out (PrevBoxPrint.cpp). Pagination at once
+    // tells it of pages 1 to PagesLaidOut as they join the index, the first of them beginning
+    // it, and stops its threads before a failure empties the index.
+    class TPrintWhileLaidOut;
+    void PrintPagesLaidOut(int PagesLaidOut);
+    void StopPrintWhileLaidOut();
+    // Measures the characters of the text's first bytes through `Surface`'s font on a few
+    // threads, as the row threads start (StartRowThreads), so that fonts made for threads
+    // from the printer's measures ask the toolkit for none of them.
+    void MeasureTextAhead(TCanvas& Surface);
     // Removes sheet images beyond FImageCount, the last first.
     void RemoveSurplusImages();
 
@@ -510,6 +546,8 @@ private:
     // The rows of the pages laid out, for the layout FRowStoreKey describes; emptied with the
     // page index and only read while sheets are made.
     TRowStore FRowStore;
+    // PrintText's job while its text is laid out; none otherwise.
+    TPrintWhileLaidOut* FPrintWhileLaidOut = nullptr;
     std::optional<TRowLayoutKey> FRowStoreKey;
     TRowThreadsSetting FRowThreads;
     // Last, so that no step runs once the box is being destroyed.

@@ -73,12 +73,20 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         std::int64_t rowsPerPage = 0;
         const std::unique_ptr<TRowThreads> rowThreads =
             StartRowThreads(measuringSurface, layoutRect, Printer().GetDeviceCaps(LOGPIXELSY), rowsPerPage);
+        if (FPrintWhileLaidOut != nullptr && !rowThreads) {
+            // The job's threads start from the characters measured here (the row threads
+            // measured them already).
+            MeasureTextAhead(measuringSurface);
+        }
         // The text ends at its first NUL byte. A page never runs past a NUL, so the one that
         // ends the text is found where a page ends, without a scan of the whole text.
         while (bytesLaidOut < textLength && FText[bytesLaidOut] != '\0') {
             ++FPageCount;
             FPageStarts.push_back(bytesLaidOut);
             FPageLines.push_back(nextRowNumber);
+            if (FPrintWhileLaidOut != nullptr && FPageCount > 1) {
+                PrintPagesLaidOut(FPageCount - 1);
+            }
 
             // A new sheet begins with this page, so the sheet before it is complete: draw it
             // if it is shown. The sheet just after the grid gets an image of its own only
@@ -119,6 +127,9 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
             // bytesLaidOut is now the text's length, or the offset of its first NUL.
             FPageStarts.push_back(bytesLaidOut);
             FPageLines.push_back(nextRowNumber);
+            if (FPrintWhileLaidOut != nullptr) {
+                PrintPagesLaidOut(FPageCount);
+            }
             if (FImageCount * FPartition >= FPageCount) {
                 DrawSheetImage((FImageCount - 1) * FPartition + 1, FImageCount);
                 Update();
@@ -133,7 +144,10 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
         // surface) leaves the previous pages and images as they were, and with them the text
         // and settings they were cut from. After it, a half-built index would name pages
         // without a closing entry: fall back to no pages and no images, so every query stays
-        // inside the index.
+        // inside the index. A job printing the pages stops making them first.
+        if (FPrintWhileLaidOut != nullptr) {
+            StopPrintWhileLaidOut();
+        }
         if (indexReset) {
             SetNoPages();
             RemoveSurplusImages();
@@ -200,6 +214,23 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
         });
     RowsPerPage = rowsPerPage;
     return rowThreads;
+}
+
+void TPreviewBox::MeasureTextAhead(TCanvas& Surface)
+{
+    const auto textBytes = static_cast<std::int64_t>(FText.size());
+    const int threads = std::min(FRowThreads.maxThreads, AvailableCores());
+    if (threads < 2 || textBytes == 0) {
+        return;
+    }
+    const TCodePage codePage = CodePageOfCharset(Surface.Font().Charset());
+    std::future<TCharacterCodes> scanned = std::async(std::launch::async, &TRowThreads::CharactersOf, FText.c_str(),
+                                                      std::min(textBytes, FRowThreads.scanBytes), codePage, threads);
+    // The font is made here meanwhile, at its first measure.
+    Surface.TextHeight(RowHeightSample(codePage));
+    TCharacterCodes characters = scanned.get();
+    characters.AddText(" " + RowHeightSample(codePage) + FullWidthSample(codePage), codePage);
+    Printer().TextDevice().MeasureAhead(Surface.Font(), characters, threads);
 }
 
 void TPreviewBox::SetNoPages()

@@ -5,10 +5,14 @@
 #include "platform/PrinterSelection.h"
 #include "preview/PrevBox.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -34,7 +38,219 @@ namespace {
     std::rethrow_exception(failure);
 }
 
+// A first guess at the text's bytes per page in the demo's settings, for the threads a job
+// whose pages are not laid out yet is made on: about 1800 in A4 of 12-point Japanese or English.
+constexpr std::size_t kBytesPerPageGuess = 1800;
+
 } // namespace
+
+// PrintText's job. Pagination appends to the page index on the caller's thread while the
+// printer's threads make the sheets known so far: they never read the index itself (its
+// vectors grow and move, the row store's counts change), but their pages' entries, copied
+// under mutex_ into pages_ by pagination before it tells the printer of a sheet, and taken
+// from there under mutex_ by the thread that makes the sheet. Everything else a sheet reads of
+// the box (its settings, the text, the time stamp) stays as it is until the job ends.
+class TPreviewBox::TPrintWhileLaidOut {
+public:
+    TPrintWhileLaidOut(TPreviewBox& box, TPrinter& printer, int sheetsExpected)
+        : printer_(printer),
+          sheetsExpected_(sheetsExpected)
+    {
+        record_ = [&box, this](int index, const TPrinter::TPageSurface* surface) -> std::shared_ptr<const TMetafile> {
+            const int firstPage = index * box.FPartition + 1;
+            if (surface == nullptr) {
+                // On the caller's thread, once the layout has ended.
+                return box.MakeSheet(firstPage, printer_);
+            }
+            const TSheetPages pages = SheetPages(firstPage, box.FPartition);
+            if (firstPage > pages.pageCount) {
+                return nullptr;
+            }
+            return box.MakeSheet(firstPage, surface->frame, surface->pixelsPerInchY, surface->measuringDevice, &pages);
+        };
+        pagesDone_ = [&box, this](int printed) {
+            // Until the layout ends the sheets to come are a guess.
+            const int total = sheetCount_ > 0 ? sheetCount_ : std::max(sheetsExpected_, sheetsKnown_ + 1);
+            return box.DoProgress(TProgressStage::psPrint, printed, std::max(total, printed));
+        };
+    }
+
+    TPrinter& Printer() const { return printer_; }
+    bool Begun() const { return begun_; }
+    bool Tried() const { return begun_ || beginFailure_ != nullptr; }
+
+    // Begins the job; what BeginDoc throws waits for the layout's end, as the job's own failure.
+    void Begin(const AnsiString& title, TCodePage codePage)
+    {
+        try {
+            printer_.SetTitle(title, codePage);
+            printer_.BeginDoc();
+        } catch (...) {
+            beginFailure_ = std::current_exception();
+            return;
+        }
+        begun_ = true;
+        try {
+            feed_ = printer_.StartPages(record_, pagesDone_, sheetsExpected_);
+        } catch (...) {
+            printFailure_ = std::current_exception();
+        }
+    }
+
+    // Pages 1 to `pagesLaidOut` of `box` are in its index with their rows, of which whole
+    // sheets of `partition` pages are told to the printer.
+    void PagesLaidOut(const TPreviewBox& box, int pagesLaidOut, int partition)
+    {
+        if (!feed_) {
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            std::vector<std::int32_t> rows;
+            for (int page = static_cast<int>(pages_.size()) + 1; page <= pagesLaidOut; ++page) {
+                const auto index = static_cast<std::size_t>(page);
+                TSheetPages::TPage entry;
+                entry.start = box.FPageStarts[index - 1];
+                entry.end = box.FPageStarts[index];
+                entry.line = box.FPageLines[index - 1];
+                entry.rowsKept = box.FRowStore.Rows(page, rows);
+                if (entry.rowsKept) {
+                    entry.rows = rows;
+                }
+                pages_.push_back(std::move(entry));
+            }
+        }
+        const int sheets = pagesLaidOut / partition;
+        if (sheets > sheetsKnown_) {
+            sheetsKnown_ = sheets;
+            feed_->PagesKnown(sheets);
+        }
+    }
+
+    // Stops the sheets' threads, the job still open.
+    void Stop() { feed_.reset(); }
+
+    // Once the layout has ended with `sheetCount` sheets: prints the rest; false when cancelled.
+    // Throws what beginning or printing the job threw.
+    bool Finish(int sheetCount)
+    {
+        if (beginFailure_) {
+            std::rethrow_exception(beginFailure_);
+        }
+        if (printFailure_) {
+            std::rethrow_exception(printFailure_);
+        }
+        sheetCount_ = sheetCount;
+        const bool printed = feed_->Finish(sheetCount);
+        feed_.reset();
+        return printed;
+    }
+
+private:
+    // The entries of the pages of the sheet that begins with `firstPage`, as far as they are
+    // laid out; on a sheet's thread.
+    TSheetPages SheetPages(int firstPage, int partition)
+    {
+        TSheetPages sheet;
+        const std::lock_guard lock(mutex_);
+        sheet.pageCount = static_cast<int>(pages_.size());
+        const int lastPage = std::min(firstPage + partition - 1, sheet.pageCount);
+        // Each sheet is made once: its rows are handed over, not kept twice.
+        for (int page = firstPage; page <= lastPage; ++page) {
+            TSheetPages::TPage& entry = pages_[static_cast<std::size_t>(page) - 1];
+            sheet.pages.push_back(
+                TSheetPages::TPage{entry.start, entry.end, entry.line, entry.rowsKept, std::move(entry.rows)});
+        }
+        return sheet;
+    }
+
+    TPrinter& printer_;
+    const int sheetsExpected_;
+    TPrinter::TPageRecorder record_;
+    TPrinter::TPagesDone pagesDone_;
+    bool begun_ = false;
+    std::exception_ptr beginFailure_;
+    std::exception_ptr printFailure_;
+    // On the caller's thread: whole sheets told to the printer, and all of them once known.
+    int sheetsKnown_ = 0;
+    int sheetCount_ = 0;
+    std::mutex mutex_;
+    // Guarded by mutex_: the entries of pages 1 to pages_.size().
+    std::vector<TSheetPages::TPage> pages_;
+    // Last, so that its threads stop before what they read goes.
+    std::unique_ptr<TPrinter::TPageFeed> feed_;
+};
+
+bool TPreviewBox::PrintText(AnsiString&& Value)
+{
+    if (FLayoutInSteps) {
+        SetText(std::move(Value));
+        if (!FinishLayout()) {
+            return false;
+        }
+        return FPageCount == 0 || PrintSheets(1, GetPaperCount(), 1, Printer());
+    }
+    const std::size_t bytesPerSheet = kBytesPerPageGuess * static_cast<std::size_t>(FPartition);
+    const auto sheetsExpected = static_cast<int>(std::min<std::size_t>(Value.size() / bytesPerSheet + 1, INT_MAX));
+    TPrintWhileLaidOut job(*this, Printer(), sheetsExpected);
+    TPrinter& printer = job.Printer();
+    FPrintWhileLaidOut = &job;
+    try {
+        SetText(std::move(Value));
+    } catch (...) {
+        FPrintWhileLaidOut = nullptr;
+        if (job.Begun()) {
+            job.Stop();
+            AbortAndRethrow(printer, std::current_exception());
+        }
+        throw;
+    }
+    FPrintWhileLaidOut = nullptr;
+    if (!job.Tried() && FPageCount > 0) {
+        // Laid out without beginning it: printed as Print does.
+        return PrintSheets(1, GetPaperCount(), 1, printer);
+    }
+    if (FPageCount == 0) {
+        if (job.Begun()) {
+            job.Stop();
+            printer.Abort();
+        }
+        return true;
+    }
+    bool printed = false;
+    try {
+        printed = job.Finish(GetPaperCount());
+    } catch (...) {
+        job.Stop();
+        if (!job.Begun()) {
+            throw;
+        }
+        AbortAndRethrow(printer, std::current_exception());
+    }
+    if (!printed) {
+        printer.Abort();
+        return false;
+    }
+    printer.EndDoc();
+    return true;
+}
+
+void TPreviewBox::PrintPagesLaidOut(int PagesLaidOut)
+{
+    TPrintWhileLaidOut& job = *FPrintWhileLaidOut;
+    if (!job.Tried()) {
+        // Begun with the first page: a text without one makes no job. One moment for the
+        // header of every printed sheet: the one printing began at.
+        FTimeStamp = DateTimeNowText();
+        job.Begin(ExtractFileName(FFileName, FCodePage), FCodePage);
+    }
+    job.PagesLaidOut(*this, PagesLaidOut, FPartition);
+}
+
+void TPreviewBox::StopPrintWhileLaidOut()
+{
+    FPrintWhileLaidOut->Stop();
+}
 
 void TPreviewBox::Print()
 {

@@ -33,13 +33,13 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TPrinter:
 }
 
 std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordingFrame& Frame, int PixelsPerInchY,
-                                                  const TTextDevice& MeasuringDevice)
+                                                  const TTextDevice& MeasuringDevice, const TSheetPages* Pages)
 {
 
     // The column of FirstPage on its sheet, the sheet's first page and the last page drawn.
     const int firstColumn = (FirstPage - 1) % FPartition;
     const int sheetFirstPage = FirstPage - firstColumn;
-    const int lastPage = std::min(sheetFirstPage + FPartition - 1, FPageCount);
+    const int lastPage = std::min(sheetFirstPage + FPartition - 1, Pages != nullptr ? Pages->pageCount : FPageCount);
 
     const int columnWidthPixels = GetPartitionWidth();
     const int columnHeightPixels = GetPartitionHeight();
@@ -72,21 +72,25 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordin
         // is found by a bisection over its whole source line, so a line that runs on to the
         // next page must keep its length here as it had when the pages were cut.
         const auto pageIndex = static_cast<std::size_t>(page);
-        const int pageStart = FPageStarts[pageIndex - 1];
-        const int pageBytes = FPageStarts[pageIndex] - pageStart;
+        const TSheetPages::TPage* known =
+            Pages != nullptr ? &Pages->pages[static_cast<std::size_t>(page - FirstPage)] : nullptr;
+        const int pageStart = known != nullptr ? known->start : FPageStarts[pageIndex - 1];
+        const int pageBytes = (known != nullptr ? known->end : FPageStarts[pageIndex]) - pageStart;
         // A page whose rows no longer fit (the printer's figures changed since the text was
         // laid out) would lose its last rows without a word: it is not drawn at all.
         const bool pageInText =
             pageStart >= 0 && pageBytes > 0 &&
             static_cast<std::size_t>(pageStart) + static_cast<std::size_t>(pageBytes) <= FText.size();
+        const int pageLine = known != nullptr ? known->line : pageInText ? GetPageLine(page) : 0;
         int bytesDrawn = 0;
-        if (pageInText && rowsStored && FRowStore.Rows(page, rowBytes)) {
-            bytesDrawn =
-                DrawStoredPage(canvas, FText.c_str() + pageStart, pageRect, GetPageLine(page), rowBytes, pageBytes);
+        const bool rowsAtHand =
+            rowsStored && (known != nullptr ? known->rowsKept : FRowStore.Rows(page, rowBytes));
+        if (pageInText && rowsAtHand) {
+            bytesDrawn = DrawStoredPage(canvas, FText.c_str() + pageStart, pageRect, pageLine,
+                                        known != nullptr ? known->rows : rowBytes, pageBytes);
         } else if (pageInText) {
             bytesDrawn =
-                LayoutPage(canvas, FText.c_str() + pageStart, pageRect, GetPageLine(page), false, nullptr, pageBytes)
-                    .first;
+                LayoutPage(canvas, FText.c_str() + pageStart, pageRect, pageLine, false, nullptr, pageBytes).first;
         }
         if (bytesDrawn != pageBytes) {
             throw EDrawError(Format("Page %d no longer fits the layout it was cut for: %d of its %d bytes fit. "

@@ -73,13 +73,11 @@ int AvailableCores()
 }
 
 TPdfPageWorkers::TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
-                                 const TRecordingFrame& frame, int pixelsPerInchY, int pageCount,
-                                 std::string pageTransform)
+                                 const TRecordingFrame& frame, int pixelsPerInchY, std::string pageTransform)
     : makeFonts_(std::move(makeFonts)),
       record_(record),
       frame_(frame),
       pixelsPerInchY_(pixelsPerInchY),
-      pageCount_(pageCount),
       pageTransform_(std::move(pageTransform)),
       pagesAhead_(4 * threads),
       publishedFaces_(static_cast<std::size_t>(threads))
@@ -99,16 +97,50 @@ TPdfPageWorkers::~TPdfPageWorkers()
     StopThreads();
 }
 
-void TPdfPageWorkers::StopThreads()
+void TPdfPageWorkers::Stop()
 {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     roomMade_.notify_all();
+    pageMade_.notify_all();
+}
+
+void TPdfPageWorkers::StopThreads()
+{
+    Stop();
     for (std::thread& thread : threads_) {
         thread.join();
     }
+}
+
+void TPdfPageWorkers::Know(int pagesKnown, bool countFinal)
+{
+    bool wakeThreads = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (pagesKnown <= pagesKnown_ && countFinal == countFinal_) {
+            return;
+        }
+        // Threads that wait for room, not for pages, wait on.
+        const bool waitingForPages = nextPage_ >= pagesKnown_ && nextPage_ < pagesTaken_ + pagesAhead_;
+        pagesKnown_ = std::max(pagesKnown_, pagesKnown);
+        countFinal_ = countFinal_ || countFinal;
+        wakeThreads = threadsWaiting_ > 0 && (waitingForPages || countFinal_);
+    }
+    if (wakeThreads) {
+        roomMade_.notify_all();
+    }
+}
+
+TPdfPageWorkers::TSlot TPdfPageWorkers::TakeMade(std::map<int, TSlot>::iterator found, int index, bool& wakeThreads)
+{
+    TSlot slot = std::move(found->second);
+    made_.erase(found);
+    pagesTaken_ = index + 1;
+    wakeThreads = threadsWaiting_ > 0 && nextPage_ - pagesTaken_ <= pagesAhead_ / 2;
+    return slot;
 }
 
 TPdfPageWorkers::TMadePage TPdfPageWorkers::Take(int index)
@@ -117,16 +149,17 @@ TPdfPageWorkers::TMadePage TPdfPageWorkers::Take(int index)
     bool wakeThreads = false;
     {
         std::unique_lock lock(mutex_);
-        if (made_.count(index) == 0) {
+        // A page given to a thread is made, even by a thread told to stop.
+        const auto madeOrNever = [this, index] { return made_.count(index) != 0 || (stopping_ && index >= nextPage_); };
+        if (!madeOrNever()) {
             pageAwaited_ = index;
-            pageMade_.wait(lock, [this, index] { return made_.count(index) != 0; });
+            pageMade_.wait(lock, madeOrNever);
             pageAwaited_ = -1;
         }
-        const auto found = made_.find(index);
-        slot = std::move(found->second);
-        made_.erase(found);
-        pagesTaken_ = index + 1;
-        wakeThreads = threadsWaiting_ > 0 && nextPage_ - pagesTaken_ <= pagesAhead_ / 2;
+        if (made_.count(index) == 0) {
+            throw EPrinterError("The job's pages were stopped before page " + std::to_string(index + 1) + " was made");
+        }
+        slot = TakeMade(made_.find(index), index, wakeThreads);
     }
     if (wakeThreads) {
         roomMade_.notify_all();
@@ -183,14 +216,12 @@ void TPdfPageWorkers::Run(int worker)
     std::vector<bool> facesMet;
     std::unique_lock lock(mutex_);
     while (true) {
-        if (!stopping_ && nextPage_ < pageCount_ && nextPage_ >= pagesTaken_ + pagesAhead_) {
+        if (!NoPageLeft() && !PageToMake()) {
             ++threadsWaiting_;
-            roomMade_.wait(lock, [this] {
-                return stopping_ || nextPage_ >= pageCount_ || nextPage_ < pagesTaken_ + pagesAhead_;
-            });
+            roomMade_.wait(lock, [this] { return NoPageLeft() || PageToMake(); });
             --threadsWaiting_;
         }
-        if (stopping_ || nextPage_ >= pageCount_) {
+        if (NoPageLeft()) {
             return;
         }
         const int index = nextPage_++;

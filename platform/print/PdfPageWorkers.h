@@ -42,19 +42,26 @@ public:
         std::vector<std::pair<int, TPrintFace>> newFaces;
     };
 
-    // Starts `threads` threads making pages 0 to `pageCount` - 1 with `record` against
-    // `surface` (its device replaced by each thread's own), at most a few pages ahead of the
-    // writer, whose pages' content begins with `pageTransform`.
+    // Starts `threads` threads making pages with `record` against `surface` (its device
+    // replaced by each thread's own), from page 0 on as Know tells which pages there are, at
+    // most a few pages ahead of the writer, whose pages' content begins with `pageTransform`.
+    // Until the first Know the threads make their fonts and wait.
     TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
-                    const TRecordingFrame& frame, int pixelsPerInchY, int pageCount, std::string pageTransform);
+                    const TRecordingFrame& frame, int pixelsPerInchY, std::string pageTransform);
     TPdfPageWorkers(const TPdfPageWorkers&) = delete;
     TPdfPageWorkers& operator=(const TPdfPageWorkers&) = delete;
     // Stops the threads once each has finished the page it is making.
     ~TPdfPageWorkers();
 
-    // Page `index`, once made; pages are taken in order, each once. What making it threw is
-    // thrown here.
+    // Pages 0 to `pagesKnown` - 1 may be made from now on; with `countFinal`, there are no
+    // more. The count only grows.
+    void Know(int pagesKnown, bool countFinal);
+    // Page `index`, once made; pages are taken in order, each once, and only pages known.
+    // What making it threw is thrown here.
     TMadePage Take(int index);
+    // Tells the threads to stop once each has finished the page it is making; a Take of a page
+    // no thread makes then throws, as does any Take after.
+    void Stop();
     // A page taken and painted, for the threads to draw another into.
     void GiveBack(TMadePage page);
     // What the writer has drawn so far, for the pages the threads write ahead of it from now
@@ -79,6 +86,10 @@ private:
     void Run(int worker);
     // Tells the threads started so far to stop and waits for them.
     void StopThreads();
+    // Whether a thread has a page to make, or none ever again; under mutex_.
+    bool PageToMake() const { return nextPage_ < pagesKnown_ && nextPage_ < pagesTaken_ + pagesAhead_; }
+    bool NoPageLeft() const { return stopping_ || (countFinal_ && nextPage_ >= pagesKnown_); }
+    TSlot TakeMade(std::map<int, TSlot>::iterator found, int index, bool& wakeThreads);
     TMadePage MakePage(int worker, int index, TPrintFonts& fonts, TPdfCanvas& canvas, TPdfPageWriter& writer,
                        const TWriterState& known, TMadePage reused, std::vector<bool>& facesMet);
 
@@ -86,7 +97,6 @@ private:
     const TPrinter::TPageRecorder& record_;
     const TRecordingFrame frame_;
     const int pixelsPerInchY_;
-    const int pageCount_;
     const std::string pageTransform_;
     // Pages made and not yet taken, at most this many ahead of the writer.
     const int pagesAhead_;
@@ -95,6 +105,8 @@ private:
     std::condition_variable pageMade_;
     std::condition_variable roomMade_;
     // Guarded by mutex_.
+    int pagesKnown_ = 0;
+    bool countFinal_ = false;
     int nextPage_ = 0;
     int pagesTaken_ = 0;
     bool stopping_ = false;
@@ -107,7 +119,8 @@ private:
     std::vector<TPdfFaceState> publishedStates_;
     int publishedVersion_ = 0;
     // Threads waiting for room are woken once half the pages ahead are taken, not for every
-    // page; the writer waits for one page and is woken when that one is made.
+    // page, and for pages once more are known; the writer waits for one page and is woken
+    // when that one is made.
     int threadsWaiting_ = 0;
     int pageAwaited_ = -1;
 

@@ -1,7 +1,12 @@
 #include "platform/print/PdfPrinter.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/DeviceCaps.h"
@@ -69,22 +74,70 @@ bool SameFaceStates(const std::vector<TPdfFaceState>& one, const std::vector<TPd
 
 } // namespace
 
-bool TPdfPrinter::PrintPages(int pageCount, const TPageRecorder& record, const TPagesDone& pagesDone)
+// The pages are made on the page threads and written into the document, in order, on a
+// writer thread of the job's own, so that the caller finds the next pages meanwhile. The caller
+// hears of each page written (`pagesDone`) at its next call, on its thread. While the feed runs
+// only the writer touches the job's document.
+class TPdfPrinter::TPagesOnThreads final : public TPageFeed {
+public:
+    TPagesOnThreads(TPdfPrinter& printer, int threads, const TPageRecorder& record, const TPagesDone& pagesDone);
+    ~TPagesOnThreads() override;
+    void PagesKnown(int pagesKnown) override;
+    bool Finish(int pageCount) override;
+
+private:
+    void RunWriter();
+    // Writes page `index` into the document, the page before it written.
+    void Write(int index, TPdfPageWorkers::TMadePage made);
+    // Tells the caller of the pages written since it last heard; false where it cancelled.
+    bool ReportWritten(int written);
+    void StopWriter();
+
+    TPdfPrinter& printer_;
+    const TPagesDone& pagesDone_;
+    // The writer's: one painter for each thread's fonts, each face described by the page it was
+    // met on, and what the threads were last told of the painters' faces and the document's faces.
+    std::vector<std::map<int, TPrintFace>> facesOfThreads_;
+    std::vector<std::unique_ptr<TPdfPagePainter>> painters_;
+    std::vector<std::vector<TPdfFaceUse>> publishedFaces_;
+    std::vector<TPdfFaceState> publishedStates_;
+    std::vector<TPdfFaceState> states_;
+    // Pages the document has begun: the job's first, and one after each page written once the
+    // next is known.
+    int pagesBegun_ = 1;
+    // The caller's: pages it has heard of, and whether it cancelled.
+    int pagesReported_ = 0;
+    bool cancelled_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_.
+    int pagesKnown_ = 0;
+    bool countFinal_ = false;
+    bool stopping_ = false;
+    int pagesWritten_ = 0;
+    bool writerEnded_ = false;
+    // Who waits for the other: the writer for a page known, the caller for a page written.
+    bool writerWaiting_ = false;
+    bool callerWaiting_ = false;
+    std::exception_ptr failure_;
+
+    std::optional<TPdfPageWorkers> workers_;
+    std::thread writer_;
+};
+
+TPdfPrinter::TPagesOnThreads::TPagesOnThreads(TPdfPrinter& printer, int threads, const TPageRecorder& record,
+                                              const TPagesDone& pagesDone)
+    : printer_(printer),
+      pagesDone_(pagesDone),
+      facesOfThreads_(static_cast<std::size_t>(threads)),
+      publishedFaces_(static_cast<std::size_t>(threads))
 {
-    RequirePrinting("print pages");
-    const int threads =
-        std::min(pageCount, pageThreads_ > 0 ? pageThreads_ : PageThreadsForJob(AvailableCores(), pageCount));
-    if (!makeFonts_ || threads < 2) {
-        return TPrinter::PrintPages(pageCount, record, pagesDone);
-    }
     // The figures are read here, once: the threads record against them, not against the printer.
-    const TRecordingFrame frame = RecordingFrameOf(*this);
-    const int pixelsPerInchY = GetDeviceCaps(LOGPIXELSY);
-    // One painter for each thread's fonts, each face described by the page it was met on.
-    std::vector<std::map<int, TPrintFace>> facesOfThreads(static_cast<std::size_t>(threads));
-    std::vector<std::unique_ptr<TPdfPagePainter>> painters;
-    for (std::map<int, TPrintFace>& faces : facesOfThreads) {
-        painters.push_back(job_.MakePainter([&faces](int face) {
+    const TRecordingFrame frame = RecordingFrameOf(printer_);
+    const int pixelsPerInchY = printer_.GetDeviceCaps(LOGPIXELSY);
+    for (std::map<int, TPrintFace>& faces : facesOfThreads_) {
+        painters_.push_back(printer_.job_.MakePainter([&faces](int face) {
             const auto found = faces.find(face);
             if (found == faces.end()) {
                 throw EPrinterError("A page made for the job drew with a face it did not describe");
@@ -94,54 +147,233 @@ bool TPdfPrinter::PrintPages(int pageCount, const TPageRecorder& record, const T
             return described;
         }));
     }
-    // The threads' fonts start from what the job's fonts measured while the pages were cut,
-    // which they share and nobody writes while the threads run.
-    const std::shared_ptr<const TPrintFontMeasures> measured = fonts_->Measures();
-    const TPrintFontsMaker makeFonts = [this, measured] {
-        std::unique_ptr<TPrintFonts> fonts = makeFonts_();
+    // The threads' fonts start from what the job's fonts measured until now, which they share
+    // and nobody writes while the threads run.
+    const std::shared_ptr<const TPrintFontMeasures> measured = printer_.fonts_->Measures();
+    TPrintFontsMaker makeFonts = [makeThreadFonts = printer_.makeFonts_, measured] {
+        std::unique_ptr<TPrintFonts> fonts = makeThreadFonts();
         if (fonts && measured) {
             fonts->StartFrom(measured);
         }
         return fonts;
     };
-    TPdfPageWorkers workers(threads, makeFonts, record, frame, pixelsPerInchY, pageCount, job_.PageTransform());
-    // What the threads were last told of the painters' faces and the document's faces.
-    std::vector<std::vector<TPdfFaceUse>> publishedFaces(static_cast<std::size_t>(threads));
-    std::vector<TPdfFaceState> publishedStates;
-    std::vector<TPdfFaceState> states;
-    pagesWrittenAhead_ = 0;
-    for (int index = 0; index < pageCount; ++index) {
-        TPdfPageWorkers::TMadePage made = workers.Take(index);
-        const auto worker = static_cast<std::size_t>(made.worker);
-        auto& faces = facesOfThreads[worker];
-        for (auto& [face, described] : made.newFaces) {
-            faces.emplace(face, std::move(described));
-        }
-        // A page whose thread wrote it as this document would is taken as it is; the rest are
-        // painted here, and what painting them taught the painter goes to the threads.
-        if (job_.TakeWrittenPage(*made.written)) {
-            ++pagesWrittenAhead_;
-        } else {
-            made.page->PaintOn(*painters[worker]);
-            if (painters[worker]->Faces() != publishedFaces[worker]) {
-                publishedFaces[worker] = painters[worker]->Faces();
-                workers.Publish(made.worker, publishedFaces[worker]);
+    printer_.pagesWrittenAhead_ = 0;
+    workers_.emplace(threads, std::move(makeFonts), record, frame, pixelsPerInchY, printer_.job_.PageTransform());
+    writer_ = std::thread([this] { RunWriter(); });
+}
+
+TPdfPrinter::TPagesOnThreads::~TPagesOnThreads()
+{
+    StopWriter();
+}
+
+void TPdfPrinter::TPagesOnThreads::StopWriter()
+{
+    if (!writer_.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    // The page threads stop too: a writer waiting for a page no thread makes gives up.
+    workers_->Stop();
+    writer_.join();
+    workers_.reset();
+}
+
+void TPdfPrinter::TPagesOnThreads::RunWriter()
+{
+    try {
+        for (int index = 0;; ++index) {
+            {
+                std::unique_lock lock(mutex_);
+                const auto pageOrEnd = [this, index] { return stopping_ || countFinal_ || index < pagesKnown_; };
+                if (!pageOrEnd()) {
+                    writerWaiting_ = true;
+                    changed_.wait(lock, pageOrEnd);
+                    writerWaiting_ = false;
+                }
+                if (stopping_ || index >= pagesKnown_) {
+                    break;
+                }
             }
+            Write(index, workers_->Take(index));
         }
-        job_.FaceStates(states);
-        if (!SameFaceStates(states, publishedStates)) {
-            publishedStates = states;
-            workers.Publish(publishedStates);
+    } catch (...) {
+        const std::lock_guard lock(mutex_);
+        // Stopped, the job is given up: what stopping it threw is no failure of its own.
+        if (!stopping_) {
+            failure_ = std::current_exception();
         }
-        workers.GiveBack(std::move(made));
-        if (!pagesDone(index + 1)) {
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        writerEnded_ = true;
+    }
+    changed_.notify_all();
+}
+
+void TPdfPrinter::TPagesOnThreads::Write(int index, TPdfPageWorkers::TMadePage made)
+{
+    if (pagesBegun_ <= index) {
+        printer_.NewPage();
+        ++pagesBegun_;
+    }
+    const auto worker = static_cast<std::size_t>(made.worker);
+    auto& faces = facesOfThreads_[worker];
+    for (auto& [face, described] : made.newFaces) {
+        faces.emplace(face, std::move(described));
+    }
+    // A page whose thread wrote it as this document would is taken as it is; the rest are
+    // painted here, and what painting them taught the painter goes to the threads.
+    if (printer_.job_.TakeWrittenPage(*made.written)) {
+        ++printer_.pagesWrittenAhead_;
+    } else {
+        made.page->PaintOn(*painters_[worker]);
+        if (painters_[worker]->Faces() != publishedFaces_[worker]) {
+            publishedFaces_[worker] = painters_[worker]->Faces();
+            workers_->Publish(made.worker, publishedFaces_[worker]);
+        }
+    }
+    printer_.job_.FaceStates(states_);
+    if (!SameFaceStates(states_, publishedStates_)) {
+        publishedStates_ = states_;
+        workers_->Publish(publishedStates_);
+    }
+    workers_->GiveBack(std::move(made));
+    bool nextKnown = false;
+    bool callerWaiting = false;
+    {
+        const std::lock_guard lock(mutex_);
+        pagesWritten_ = index + 1;
+        nextKnown = index + 1 < pagesKnown_;
+        callerWaiting = callerWaiting_;
+    }
+    if (callerWaiting) {
+        changed_.notify_all();
+    }
+    if (nextKnown) {
+        printer_.NewPage();
+        ++pagesBegun_;
+    }
+}
+
+bool TPdfPrinter::TPagesOnThreads::ReportWritten(int written)
+{
+    while (pagesReported_ < written) {
+        if (!pagesDone_(++pagesReported_)) {
+            cancelled_ = true;
             return false;
-        }
-        if (index + 1 < pageCount) {
-            NewPage();
         }
     }
     return true;
+}
+
+void TPdfPrinter::TPagesOnThreads::PagesKnown(int pagesKnown)
+{
+    if (cancelled_ || !writer_.joinable()) {
+        return;
+    }
+    int written = 0;
+    bool failed = false;
+    bool writerWaiting = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (pagesKnown > pagesKnown_) {
+            pagesKnown_ = pagesKnown;
+        }
+        written = pagesWritten_;
+        failed = failure_ != nullptr;
+        writerWaiting = writerWaiting_;
+    }
+    if (failed) {
+        // No page is made for nothing while the caller finds the rest.
+        StopWriter();
+        return;
+    }
+    try {
+        workers_->Know(pagesKnown, false);
+    } catch (...) {
+        const std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+    }
+    if (writerWaiting) {
+        changed_.notify_all();
+    }
+    if (!ReportWritten(written)) {
+        StopWriter();
+    }
+}
+
+bool TPdfPrinter::TPagesOnThreads::Finish(int pageCount)
+{
+    if (cancelled_) {
+        return false;
+    }
+    if (writer_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            pagesKnown_ = std::max(pagesKnown_, pageCount);
+            countFinal_ = true;
+        }
+        changed_.notify_all();
+        workers_->Know(pageCount, true);
+        while (true) {
+            int written = 0;
+            bool ended = false;
+            {
+                std::unique_lock lock(mutex_);
+                callerWaiting_ = true;
+                changed_.wait(lock, [this] { return writerEnded_ || pagesWritten_ > pagesReported_; });
+                callerWaiting_ = false;
+                written = pagesWritten_;
+                ended = writerEnded_;
+            }
+            if (!ReportWritten(written)) {
+                StopWriter();
+                return false;
+            }
+            if (ended) {
+                break;
+            }
+        }
+        StopWriter();
+    }
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    return ReportWritten(pagesWritten_);
+}
+
+int TPdfPrinter::ThreadsForJob(int pageCount) const
+{
+    if (!makeFonts_) {
+        return 1;
+    }
+    return std::min(pageCount, pageThreads_ > 0 ? pageThreads_ : PageThreadsForJob(AvailableCores(), pageCount));
+}
+
+bool TPdfPrinter::PrintPages(int pageCount, const TPageRecorder& record, const TPagesDone& pagesDone)
+{
+    RequirePrinting("print pages");
+    const int threads = ThreadsForJob(pageCount);
+    if (threads < 2) {
+        return TPrinter::PrintPages(pageCount, record, pagesDone);
+    }
+    return TPagesOnThreads(*this, threads, record, pagesDone).Finish(pageCount);
+}
+
+std::unique_ptr<TPrinter::TPageFeed> TPdfPrinter::StartPages(const TPageRecorder& record, const TPagesDone& pagesDone,
+                                                             int pagesExpected)
+{
+    RequirePrinting("print pages");
+    const int threads = ThreadsForJob(std::max(pagesExpected, 1));
+    if (threads < 2) {
+        return TPrinter::StartPages(record, pagesDone, pagesExpected);
+    }
+    return std::make_unique<TPagesOnThreads>(*this, threads, record, pagesDone);
 }
 
 void TPdfPrinter::EndDoc()

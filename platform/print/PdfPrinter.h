@@ -23,6 +23,8 @@ public:
     TCanvas& Canvas() final;
     void NewPage() final;
     bool PrintPages(int pageCount, const TPageRecorder& record, const TPagesDone& pagesDone) final;
+    std::unique_ptr<TPageFeed> StartPages(const TPageRecorder& record, const TPagesDone& pagesDone,
+                                          int pagesExpected) final;
     // The threads a job's pages are made on besides the job's own: 0 for as many as the
     // processor's cores give (PageThreadsForCores; a short job up to 5 where the cores are
     // more), 1 for none, the pages made one by one on the job's thread.
@@ -50,7 +52,12 @@ protected:
     const std::string& JobNameOfCurrentJob() const { return jobName_; }
 
 private:
+    // A job's pages made on `threads` threads and written here in order, as they are known.
+    class TPagesOnThreads;
+
     void RequirePrinting(const std::string& action) const;
+    // The threads for a job of about `pageCount` pages, 1 where they are made here alone.
+    int ThreadsForJob(int pageCount) const;
 
     std::unique_ptr<TPrintFonts> fonts_;
     TPrintFontsMaker makeFonts_;

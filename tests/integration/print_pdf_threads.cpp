@@ -109,18 +109,24 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
         // thread's and knows the ink of the face: those are written on the threads.
         {"code page 932, many sheets", TCodePage::cp932, 1, JapaneseText(8000)},
     };
+    // Laid out first and printed, or printed while laid out (PrintText): the sheets on the
+    // threads are then made from the pages known so far.
+    struct TRun {
+        int threads;
+        bool whileLaidOut;
+    };
     for (const TJob& job : jobs) {
         SCOPED_TRACE(job.name);
         std::vector<std::string> outputs;
-        for (const int threads : {1, 4, 3}) {
+        for (const TRun run : {TRun{1, false}, TRun{4, false}, TRun{3, false}, TRun{4, true}, TRun{1, true}}) {
+            SCOPED_TRACE(std::to_string(run.threads) + (run.whileLaidOut ? " threads, while laid out" : " threads"));
+            const int threads = run.threads;
             TPdfPrinter& printer = SelectPrinter("job" + std::to_string(outputs.size()) + ".pdf", threads);
             TPreviewBox box(nullptr);
             box.SetCodePage(job.codePage);
             box.SetFileName("threads.txt");
             box.SetPrintOption(poFileName | poPageNumber);
             box.SetPartition(job.partition);
-            box.SetText(job.text);
-            ASSERT_GE(box.GetPaperCount(), 8) << "more sheets than threads";
             std::vector<int> reported;
             box.SetOnProgress([&reported](TObject*, TProgressStage stage, int done, int) {
                 if (stage == TProgressStage::psPrint) {
@@ -128,7 +134,15 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
                 }
                 return true;
             });
-            box.Print();
+            if (run.whileLaidOut) {
+                EXPECT_TRUE(box.PrintText(AnsiString(job.text)));
+            } else {
+                box.SetText(job.text);
+            }
+            ASSERT_GE(box.GetPaperCount(), 8) << "more sheets than threads";
+            if (!run.whileLaidOut) {
+                box.Print();
+            }
             // Every sheet is reported once, in order, whatever thread made it.
             ASSERT_EQ(static_cast<int>(reported.size()), box.GetPaperCount());
             for (std::size_t sheet = 0; sheet < reported.size(); ++sheet) {
@@ -152,12 +166,19 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
 
 TEST_F(ThreadedPrinting, ACancelledJobLeavesNoFile)
 {
-    for (const int cancelAt : {1, 5, 12}) {
-        SCOPED_TRACE("cancelled after sheet " + std::to_string(cancelAt));
+    struct TCase {
+        bool whileLaidOut;
+        int cancelAt;
+    };
+    for (const auto [whileLaidOut, cancelAt] :
+         {TCase{false, 1}, TCase{false, 5}, TCase{false, 12}, TCase{true, 1}, TCase{true, 5}, TCase{true, 12}}) {
+        SCOPED_TRACE("cancelled after sheet " + std::to_string(cancelAt) + (whileLaidOut ? ", while laid out" : ""));
         TPdfPrinter& printer = SelectPrinter("cancelled.pdf", 4);
         TPreviewBox box(nullptr);
-        box.SetText(JapaneseText(900));
-        ASSERT_GT(box.GetPaperCount(), 12);
+        if (!whileLaidOut) {
+            box.SetText(JapaneseText(900));
+            ASSERT_GT(box.GetPaperCount(), 12);
+        }
         int lastReported = 0;
         box.SetOnProgress([&](TObject*, TProgressStage stage, int done, int) {
             if (stage != TProgressStage::psPrint) {
@@ -166,7 +187,12 @@ TEST_F(ThreadedPrinting, ACancelledJobLeavesNoFile)
             lastReported = done;
             return done < cancelAt;
         });
-        EXPECT_FALSE(box.PrintRange(1, box.GetPaperCount(), 1));
+        if (whileLaidOut) {
+            EXPECT_FALSE(box.PrintText(JapaneseText(900)));
+            EXPECT_GT(box.GetPaperCount(), 12) << "the text stays laid out";
+        } else {
+            EXPECT_FALSE(box.PrintRange(1, box.GetPaperCount(), 1));
+        }
         EXPECT_EQ(lastReported, cancelAt);
         EXPECT_FALSE(printer.Printing());
         EXPECT_TRUE(FilesInFolder().isEmpty()) << FilesInFolder().join(", ").toStdString();

@@ -7,14 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -240,28 +245,30 @@ constexpr int kRingSheet = 20;
 // thousandths of the em than at an even one. Above each row goes a white strip that only the ink of the ring above reaches: it is left
 // out before that sheet and written on every page after it, so that a page written ahead of
 // the document with the ink as it was before the ring comes out otherwise.
+std::shared_ptr<const TMetafile> RecordTestPage(TPrinter& printer, int index, const TPrinter::TPageSurface* surface)
+{
+    auto page = std::make_shared<TMetafile>();
+    TMetafileCanvas canvas = surface != nullptr ? TMetafileCanvas(*page, surface->frame, surface->measuringDevice)
+                                                : TMetafileCanvas(*page, printer);
+    for (int row = 0; row < 20; ++row) {
+        canvas.Font().SetHeight(-(40 + 5 * ((index + row) % (1 + index % 5))));
+        canvas.TextOut(100, 100 + 120 * row,
+                       "Page " + std::to_string(index + 1) + " row " + std::to_string(row) +
+                           (index + 1 == kRingSheet && row == 0 ? " \xC5" : ""));
+        canvas.FillRect(TRect{100, 100 + 120 * row - 6, 600, 100 + 120 * row - 5});
+    }
+    canvas.Rectangle(50, 50, 2000, 2600);
+    canvas.Close();
+    return page;
+}
+
 std::string PrintPagesOnThreads(TPrinter& printer, int pageCount, std::vector<int>& reported)
 {
     printer.SetTitle("threads.txt");
     printer.BeginDoc();
     const bool printed = printer.PrintPages(
         pageCount,
-        [&printer](int index, const TPrinter::TPageSurface* surface) -> std::shared_ptr<const TMetafile> {
-            auto page = std::make_shared<TMetafile>();
-            TMetafileCanvas canvas = surface != nullptr
-                                         ? TMetafileCanvas(*page, surface->frame, surface->measuringDevice)
-                                         : TMetafileCanvas(*page, printer);
-            for (int row = 0; row < 20; ++row) {
-                canvas.Font().SetHeight(-(40 + 5 * ((index + row) % (1 + index % 5))));
-                canvas.TextOut(100, 100 + 120 * row,
-                               "Page " + std::to_string(index + 1) + " row " + std::to_string(row) +
-                                   (index + 1 == kRingSheet && row == 0 ? " \xC5" : ""));
-                canvas.FillRect(TRect{100, 100 + 120 * row - 6, 600, 100 + 120 * row - 5});
-            }
-            canvas.Rectangle(50, 50, 2000, 2600);
-            canvas.Close();
-            return page;
-        },
+        [&printer](int index, const TPrinter::TPageSurface* surface) { return RecordTestPage(printer, index, surface); },
         [&reported](int done) {
             reported.push_back(done);
             return true;
@@ -297,6 +304,156 @@ TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
     EXPECT_EQ(writtenAhead[0], 0) << "one thread";
     EXPECT_TRUE(files[1] == files[0]) << "three threads";
     EXPECT_TRUE(files[2] == files[0]) << "four threads";
+}
+
+namespace {
+
+// A job whose pages are told to the printer a few at a time, as a layout finds them
+// (TPrinter::StartPages), on a printer making them on `threads` threads.
+struct TFedJob {
+    // Pages told before Finish, in steps; the job has `pageCount`.
+    std::vector<int> steps;
+    int pageCount = 0;
+    // A page whose recording throws, and the report after which the caller cancels; none: -1.
+    int failingIndex = -1;
+    int cancelAfter = -1;
+
+    // What the job did: pages reported, in order; whether a page was recorded before it was
+    // told; whether every page told was written before the next step (where it waits for that).
+    std::vector<int> reported;
+    bool recordedBeforeTold = false;
+    bool printed = false;
+    std::string failure;
+
+    void Run(TPrinter& printer, bool waitForEachStep)
+    {
+        std::atomic<int> told{0};
+        std::atomic<bool> early{false};
+        const TPrinter::TPageRecorder record = [&](int index, const TPrinter::TPageSurface* surface) {
+            if (index >= told.load()) {
+                early = true;
+            }
+            if (index == failingIndex) {
+                throw std::runtime_error("page " + std::to_string(index + 1) + " failed");
+            }
+            return RecordTestPage(printer, index, surface);
+        };
+        const TPrinter::TPagesDone done = [this](int pagesDone) {
+            reported.push_back(pagesDone);
+            return pagesDone != cancelAfter;
+        };
+        printer.SetTitle("threads.txt");
+        printer.BeginDoc();
+        std::unique_ptr<TPrinter::TPageFeed> feed = printer.StartPages(record, done, 5);
+        for (const int step : steps) {
+            told = step;
+            feed->PagesKnown(step);
+            // The pages told are made and written while the caller goes on: telling the same
+            // count again hears of them.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (waitForEachStep && static_cast<int>(reported.size()) < step &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                feed->PagesKnown(step);
+            }
+        }
+        told = pageCount;
+        try {
+            printed = feed->Finish(pageCount);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        feed.reset();
+        recordedBeforeTold = early;
+    }
+};
+
+} // namespace
+
+TEST_F(PdfWing, PagesToldAsTheyAreFoundWriteTheFileOfACountKnownAtOnce)
+{
+    constexpr int kPages = 40;
+    std::vector<int> reportedAtOnce;
+    std::unique_ptr<TPrinter> reference =
+        MakeEmbeddedPdfFilePrinter(folder_ + "/at-once.pdf", false, std::make_unique<TFixedPitchPrintFonts>(),
+                                   [] { return std::make_unique<TFixedPitchPrintFonts>(); });
+    dynamic_cast<TPdfPrinter&>(*reference).SetPageThreads(1);
+    const std::string atOnce = PrintPagesOnThreads(*reference, kPages, reportedAtOnce);
+    ASSERT_NE(atOnce.find("/Count 40"), std::string::npos);
+
+    std::vector<int> everyPage(kPages);
+    std::iota(everyPage.begin(), everyPage.end(), 1);
+    for (const int threads : {1, 3, 4}) {
+        for (const std::vector<int>& steps : {std::vector<int>{}, std::vector<int>{1, 2, 9, 9, 17, 39}}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(steps.size()) + " steps");
+            std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfFilePrinter(
+                folder_ + "/fed.pdf", true, std::make_unique<TFixedPitchPrintFonts>(),
+                [] { return std::make_unique<TFixedPitchPrintFonts>(); });
+            dynamic_cast<TPdfPrinter&>(*printer).SetPageThreads(threads);
+            TFedJob job;
+            job.steps = steps;
+            job.pageCount = kPages;
+            job.Run(*printer, threads > 1);
+            EXPECT_TRUE(job.printed) << job.failure;
+            EXPECT_FALSE(job.recordedBeforeTold);
+            EXPECT_EQ(job.reported, everyPage) << "each page reported once, in order";
+            printer->EndDoc();
+            EXPECT_TRUE(WithoutCreationDate(Contents(printer->LastOutputPath())) == atOnce);
+            if (threads > 1 && !steps.empty()) {
+                EXPECT_GT(dynamic_cast<TPdfPrinter&>(*printer).PagesWrittenAhead(), 0);
+            }
+        }
+    }
+}
+
+TEST_F(PdfWing, AFailingOrCancelledJobOfPagesToldLateStopsAndIsAnsweredAtItsEnd)
+{
+    struct TCase {
+        const char* name;
+        int threads;
+        int failingIndex;
+        int cancelAfter;
+        std::vector<int> reported;
+    };
+    const std::vector<TCase> cases = {
+        {"failing page 8 of those told first, on threads", 3, 7, -1, {1, 2, 3, 4, 5, 6, 7}},
+        {"failing page 8, one by one at the end", 1, 7, -1, {1, 2, 3, 4, 5, 6, 7}},
+        {"failing page 30, told only at the end", 3, 29, -1, {}},
+        {"cancelled after page 5 of those told first", 4, -1, 5, {1, 2, 3, 4, 5}},
+        {"cancelled after page 5, one by one at the end", 1, -1, 5, {1, 2, 3, 4, 5}},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::unique_ptr<TPrinter> printer =
+            MakeEmbeddedPdfFilePrinter(folder_ + "/stopped.pdf", true, std::make_unique<TFixedPitchPrintFonts>(),
+                                       [] { return std::make_unique<TFixedPitchPrintFonts>(); });
+        dynamic_cast<TPdfPrinter&>(*printer).SetPageThreads(test.threads);
+        TFedJob job;
+        job.steps = {4, 12, 12, 20};
+        job.pageCount = 40;
+        job.failingIndex = test.failingIndex;
+        job.cancelAfter = test.cancelAfter;
+        job.Run(*printer, false);
+        EXPECT_FALSE(job.printed);
+        if (test.failingIndex >= 0) {
+            EXPECT_EQ(job.failure, "page " + std::to_string(test.failingIndex + 1) + " failed");
+            if (test.failingIndex >= 20) {
+                // Pages before the failing one are all printed before it fails.
+                std::vector<int> before(static_cast<std::size_t>(test.failingIndex));
+                std::iota(before.begin(), before.end(), 1);
+                EXPECT_EQ(job.reported, before);
+            } else {
+                EXPECT_EQ(job.reported, test.reported);
+            }
+        } else {
+            EXPECT_EQ(job.failure, "");
+            EXPECT_EQ(job.reported, test.reported);
+        }
+        EXPECT_TRUE(printer->Printing()) << "the job stays open for the caller to discard";
+        printer->Abort();
+        EXPECT_FALSE(printer->Printing());
+        EXPECT_TRUE(FilesIn(folder_).empty());
+    }
 }
 
 namespace {

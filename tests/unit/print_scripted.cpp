@@ -425,3 +425,144 @@ TEST_F(Printing, APrinterChosenForTheJobPrintsTheSheetsAsLaidOutAndOnlyWithTheLa
     }
     EXPECT_TRUE(JobCalls(otherPaper).empty());
 }
+
+// A text printed as it is laid out (PrintText) on a printer that makes no sheets of its own:
+// the job of SetText and Print, page for page.
+TEST_F(Printing, ATextPrintedAsItIsLaidOutIsTheJobOfSetTextAndPrint)
+{
+    struct Case {
+        int partition;
+        int pages;
+    };
+    for (const Case& c : {Case{3, 7}, Case{1, 3}, Case{2, 2}, Case{2, 1}}) {
+        SCOPED_TRACE("Partition " + std::to_string(c.partition) + ", " + std::to_string(c.pages) + " pages");
+        SetUp();
+        box_->SetPartition(c.partition);
+        box_->SetPrintOption(poFileName | poPageNumber);
+        box_->SetFileName("report.txt");
+        LayOutPages(c.pages);
+        const AnsiString text = box_->GetText();
+        box_->Print();
+        const std::vector<std::string> calls = JobCalls(*printer_);
+        std::vector<std::vector<TRecordedText>> printed;
+        for (const TMetafile& page : printer_->Pages()) {
+            printed.push_back(RecordedTexts(*DrawnSheet(page)));
+        }
+
+        SetUp();
+        box_->SetPartition(c.partition);
+        box_->SetPrintOption(poFileName | poPageNumber);
+        box_->SetFileName("report.txt");
+        EXPECT_TRUE(box_->PrintText(AnsiString(text)));
+        EXPECT_EQ(box_->GetPageCount(), c.pages);
+        EXPECT_EQ(JobCalls(*printer_), calls);
+        EXPECT_EQ(printer_->FinishedJobs(), 1);
+        ASSERT_EQ(printer_->Pages().size(), printed.size());
+        for (std::size_t i = 0; i < printed.size(); ++i) {
+            const std::vector<TRecordedText> texts = RecordedTexts(*DrawnSheet(printer_->Pages()[i]));
+            ASSERT_EQ(texts.size(), printed[i].size()) << "printed page " << i + 1;
+            for (std::size_t t = 0; t < texts.size(); ++t) {
+                EXPECT_EQ(texts[t].Text, printed[i][t].Text);
+                EXPECT_EQ(texts[t].X, printed[i][t].X);
+                EXPECT_EQ(texts[t].Y, printed[i][t].Y);
+            }
+        }
+    }
+
+    // Every sheet shows the moment printing began; a text without pages makes no job.
+    SetUp();
+    box_->SetPrintOption(poTimeStamp);
+    const AnsiString before = DateTimeNowText();
+    EXPECT_TRUE(box_->PrintText(Lines(300)));
+    const AnsiString after = DateTimeNowText();
+    const AnsiString stamp = Probe::FTimeStamp(*box_);
+    EXPECT_TRUE(stamp == before || stamp == after) << stamp;
+    ASSERT_GE(printer_->Pages().size(), 2u);
+    for (const TMetafile& page : printer_->Pages()) {
+        const std::vector<TRecordedText> texts = RecordedTexts(*DrawnSheet(page));
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const TRecordedText& t) { return t.Text == stamp; }));
+    }
+    SetUp();
+    EXPECT_TRUE(box_->PrintText(AnsiString()));
+    EXPECT_EQ(box_->GetPageCount(), 0);
+    EXPECT_TRUE(JobCalls(*printer_).empty());
+}
+
+// A failure while the text is laid out fails as SetText does and discards the job begun; one
+// while it prints, or a stop from the progress report, leaves the text laid out, as Print does.
+TEST_F(Printing, ATextPrintedAsItIsLaidOutFailsOrStopsAsSetTextAndPrintDo)
+{
+    auto device = std::make_unique<THookedTextDevice>();
+    THookedTextDevice& hooked = *device;
+    int measures = 0;
+    hooked.OnMeasure = [&measures](std::string_view) { ++measures; };
+    TScriptedPrinter& printer = printers_.SelectScripted({}, std::move(device));
+    {
+        TPreviewBox box(nullptr);
+        box.SetText(Lines(300));
+        ASSERT_GE(box.GetPageCount(), 3);
+    }
+    const int measuresOfTheLayout = measures;
+    measures = 0;
+    hooked.OnMeasure = [&measures, measuresOfTheLayout](std::string_view) {
+        if (++measures == measuresOfTheLayout * 2 / 3) {
+            throw EDrawError("the device stopped measuring");
+        }
+    };
+    {
+        TPreviewBox box(nullptr);
+        try {
+            box.PrintText(Lines(300));
+            ADD_FAILURE() << "a layout that failed was printed";
+        } catch (const EDrawError& error) {
+            EXPECT_STREQ(error.what(), "the device stopped measuring");
+        }
+        EXPECT_EQ(box.GetPageCount(), 0);
+        EXPECT_EQ(JobCalls(printer), (std::vector<std::string>{"BeginDoc", "Abort"}));
+        EXPECT_FALSE(printer.Printing());
+    }
+    hooked.OnMeasure = nullptr;
+
+    struct Case {
+        const char* name;
+        const char* failingCall;
+        int stopAtSheet;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"the job cannot begin", "BeginDoc", 0, {"BeginDoc"}},
+        {"the second page cannot be opened", "NewPage", 0, {"BeginDoc", "Abort"}},
+        {"stopped after the second sheet", nullptr, 2, {"BeginDoc", "NewPage", "Abort"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::vector<int> told;
+        box_->SetOnProgress([&](TObject*, TProgressStage stage, int done, int) {
+            if (stage == TProgressStage::psPrint) {
+                told.push_back(done);
+            }
+            return stage != TProgressStage::psPrint || done != c.stopAtSheet;
+        });
+        if (c.failingCall != nullptr) {
+            printer_->FailOn(c.failingCall, 1, "the spooler refused the job");
+            try {
+                box_->PrintText(Lines(300));
+                ADD_FAILURE() << "PrintText did not fail";
+            } catch (const EPrinterError& error) {
+                EXPECT_NE(std::string(error.what()).find("the spooler refused the job"), std::string::npos);
+            }
+        } else {
+            EXPECT_FALSE(box_->PrintText(Lines(300)));
+            EXPECT_EQ(told, (std::vector<int>{1, 2}));
+        }
+        std::vector<std::string> calls = JobCalls(*printer_);
+        calls.erase(std::remove(calls.begin(), calls.end(), "NewPage"), calls.end());
+        std::vector<std::string> expected = c.calls;
+        expected.erase(std::remove(expected.begin(), expected.end(), "NewPage"), expected.end());
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(printer_->FinishedJobs(), 0);
+        EXPECT_FALSE(printer_->Printing());
+        EXPECT_GE(box_->GetPageCount(), 3) << "the layout stays";
+    }
+}
