@@ -437,9 +437,9 @@ private:
     class TPrintWhileLaidOut;
     void PrintPagesLaidOut(int PagesLaidOut);
     void StopPrintWhileLaidOut();
-    // Measures the characters of the text's first bytes through `Surface`'s font on a few
-    // threads, as the row threads start (StartRowThreads), so that fonts made for threads
-    // from the printer's measures ask the toolkit for none of them.
+    // Measures the characters of the text's first bytes through `Surface`'s font, found on a
+    // few threads as the row threads find them (StartRowThreads), so that fonts made for
+    // threads from the printer's measures ask the toolkit for none of them.
     void MeasureTextAhead(TCanvas& Surface);
     // Removes sheet images beyond FImageCount, the last first.
     void RemoveSurplusImages();

@@ -230,7 +230,10 @@ void TPreviewBox::MeasureTextAhead(TCanvas& Surface)
     Surface.TextHeight(RowHeightSample(codePage));
     TCharacterCodes characters = scanned.get();
     characters.AddText(" " + RowHeightSample(codePage) + FullWidthSample(codePage), codePage);
-    Printer().TextDevice().MeasureAhead(Surface.Font(), characters, threads);
+    // Measured through the layout's own font, on this thread: a text shorter than the row
+    // threads' has too few characters to pay for the fonts of other threads (each made one
+    // after another under the toolkit's lock).
+    Printer().TextDevice().MeasureAhead(Surface.Font(), characters, 1);
 }
 
 void TPreviewBox::SetNoPages()
