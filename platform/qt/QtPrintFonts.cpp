@@ -212,13 +212,20 @@ TQtPrintFonts::TFaceDescription Describe(const QRawFont& rawFont)
 std::shared_ptr<const TPrintFontMeasures> TQtPrintFonts::Measures()
 {
     const std::shared_ptr<const TQtFontCache::TMeasures> measured = textDevice_.Fonts().Measures();
-    // Each face is described here, once, where it has a file that can be read: a thread's
-    // fonts of it then need no face from Qt to draw the characters measured.
-    TFaceDescriptions described = described_;
+    // Each face of the fonts kept is described here, once for as long as its font is kept, where
+    // it has a file that can be read: a thread's fonts of it then need no face from Qt to draw
+    // the characters measured.
+    TFaceDescriptions described;
     textDevice_.Fonts().ForEachFont([&](TQtFont& font) {
         const std::shared_ptr<const TQtFont::TFaceFacts>& facts = font.Facts();
-        if (facts == nullptr || !facts->advancesAddUp || Described(facts.get()) != nullptr) {
+        if (facts == nullptr || !facts->advancesAddUp) {
             return;
+        }
+        for (const auto& [describedFacts, description] : described_) {
+            if (describedFacts == facts) {
+                described.emplace_back(facts, description);
+                return;
+            }
         }
         auto description = std::make_shared<const TFaceDescription>(Describe(font.Face()));
         if (description->filePath.empty() || !TFontFace::FromFile(description->filePath, description->faceIndex)) {
@@ -226,6 +233,7 @@ std::shared_ptr<const TPrintFontMeasures> TQtPrintFonts::Measures()
         }
         described.emplace_back(facts, std::move(description));
     });
+    described_ = described;
     return std::make_shared<const TQtPrintFontMeasures>(measured, std::move(described));
 }
 

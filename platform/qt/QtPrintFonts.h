@@ -74,7 +74,8 @@ private:
         std::shared_ptr<const TQtFont::TFaceFacts> facts;
     };
     std::vector<TFaceEntry> faces_;
-    // The faces of the fonts started from, described by the print fonts they were measured by.
+    // The faces of the fonts started from, described by the print fonts they were measured by;
+    // in the fonts that measured, those of the fonts kept, described at the last Measures.
     TFaceDescriptions described_;
     // Kept between texts for their room.
     std::vector<TPlacedGlyph> placedAcrossFaces_;
