@@ -88,6 +88,8 @@ public:
 
     const std::vector<TMetafileRecord>& Records() const { return records_; }
     void Append(TMetafileRecord record) { records_.push_back(std::move(record)); }
+    // Room for `records` records in all, so that a recording of about that many grows no more.
+    void Reserve(std::size_t records) { records_.reserve(records); }
     // Drops the recorded contents; size and frame stay.
     void ClearRecords() { records_.clear(); }
     bool Empty() const { return records_.empty(); }

@@ -467,8 +467,14 @@ private:
 void DrawRow(TCanvas& canvas, const TRect& rect, std::int64_t rowTop, const AnsiString& prefix, std::string_view row,
              int tabSize, TCodePage codePage)
 {
+    const int y = Narrow32(static_cast<std::int64_t>(rect.Top) + rowTop);
+    // Most rows are their bytes as they stand: drawn without a copy made first.
+    if (prefix.empty() && row.find('\t') == std::string_view::npos) {
+        canvas.TextOut(rect.Left, y, row);
+        return;
+    }
     const AnsiString rowText = prefix + ExpandTabs(row, tabSize, codePage);
-    canvas.TextOut(rect.Left, Narrow32(static_cast<std::int64_t>(rect.Top) + rowTop), rowText);
+    canvas.TextOut(rect.Left, y, rowText);
 }
 
 // What stays the same for every row of a page on one surface in one font.

@@ -99,6 +99,11 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordin
         }
         pageRect.Left += columnStepPixels;
         pageRect.Right += columnStepPixels;
+        // The sheet's pages have about as many rows each: room for as many records as the
+        // first one took, for each, and for the header and footer.
+        if (page == FirstPage && page < lastPage) {
+            sheet->Reserve(sheet->Records().size() * static_cast<std::size_t>(lastPage - FirstPage + 1) + 16);
+        }
     }
 
     if ((FPrintOption & (poFileName | poTimeStamp | poPageNumber)) != 0) {

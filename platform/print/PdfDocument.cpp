@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -381,6 +382,8 @@ struct TPdfDocument::TFont {
     int emPixels = 0;
 };
 
+using namespace std::string_view_literals;
+
 // --- page content -------------------------------------------------------------------------
 
 void TPdfPageContent::Reset(std::string_view pageTransform)
@@ -426,7 +429,7 @@ void TPdfPageContent::SetStrokeColor(TColor color)
 void TPdfPageContent::BeginText()
 {
     if (!inText_) {
-        operators_ += "BT\n";
+        operators_ += "BT\n"sv;
         inText_ = true;
     }
 }
@@ -435,7 +438,7 @@ void TPdfPageContent::EndText()
 {
     EndSpan();
     if (inText_) {
-        operators_ += "ET\n";
+        operators_ += "ET\n"sv;
         inText_ = false;
     }
 }
@@ -443,9 +446,9 @@ void TPdfPageContent::EndText()
 void TPdfPageContent::BeginSpan(std::u16string_view text)
 {
     EndSpan();
-    operators_ += "/Span <</ActualText ";
+    operators_ += "/Span <</ActualText "sv;
     AppendUtf16String(operators_, text);
-    operators_ += ">> BDC ";
+    operators_ += ">> BDC "sv;
     inSpan_ = true;
     ledger_.UseSpans();
 }
@@ -453,7 +456,7 @@ void TPdfPageContent::BeginSpan(std::u16string_view text)
 void TPdfPageContent::EndSpan()
 {
     if (inSpan_) {
-        operators_ += "EMC\n";
+        operators_ += "EMC\n"sv;
         inSpan_ = false;
     }
 }
@@ -529,7 +532,7 @@ void TPdfPageContent::FillRect(TColor color, double x, double y, double width, d
     Number(y);
     Number(width);
     Number(height);
-    operators_ += "re f\n";
+    operators_ += "re f\n"sv;
     if ((color & kWhite) != kWhite) {
         Ink(box);
     }
@@ -540,22 +543,22 @@ void TPdfPageContent::StrokeRect(TColor color, double lineWidth, bool dotted, do
 {
     EndText();
     SetStrokeColor(color);
-    operators_ += "q ";
+    operators_ += "q "sv;
     Number(lineWidth);
-    operators_ += "w ";
+    operators_ += "w "sv;
     if (dotted) {
         // One dot and two gaps of the line's width, one pixel for the thinnest line.
         const double dot = lineWidth > 0 ? lineWidth : 1;
         operators_ += '[';
         Number(dot);
         AppendNumber(operators_, 2 * dot);
-        operators_ += "] 0 d ";
+        operators_ += "] 0 d "sv;
     }
     Number(x);
     Number(y);
     Number(width);
     Number(height);
-    operators_ += "re S Q\n";
+    operators_ += "re S Q\n"sv;
     if ((color & kWhite) != kWhite) {
         const double reach = std::max(1.0, lineWidth) / 2 + 1;
         Ink(TBox{x - reach, y - reach, x + width + reach, y + height + reach});
@@ -580,22 +583,22 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     SetFillColor(color);
     if (syntheticBold) {
         SetStrokeColor(color);
-        operators_ += "2 Tr ";
+        operators_ += "2 Tr "sv;
         Number(emPixels * kSyntheticBoldStrokeEms);
-        operators_ += "w ";
+        operators_ += "w "sv;
     }
     // Glyph space grows upwards and the page's pixels downwards: the text matrix turns glyphs
     // upright, and slants them for a synthesised italic.
     if (syntheticItalic) {
-        operators_ += "1 0 ";
+        operators_ += "1 0 "sv;
         Number(kSyntheticItalicSlant);
-        operators_ += "-1 ";
+        operators_ += "-1 "sv;
     } else {
-        operators_ += "1 0 0 -1 ";
+        operators_ += "1 0 0 -1 "sv;
     }
     Number(x);
     Number(baselineY);
-    operators_ += "Tm ";
+    operators_ += "Tm "sv;
     // The pen moves by each glyph's advance as the font's widths give it; where a glyph is
     // placed elsewhere, the gap is written in thousandths of the em, negated as TJ takes it.
     // A glyph in another slot of its face ends the string for a change of font.
@@ -616,9 +619,18 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
     const auto penAfter = [&usedFace, emPixels](const TPlacedGlyph& glyph) {
         return glyph.x64 + usedFace.widths[glyph.glyph] * 64.0 * emPixels / 1000.0;
     };
-    // The width of the advance last asked for, in thousandths of the em.
-    std::int32_t widthAdvance64 = -1;
-    double widthOfAdvance = 0;
+    // The widths of the two advances last asked for, in thousandths of the em: a text of one
+    // face has few advances (full and half width), each found again without a division.
+    std::array<std::pair<std::int32_t, double>, 2> widthsOfAdvances{{{-1, 0.0}, {-1, 0.0}}};
+    const auto widthOfAdvance = [&widthsOfAdvances, emPixels](std::int32_t advance64) {
+        if (widthsOfAdvances[0].first != advance64) {
+            std::swap(widthsOfAdvances[0], widthsOfAdvances[1]);
+            if (widthsOfAdvances[0].first != advance64) {
+                widthsOfAdvances[0] = {advance64, PdfGlyphWidth(advance64, emPixels)};
+            }
+        }
+        return widthsOfAdvances[0].second;
+    };
     std::int32_t firstX64 = glyphs.front().x64;
     std::int32_t lastX64 = firstX64;
     std::size_t nextBegin = 0;
@@ -627,7 +639,7 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         const TPlacedGlyph& glyph = glyphs[index];
         if (spans != nullptr && nextBegin < spans->begins.size() && spans->begins[nextBegin].first == index) {
             if (inString) {
-                operators() += ")] TJ ";
+                operators() += ")] TJ "sv;
                 inString = false;
             }
             operators();
@@ -641,11 +653,7 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         if (index > 0) {
             const TPlacedGlyph& before = glyphs[index - 1];
             if (before.advance64 >= 0 && glyph.x64 == static_cast<std::int64_t>(before.x64) + before.advance64) {
-                if (before.advance64 != widthAdvance64) {
-                    widthAdvance64 = before.advance64;
-                    widthOfAdvance = PdfGlyphWidth(widthAdvance64, emPixels);
-                }
-                moved = usedFace.widths[before.glyph] != widthOfAdvance;
+                moved = usedFace.widths[before.glyph] != widthOfAdvance(before.advance64);
             }
             if (moved) {
                 pen64 = penAfter(before);
@@ -662,25 +670,25 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
                              : ledger_.UseGlyph(font, glyph, text);
         if (textFont_ != font || textSlot_ != slot) {
             if (inString) {
-                operators() += ")] TJ ";
+                operators() += ")] TJ "sv;
                 inString = false;
             }
             AppendFontResourceName(operators(), face, slot);
             operators() += ' ';
             AppendInteger(operators(), emPixels);
-            operators() += " Tf ";
+            operators() += " Tf "sv;
             textFont_ = font;
             textSlot_ = slot;
         }
         if (!inString) {
-            operators() += "[(";
+            operators() += "[("sv;
             inString = true;
         }
         // Less than a thousandth of 1/64 pixel is no move.
         if (moved && std::abs(glyph.x64 - pen64) > 1e-3) {
-            operators() += ") ";
+            operators() += ") "sv;
             AppendNumber(operators(), -(glyph.x64 - pen64) * 1000.0 / (64.0 * emPixels));
-            operators() += " (";
+            operators() += " ("sv;
         }
         if (codeBytes + 4 > sizeof codes) {
             operators();
@@ -689,18 +697,40 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         firstX64 = std::min(firstX64, glyph.x64);
         lastX64 = std::max(lastX64, glyph.x64);
         if (spans != nullptr && nextEnd < spans->ends.size() && spans->ends[nextEnd] == index) {
-            operators() += ")] TJ ";
+            operators() += ")] TJ "sv;
             inString = false;
             operators();
             EndSpan();
             ++nextEnd;
         }
+        // The glyphs that follow, each drawn before for its own character, in the first slot,
+        // where the one before leaves the pen, are their codes alone: what the steps above
+        // would write for them, found here at once.
+        if (texts == nullptr && spans == nullptr && textSlot_ == 0) {
+            while (index + 1 < glyphs.size()) {
+                const TPlacedGlyph& before = glyphs[index];
+                const TPlacedGlyph& next = glyphs[index + 1];
+                if (next.character == 0 || usedFace.widths[next.glyph] < 0 ||
+                    usedFace.firstUnits[next.glyph] != next.character || before.advance64 < 0 ||
+                    next.x64 != static_cast<std::int64_t>(before.x64) + before.advance64 ||
+                    usedFace.widths[before.glyph] != widthOfAdvance(before.advance64)) {
+                    break;
+                }
+                ++index;
+                if (codeBytes + 4 > sizeof codes) {
+                    operators();
+                }
+                codeBytes += WriteGlyphCode(codes + codeBytes, next.glyph);
+                firstX64 = std::min(firstX64, next.x64);
+                lastX64 = std::max(lastX64, next.x64);
+            }
+        }
     }
     if (inString) {
-        operators() += ")] TJ\n";
+        operators() += ")] TJ\n"sv;
     }
     if (syntheticBold) {
-        operators_ += "0 Tr\n";
+        operators_ += "0 Tr\n"sv;
     }
     // The glyphs' ink lies within the box around every glyph the font has drawn, placed at the
     // first and last glyph origins. The slant moves a glyph's top right, and the bold outline,
@@ -718,10 +748,10 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
 void TPdfPageContent::SaveAndTranslate(double dx, double dy)
 {
     EndText();
-    operators_ += "q 1 0 0 1 ";
+    operators_ += "q 1 0 0 1 "sv;
     Number(dx);
     Number(dy);
-    operators_ += "cm\n";
+    operators_ += "cm\n"sv;
     origins_.emplace_back(originX_, originY_);
     originX_ += dx;
     originY_ += dy;
@@ -734,7 +764,7 @@ void TPdfPageContent::SaveAndTranslate(double dx, double dy)
 void TPdfPageContent::Restore()
 {
     EndText();
-    operators_ += "Q\n";
+    operators_ += "Q\n"sv;
     if (!origins_.empty()) {
         originX_ = origins_.back().first;
         originY_ = origins_.back().second;
