@@ -241,13 +241,59 @@ std::size_t CodeOf(std::string_view character)
 } // namespace
 
 TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
-    : utf8_(CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8),
-      qfont_(ToQFont(font)),
-      metrics_(qfont_),
-      lineFigures_{metrics_.ascent(), metrics_.descent(), metrics_.lineWidth(), metrics_.underlinePos(),
-                   metrics_.strikeOutPos()},
-      face_(QRawFont::fromFont(qfont_))
+    : utf8_(CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8), qfont_(ToQFont(font)), metrics_(qfont_)
 {
+    // A font of a face whose advances add up, started from the entries of a font of the same
+    // key, takes that font's figures of the face: it asks Qt for its face (on its thread, under
+    // a lock the fonts of every thread share) only when it meets a character that is not among
+    // the entries, which the threads that draw the pages of a job measured ahead never do.
+    if (measured != nullptr && measured->characters.size() == kCodes && measured->facts != nullptr &&
+        measured->facts->advancesAddUp) {
+        facts_ = measured->facts;
+        lineFigures_ = facts_->lineFigures;
+        missingGlyphAdvance64_ = facts_->missingGlyphAdvance64;
+        advancesAddUp_ = true;
+        glyphAdvances_ = facts_->glyphAdvances;
+    } else {
+        MakeFace(font);
+    }
+    if (advancesAddUp_ || kernsPairs_) {
+        if (measured != nullptr && measured->characters.size() == kCodes) {
+            if (measured->fallbackEntries) {
+                auto own = std::make_shared<TMeasures>(*measured);
+                for (TCharacter& entry : own->characters) {
+                    if (entry.face != 0) {
+                        entry = TCharacter{kNotLookedUp, 0, 0};
+                    }
+                }
+                own->fallbackEntries = false;
+                ownMeasures_ = own.get();
+                measured = std::move(own);
+            }
+            sharedWords_ = measured->words;
+            measures_ = std::move(measured);
+        } else {
+            auto own = std::make_shared<TMeasures>();
+            own->facts = facts_;
+            own->characters.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
+            if (!utf8_ || advancesAddUp_) {
+                own->knownAdvances64.assign(kCodes, kNotLookedUp);
+            }
+            ownMeasures_ = own.get();
+            measures_ = std::move(own);
+        }
+        loneLeadByteAdvance64_ = kNotLookedUp;
+        characters_ = measures_->characters.data();
+        knownAdvances64_ = measures_->knownAdvances64.empty() ? nullptr : measures_->knownAdvances64.data();
+    }
+}
+
+void TQtFont::MakeFace(const TFont& font)
+{
+    lineFigures_ = TLineFigures{metrics_.ascent(), metrics_.descent(), metrics_.lineWidth(), metrics_.underlinePos(),
+                                metrics_.strikeOutPos()};
+    face_ = QRawFont::fromFont(qfont_);
+    faceMade_ = true;
     // Without a face nothing can be measured or drawn: where fontconfig finds no font at all,
     // Qt hands out its face of empty boxes.
     if (IsBoxFace(face_)) {
@@ -278,34 +324,17 @@ TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
             wordRoles_.assign(kCodes, kRoleNotFound);
         }
     }
-    if (advancesAddUp_ || kernsPairs_) {
-        if (measured != nullptr && measured->characters.size() == kCodes) {
-            if (measured->fallbackEntries) {
-                auto own = std::make_shared<TMeasures>(*measured);
-                for (TCharacter& entry : own->characters) {
-                    if (entry.face != 0) {
-                        entry = TCharacter{kNotLookedUp, 0, 0};
-                    }
-                }
-                own->fallbackEntries = false;
-                ownMeasures_ = own.get();
-                measured = std::move(own);
-            }
-            sharedWords_ = measured->words;
-            measures_ = std::move(measured);
-        } else {
-            auto own = std::make_shared<TMeasures>();
-            own->characters.assign(kCodes, TCharacter{kNotLookedUp, 0, 0});
-            if (!utf8_ || advancesAddUp_) {
-                own->knownAdvances64.assign(kCodes, kNotLookedUp);
-            }
-            ownMeasures_ = own.get();
-            measures_ = std::move(own);
-        }
-        loneLeadByteAdvance64_ = kNotLookedUp;
-        characters_ = measures_->characters.data();
-        knownAdvances64_ = measures_->knownAdvances64.empty() ? nullptr : measures_->knownAdvances64.data();
+    facts_ = std::make_shared<const TFaceFacts>(
+        TFaceFacts{lineFigures_, missingGlyphAdvance64_, advancesAddUp_, glyphAdvances_});
+}
+
+const QRawFont& TQtFont::QtFace() const
+{
+    if (!faceMade_) {
+        face_ = QRawFont::fromFont(qfont_);
+        faceMade_ = true;
     }
+    return face_;
 }
 
 std::shared_ptr<const TQtFont::TMeasures> TQtFont::Measures()
@@ -625,11 +654,11 @@ const TQtFont::TShapedWord& TQtFont::ShapedWord(std::string_view bytes, const st
     const QTextLine line = LayOutOneLine(layout);
     const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
     const std::vector<TFontFace::TShapedGlyph> clusters = shaping_->Shape(word);
-    if (runs.size() == 1 && runs.front().rawFont() == face_ &&
+    if (runs.size() == 1 && runs.front().rawFont() == QtFace() &&
         runs.front().glyphIndexes().size() == static_cast<qsizetype>(clusters.size())) {
         const QList<quint32> indexes = runs.front().glyphIndexes();
         const QList<QPointF> positions = runs.front().positions();
-        const QList<QPointF> advances = face_.advancesForGlyphIndexes(indexes);
+        const QList<QPointF> advances = QtFace().advancesForGlyphIndexes(indexes);
         for (qsizetype index = 0; index < indexes.size(); ++index) {
             const auto at = static_cast<std::size_t>(index);
             const std::size_t clusterEnd = at + 1 < clusters.size() ? clusters[at + 1].cluster : word.size();
@@ -777,8 +806,8 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
         quint32 glyph = 0;
         int glyphCount = 1;
         QPointF advance;
-        if (!face_.glyphIndexesForChars(&character, 1, &glyph, &glyphCount) || glyphCount != 1 || glyph == 0 ||
-            !face_.advancesForGlyphIndexes(&glyph, &advance, 1)) {
+        if (!QtFace().glyphIndexesForChars(&character, 1, &glyph, &glyphCount) || glyphCount != 1 || glyph == 0 ||
+            !QtFace().advancesForGlyphIndexes(&glyph, &advance, 1)) {
             return notSummable;
         }
         const double advance64 = advance.x() * 64.0;
@@ -788,11 +817,11 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
         }
         return TCharacter{static_cast<std::int32_t>(whole), glyph, unit};
     }
-    if (!face_.supportsCharacter(character)) {
+    if (!QtFace().supportsCharacter(character)) {
         return notSummable;
     }
     const QString text(character);
-    const QList<quint32> glyphs = face_.glyphIndexesForString(text);
+    const QList<quint32> glyphs = QtFace().glyphIndexesForString(text);
     const std::int32_t advance64 = Advance64(metrics_, text);
     if (glyphs.size() != 1 || glyphs[0] == 0 || advance64 < 0) {
         return notSummable;
@@ -850,7 +879,7 @@ TQtFont::TCharacter TQtFont::LookUpFallback(char16_t unit)
     const QRawFont face = runs.front().rawFont();
     const quint32 glyph = runs.front().glyphIndexes().front();
     const std::int32_t advance64 = Advance64(metrics_, text);
-    if (glyph == 0 || glyph > 0xFFFF || advance64 < 0 || face == face_ || IsBoxFace(face) || !HasOutlines(face)) {
+    if (glyph == 0 || glyph > 0xFFFF || advance64 < 0 || face == QtFace() || IsBoxFace(face) || !HasOutlines(face)) {
         return notSummable;
     }
     std::size_t index = 0;
@@ -907,7 +936,7 @@ const TQtFont::TCharacter& TQtFont::Utf8Character(char32_t codePoint)
         found = LookUpUnit(unit);
     } else if (!StandsAlone(codePoint)) {
         found = notSummable;
-    } else if (face_.supportsCharacter(QChar{unit})) {
+    } else if (QtFace().supportsCharacter(QChar{unit})) {
         found = LookUpUnit(unit);
     } else {
         found = LookUpFallback(unit);

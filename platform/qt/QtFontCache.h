@@ -38,7 +38,8 @@ public:
 
     const QFont& Font() const { return qfont_; }
     const QFontMetricsF& Metrics() const { return metrics_; }
-    const QRawFont& Face() const { return face_; }
+    // Made at the first call in a font started from another's measures (see TFaceFacts).
+    const QRawFont& Face() const { return QtFace(); }
     // The font's figures across its lines, in pixels, read once: each of Qt's look-ups takes a
     // lock that the fonts of every thread share.
     struct TLineFigures {
@@ -49,6 +50,20 @@ public:
         double strikeOutPosition = 0;
     };
     const TLineFigures& LineFigures() const { return lineFigures_; }
+    // What a font reads from its face when it is made, shared with the fonts of the same key
+    // that start from its measures: they then need no face of their own from Qt until they
+    // look up a character.
+    struct TFaceFacts {
+        TLineFigures lineFigures;
+        std::int32_t missingGlyphAdvance64;
+        bool advancesAddUp;
+        bool glyphAdvances;
+    };
+    // The same for every font of one face made from one font's measures: a face's identity that
+    // needs no face from Qt.
+    const std::shared_ptr<const TFaceFacts>& Facts() const { return facts_; }
+    // Whether the font has its face from Qt already.
+    bool HasFace() const { return faceMade_; }
 
     // TTextDevice::CharacterAdvances for this font: false when the widths of `bytes` are not
     // their sums.
@@ -126,9 +141,14 @@ public:
         // another thread looks those up again.
         bool fallbackEntries = false;
         std::shared_ptr<const TWords> words;
+        std::shared_ptr<const TFaceFacts> facts;
     };
 
 private:
+    // Reads the face and its figures from Qt.
+    void MakeFace(const TFont& font);
+    const QRawFont& QtFace() const;
+
     // The tables, shared or this font's own, made its own before an entry is written.
     TMeasures& OwnMeasures();
     // Writes the entry of the character `code` (as characters_ is indexed) into the tables.
@@ -203,7 +223,10 @@ private:
     QFont qfont_;
     QFontMetricsF metrics_;
     TLineFigures lineFigures_;
-    QRawFont face_;
+    // Made by MakeFace, or by QtFace at its first call.
+    mutable QRawFont face_;
+    mutable bool faceMade_ = false;
+    std::shared_ptr<const TFaceFacts> facts_;
     bool advancesAddUp_ = false;
     // A character's advance is its glyph's in the face, not shaped (LookUpUnit).
     bool glyphAdvances_ = false;
@@ -293,6 +316,15 @@ public:
     // What the fonts kept have measured, for the cache of another thread to start from.
     struct TMeasures;
     std::shared_ptr<const TMeasures> Measures();
+    template <typename Visit>
+    void ForEachFont(Visit visit)
+    {
+        for (const std::unique_ptr<TEntry>& entry : entries_) {
+            if (entry) {
+                visit(entry->font);
+            }
+        }
+    }
     // Fonts made from now on start from what the fonts of the same key had measured.
     void StartFrom(std::shared_ptr<const TMeasures> measured) { startFrom_ = std::move(measured); }
 

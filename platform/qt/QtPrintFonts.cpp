@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
 
+#include "platform/FontFace.h"
 #include "platform/Utf8Text.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtFontTables.h"
@@ -148,50 +152,47 @@ TClusterTexts ClusterTexts(const QString& text, const std::vector<std::pair<qsiz
     return result;
 }
 
-// The font cache's measures as the print fonts hand them on.
+// The font cache's measures as the print fonts hand them on, with the faces of the fonts
+// that measured them.
 class TQtPrintFontMeasures final : public TPrintFontMeasures {
 public:
-    explicit TQtPrintFontMeasures(std::shared_ptr<const TQtFontCache::TMeasures> measured)
-        : measured_(std::move(measured))
+    TQtPrintFontMeasures(std::shared_ptr<const TQtFontCache::TMeasures> measured,
+                         TQtPrintFonts::TFaceDescriptions described)
+        : measured_(std::move(measured)), described_(std::move(described))
     {}
     const std::shared_ptr<const TQtFontCache::TMeasures>& Measured() const { return measured_; }
+    const TQtPrintFonts::TFaceDescriptions& Described() const { return described_; }
 
 private:
     std::shared_ptr<const TQtFontCache::TMeasures> measured_;
+    TQtPrintFonts::TFaceDescriptions described_;
 };
 
-} // namespace
+// A face's font file as a description names it, for a face that has one.
+class TDescribedFontFile final : public TPdfFace {
+public:
+    explicit TDescribedFontFile(const TQtPrintFonts::TFaceDescription& described)
+        : path_(described.filePath), faceIndex_(described.faceIndex), name_(described.fileName)
+    {}
+    std::string FilePath() const override { return path_; }
+    unsigned FaceIndex() const override { return faceIndex_; }
+    TFontTable Table(const char*) const override { return TFontTable(); }
+    std::string Name() const override { return name_; }
 
-std::shared_ptr<const TPrintFontMeasures> TQtPrintFonts::Measures()
-{
-    return std::make_shared<const TQtPrintFontMeasures>(textDevice_.Fonts().Measures());
-}
+private:
+    std::string path_;
+    unsigned faceIndex_ = 0;
+    std::string name_;
+};
 
-void TQtPrintFonts::StartFrom(const std::shared_ptr<const TPrintFontMeasures>& measured)
+TQtPrintFonts::TFaceDescription Describe(const QRawFont& rawFont)
 {
-    if (const auto* qtMeasured = dynamic_cast<const TQtPrintFontMeasures*>(measured.get())) {
-        textDevice_.Fonts().StartFrom(qtMeasured->Measured());
-    }
-}
-
-int TQtPrintFonts::FaceNumber(const QRawFont& face)
-{
-    for (std::size_t index = 0; index < faces_.size(); ++index) {
-        if (faces_[index] == face) {
-            return static_cast<int>(index);
-        }
-    }
-    faces_.push_back(face);
-    return static_cast<int>(faces_.size() - 1);
-}
-
-TPrintFace TQtPrintFonts::Face(int face)
-{
-    const QRawFont& rawFont = faces_.at(static_cast<std::size_t>(face));
-    TPrintFace described;
-    auto tables = std::make_unique<TQtFontTables>(rawFont);
-    described.byCharacter = tables->ByCharacter();
-    described.file = std::move(tables);
+    TQtPrintFonts::TFaceDescription described;
+    const TQtFontTables tables(rawFont);
+    described.filePath = tables.FilePath();
+    described.faceIndex = tables.FaceIndex();
+    described.byCharacter = tables.ByCharacter();
+    described.fileName = tables.Name();
     described.name = (FamilyOf(rawFont) + " " + rawFont.styleName()).toStdString();
     described.emPixels = static_cast<int>(std::lround(rawFont.pixelSize()));
     described.os2Table = TableBytes(rawFont, "OS/2");
@@ -204,6 +205,105 @@ TPrintFace TQtPrintFonts::Face(int face)
                             rawFont.fontTable("glyf").isEmpty() && rawFont.fontTable("CFF ").isEmpty() &&
                             rawFont.fontTable("CFF2").isEmpty();
     return described;
+}
+
+} // namespace
+
+std::shared_ptr<const TPrintFontMeasures> TQtPrintFonts::Measures()
+{
+    const std::shared_ptr<const TQtFontCache::TMeasures> measured = textDevice_.Fonts().Measures();
+    // Each face is described here, once, where it has a file that can be read: a thread's
+    // fonts of it then need no face from Qt to draw the characters measured.
+    TFaceDescriptions described = described_;
+    textDevice_.Fonts().ForEachFont([&](TQtFont& font) {
+        const std::shared_ptr<const TQtFont::TFaceFacts>& facts = font.Facts();
+        if (facts == nullptr || !facts->advancesAddUp || Described(facts.get()) != nullptr) {
+            return;
+        }
+        auto description = std::make_shared<const TFaceDescription>(Describe(font.Face()));
+        if (description->filePath.empty() || !TFontFace::FromFile(description->filePath, description->faceIndex)) {
+            return;
+        }
+        described.emplace_back(facts, std::move(description));
+    });
+    return std::make_shared<const TQtPrintFontMeasures>(measured, std::move(described));
+}
+
+void TQtPrintFonts::StartFrom(const std::shared_ptr<const TPrintFontMeasures>& measured)
+{
+    if (const auto* qtMeasured = dynamic_cast<const TQtPrintFontMeasures*>(measured.get())) {
+        textDevice_.Fonts().StartFrom(qtMeasured->Measured());
+        described_ = qtMeasured->Described();
+    }
+}
+
+const TQtPrintFonts::TFaceDescription* TQtPrintFonts::Described(const TQtFont::TFaceFacts* facts) const
+{
+    for (const auto& [describedFacts, description] : described_) {
+        if (describedFacts.get() == facts) {
+            return description.get();
+        }
+    }
+    return nullptr;
+}
+
+int TQtPrintFonts::FaceNumber(const QRawFont& face)
+{
+    for (std::size_t index = 0; index < faces_.size(); ++index) {
+        if (faces_[index].face == face) {
+            return static_cast<int>(index);
+        }
+    }
+    faces_.push_back(TFaceEntry{face, nullptr});
+    return static_cast<int>(faces_.size() - 1);
+}
+
+int TQtPrintFonts::FontFaceNumber(const TQtFont& font)
+{
+    const std::shared_ptr<const TQtFont::TFaceFacts>& facts = font.Facts();
+    if (facts != nullptr) {
+        for (std::size_t index = 0; index < faces_.size(); ++index) {
+            if (faces_[index].facts == facts) {
+                // A face met before its font had it from Qt is the same face as Qt's.
+                if (!faces_[index].face.isValid() && font.HasFace()) {
+                    faces_[index].face = font.Face();
+                }
+                return static_cast<int>(index);
+            }
+        }
+        if (!font.HasFace() && Described(facts.get()) != nullptr) {
+            faces_.push_back(TFaceEntry{QRawFont(), facts});
+            return static_cast<int>(faces_.size() - 1);
+        }
+    }
+    const int number = FaceNumber(font.Face());
+    if (faces_[static_cast<std::size_t>(number)].facts == nullptr) {
+        faces_[static_cast<std::size_t>(number)].facts = facts;
+    }
+    return number;
+}
+
+TPrintFace TQtPrintFonts::Face(int face)
+{
+    const TFaceEntry& entry = faces_.at(static_cast<std::size_t>(face));
+    const TFaceDescription* shared = entry.face.isValid() ? nullptr : Described(entry.facts.get());
+    const TFaceDescription own = shared == nullptr ? Describe(entry.face) : TFaceDescription();
+    const TFaceDescription& described = shared != nullptr ? *shared : own;
+    TPrintFace printed;
+    if (shared != nullptr) {
+        printed.file = std::make_unique<TDescribedFontFile>(described);
+    } else {
+        printed.file = std::make_unique<TQtFontTables>(entry.face);
+    }
+    printed.byCharacter = described.byCharacter;
+    printed.name = described.name;
+    printed.emPixels = described.emPixels;
+    printed.os2Table = described.os2Table;
+    printed.headTable = described.headTable;
+    printed.toolkitBold = described.toolkitBold;
+    printed.toolkitItalic = described.toolkitItalic;
+    printed.bitmapsOnly = described.bitmapsOnly;
+    return printed;
 }
 
 TPrintFontMetrics TQtPrintFonts::Metrics(const TFont& font)
@@ -229,7 +329,7 @@ bool TQtPrintFonts::PlaceGlyphs(const TFont& font, std::string_view text, TPrint
     if (!qtFont.PlaceGlyphs(text, run.glyphs, width64, &run.texts)) {
         return false;
     }
-    run.face = FaceNumber(qtFont.Face());
+    run.face = FontFaceNumber(qtFont);
     run.baselineOffset = 0;
     return true;
 }
@@ -250,12 +350,16 @@ double TQtPrintFonts::ShapeText(const TFont& font, std::string_view text, std::v
                 continue;
             }
             TPrintGlyphRun& run = runs.emplace_back();
-            run.face = FaceNumber(faceSpans_[span].face == 0 ? qtFont.Face() : qtFont.FallbackFace(faceSpans_[span].face));
+            run.face = faceSpans_[span].face == 0 ? FontFaceNumber(qtFont)
+                                                  : FaceNumber(qtFont.FallbackFace(faceSpans_[span].face));
             run.glyphs.assign(placedAcrossFaces_.begin() + static_cast<std::ptrdiff_t>(first),
                               placedAcrossFaces_.begin() + static_cast<std::ptrdiff_t>(end));
         }
         return static_cast<double>(width64) / 64.0;
     }
+    // The glyph runs' faces are Qt's: the font's own face is its entry's from here on.
+    qtFont.Face();
+    FontFaceNumber(qtFont);
     const QFont& qfont = qtFont.Font();
     const QString decoded = TextToQString(text, font);
     const double width = qtFont.Width(text);

@@ -34,8 +34,30 @@ public:
     std::shared_ptr<const TPrintFontMeasures> Measures() override;
     void StartFrom(const std::shared_ptr<const TPrintFontMeasures>& measured) override;
 
+    // A face as the print fonts describe it, read from Qt's face once and shared with the
+    // print fonts of other threads, whose fonts of the face then need no face from Qt.
+    struct TFaceDescription {
+        std::string filePath;
+        unsigned faceIndex = 0;
+        bool byCharacter = false;
+        std::string fileName;
+        std::string name;
+        int emPixels = 0;
+        std::string os2Table;
+        std::string headTable;
+        bool toolkitBold = false;
+        bool toolkitItalic = false;
+        bool bitmapsOnly = false;
+    };
+    using TFaceDescriptions =
+        std::vector<std::pair<std::shared_ptr<const TQtFont::TFaceFacts>, std::shared_ptr<const TFaceDescription>>>;
+
 private:
     int FaceNumber(const QRawFont& face);
+    // The number of the face of `font`'s own, found by its facts where the font has no face
+    // from Qt yet and the face is described already.
+    int FontFaceNumber(const TQtFont& font);
+    const TFaceDescription* Described(const TQtFont::TFaceFacts* facts) const;
     // What each glyph of one face's run in the shaped `line` of `text` stands for; the run's
     // glyphs stand for characters from `firstCharacter` on.
     static std::vector<TGlyphCharacters> GlyphCharacters(const QTextLine& line, const QString& text,
@@ -44,8 +66,16 @@ private:
                                                          const QList<QPointF>& positions, std::size_t firstCharacter);
 
     TQtTextDevice textDevice_;
-    // By face number.
-    std::vector<QRawFont> faces_;
+    // By face number: the face from Qt, or for the face of a font that had none from Qt yet,
+    // no face and the font's facts.
+    struct TFaceEntry {
+        QRawFont face;
+        // Held, so that the facts of no other font come at the same address.
+        std::shared_ptr<const TQtFont::TFaceFacts> facts;
+    };
+    std::vector<TFaceEntry> faces_;
+    // The faces of the fonts started from, described by the print fonts they were measured by.
+    TFaceDescriptions described_;
     // Kept between texts for their room.
     std::vector<TPlacedGlyph> placedAcrossFaces_;
     std::vector<TQtFont::TFaceSpan> faceSpans_;

@@ -25,6 +25,7 @@
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "platform/qt/QtFontCache.h"
+#include "platform/qt/QtPrintFonts.h"
 #include "platform/qt/QtTextDevice.h"
 #include "tests/integration/platform_qt_support.h"
 
@@ -426,7 +427,7 @@ TEST(QtFont, ACharactersAdvanceIsQtsMeasureOfTheCharacterAlone)
             font.SetCharset(UTF8_CHARSET);
         }
         TQtFont measured(font);
-        const QFontMetricsF& qtMetrics = measured.Metrics();
+        const QFontMetricsF qtMetrics(ToQFont(font));
         int summed = 0;
         for (const std::string& bytes : testCase.utf8 ? utf8Characters : cp932Characters) {
             // One advance for each byte: a character of two bytes has its advance at its first.
@@ -457,5 +458,96 @@ TEST(QtFont, ACharactersAdvanceIsQtsMeasureOfTheCharacterAlone)
             }
         }
         EXPECT_GE(summed, testCase.atLeast);
+    }
+}
+
+// The print fonts of a page thread start from the job's fonts' measures: a font of a face whose
+// advances add up then places the characters measured without a face of its own from Qt, as
+// the job's font places them, and its face is described as the job's fonts describe it. A
+// character not measured makes the face from Qt, which stays the same face (the same number);
+// so does text shaped whole. A face that kerns pairs is made from Qt at once.
+TEST(QtPrintFonts, FontsStartedFromAJobsMeasuresPlaceTheCharactersMeasuredWithoutAFaceFromQt)
+{
+    struct TCase {
+        const char* what;
+        TFont font;
+        std::string seen;
+        std::string unseen;
+        bool withoutFace;
+    };
+    TFont utf8Font = WindowsFont("IPAGothic", 12);
+    utf8Font.SetName("IPAGothic");
+    utf8Font.SetCharset(UTF8_CHARSET);
+    const TCase cases[] = {
+        {"code page 932", WindowsFont("ＭＳ ゴシック", 12), Utf8ToCp932("日本語のテキスト abc 123"),
+         Utf8ToCp932("新しい漢字　ＸＹＺ"), true},
+        {"proportional widths", WindowsFont("ＭＳ Ｐゴシック", 9), Utf8ToCp932("かなカナ abc"), Utf8ToCp932("漢字 xyz"),
+         true},
+        {"UTF-8", utf8Font, "日本語 abc", "新しい漢字 xyz", true},
+        {"a face that kerns pairs", WindowsFont("DejaVu Sans", 12), "AVATAR To", "Yo LT", false},
+    };
+    const auto fontOf = [](TQtPrintFonts& fonts, const TFont& font) -> TQtFont& {
+        return dynamic_cast<const TQtTextDevice&>(fonts.TextDevice()).Fonts().For(font);
+    };
+    const auto describedAlike = [](TPrintFace one, TPrintFace other) {
+        EXPECT_EQ(one.file->FilePath(), other.file->FilePath());
+        EXPECT_FALSE(one.file->FilePath().empty());
+        EXPECT_EQ(one.file->FaceIndex(), other.file->FaceIndex());
+        EXPECT_EQ(one.file->Name(), other.file->Name());
+        EXPECT_EQ(one.byCharacter, other.byCharacter);
+        EXPECT_EQ(one.name, other.name);
+        EXPECT_EQ(one.emPixels, other.emPixels);
+        EXPECT_EQ(one.os2Table, other.os2Table);
+        EXPECT_EQ(one.headTable, other.headTable);
+        EXPECT_EQ(one.toolkitBold, other.toolkitBold);
+        EXPECT_EQ(one.toolkitItalic, other.toolkitItalic);
+        EXPECT_EQ(one.bitmapsOnly, other.bitmapsOnly);
+    };
+    const auto sameGlyphs = [](const TPrintGlyphRun& one, const TPrintGlyphRun& other) {
+        ASSERT_EQ(one.glyphs.size(), other.glyphs.size());
+        for (std::size_t index = 0; index < one.glyphs.size(); ++index) {
+            EXPECT_EQ(one.glyphs[index].glyph, other.glyphs[index].glyph) << index;
+            EXPECT_EQ(one.glyphs[index].x64, other.glyphs[index].x64) << index;
+        }
+    };
+    for (const TCase& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        TQtPrintFonts job;
+        TPrintGlyphRun jobRun;
+        std::int64_t jobWidth64 = 0;
+        ASSERT_TRUE(job.PlaceGlyphs(testCase.font, testCase.seen, jobRun, jobWidth64));
+        const std::shared_ptr<const TPrintFontMeasures> measured = job.Measures();
+
+        TQtPrintFonts thread;
+        thread.StartFrom(measured);
+        TPrintGlyphRun run;
+        std::int64_t width64 = 0;
+        ASSERT_TRUE(thread.PlaceGlyphs(testCase.font, testCase.seen, run, width64));
+        EXPECT_EQ(fontOf(thread, testCase.font).HasFace(), !testCase.withoutFace);
+        EXPECT_EQ(width64, jobWidth64);
+        sameGlyphs(run, jobRun);
+        const TPrintFontMetrics metrics = thread.Metrics(testCase.font);
+        const TPrintFontMetrics jobMetrics = job.Metrics(testCase.font);
+        EXPECT_EQ(metrics.ascent, jobMetrics.ascent);
+        EXPECT_EQ(metrics.descent, jobMetrics.descent);
+        EXPECT_EQ(metrics.underlinePosition, jobMetrics.underlinePosition);
+        describedAlike(thread.Face(run.face), job.Face(jobRun.face));
+        EXPECT_EQ(fontOf(thread, testCase.font).HasFace(), !testCase.withoutFace);
+
+        TPrintGlyphRun unseenRun;
+        TPrintGlyphRun jobUnseenRun;
+        ASSERT_TRUE(thread.PlaceGlyphs(testCase.font, testCase.unseen, unseenRun, width64));
+        ASSERT_TRUE(job.PlaceGlyphs(testCase.font, testCase.unseen, jobUnseenRun, jobWidth64));
+        EXPECT_TRUE(fontOf(thread, testCase.font).HasFace());
+        EXPECT_EQ(width64, jobWidth64);
+        sameGlyphs(unseenRun, jobUnseenRun);
+        EXPECT_EQ(unseenRun.face, run.face);
+        describedAlike(thread.Face(unseenRun.face), job.Face(jobUnseenRun.face));
+
+        // Text shaped whole: a control character is measured apart from its neighbours.
+        std::vector<TPrintGlyphRun> shaped;
+        thread.ShapeText(testCase.font, testCase.seen + "\x01" + testCase.unseen, shaped);
+        ASSERT_FALSE(shaped.empty());
+        EXPECT_EQ(shaped.front().face, run.face);
     }
 }
