@@ -116,9 +116,11 @@ public:
     // naming the printer when its figures differ.
     bool PrintRange(int FirstSheet, int LastSheet, int Copies, TPrinter& JobPrinter);
     // Takes `Value` as SetText does and prints every sheet of it as one job on the selected
-    // printer, as Print does. Where the box lays out at once (not in steps) and the printer
-    // makes sheets on threads of its own, each sheet is made and written as soon as its pages
-    // are laid out, while the rest of the text is. No job where the text has no pages
+    // printer, as Print does. Where the box lays out at once (not in steps), on one thread
+    // (a text shorter than the row threads'), and the printer makes sheets on threads of its
+    // own, each sheet is made and written as soon as its pages are laid out, while the rest
+    // of the text is; OnProgress and OnPreviewed then run while sheets are made, and must not
+    // change the box. No job where the text has no pages
     // (GetPageCount tells). False when OnProgress stopped the job: it was discarded, and the
     // text stays laid out. What the layout throws is thrown as by SetText, the job discarded;
     // what printing throws as by Print, the text laid out.

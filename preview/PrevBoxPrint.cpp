@@ -183,7 +183,10 @@ private:
 
 bool TPreviewBox::PrintText(AnsiString&& Value)
 {
-    if (FLayoutInSteps) {
+    // A text long enough for the row threads keeps the cores busy while it is laid out, and
+    // their fonts and the page threads' at once would add about a tenth to a long job's
+    // memory: its sheets are printed once it is laid out.
+    if (FLayoutInSteps || static_cast<std::int64_t>(Value.size()) >= FRowThreads.minTextBytes) {
         SetText(std::move(Value));
         if (!FinishLayout()) {
             return false;
