@@ -186,7 +186,9 @@ void AppendColor(std::string& out, TColor color, bool stroke)
 // A glyph id as the two bytes of a literal string at `out`, escaped where the string's syntax
 // needs it; a line end is escaped too, since a reader turns a bare one into a line feed. The
 // bytes written, at most four.
-std::size_t WriteGlyphCode(char* out, unsigned glyph)
+std::size_t WriteEscapedGlyphCode(char* out, unsigned glyph);
+
+inline std::size_t WriteGlyphCode(char* out, unsigned glyph)
 {
     const auto plain = [](unsigned byte) {
         return byte != '(' && byte != ')' && byte != '\\' && byte != '\r' && byte != '\n';
@@ -196,6 +198,11 @@ std::size_t WriteGlyphCode(char* out, unsigned glyph)
         out[1] = static_cast<char>(glyph & 0xFF);
         return 2;
     }
+    return WriteEscapedGlyphCode(out, glyph);
+}
+
+std::size_t WriteEscapedGlyphCode(char* out, unsigned glyph)
+{
     char* at = out;
     for (const unsigned byte : {(glyph >> 8) & 0xFF, glyph & 0xFF}) {
         switch (byte) {
