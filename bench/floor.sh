@@ -26,9 +26,11 @@ install_missing ${missing[@]+"${missing[@]}"}
 source "$(dirname "$0")/corpus.sh"
 make_corpus
 
-# The page content streams of a PDF file, uncompressed, each after a line with its length.
+# The page content streams of a PDF file, uncompressed, each after a line with its length, as
+# the job wrote them: QDF mode would otherwise rewrite them (strings of glyph codes as hex, half
+# again as many bytes to compress).
 page_content() {
-  qpdf --qdf --object-streams=disable --stream-data=uncompress "$1" "$work/qdf.pdf"
+  qpdf --qdf --object-streams=disable --stream-data=uncompress --normalize-content=n "$1" "$work/qdf.pdf"
   python3 - "$work/qdf.pdf" "$2" <<'PYTHON'
 import re, sys
 data = open(sys.argv[1], 'rb').read()
