@@ -46,10 +46,8 @@ struct TPrintFontMetrics {
     bool italic = false;
 };
 
-// A face glyphs are drawn from, as the document embeds it.
-struct TPrintFace {
-    // The font file to embed.
-    std::unique_ptr<TPdfFace> file;
+// What the document reads of a face besides its font file.
+struct TPrintFaceTraits {
     // The file's glyphs are found by character, not by the ids the runs carry (a face the
     // toolkit reads from a format without tables, embedded from a twin file of the same style).
     bool byCharacter = false;
@@ -66,6 +64,12 @@ struct TPrintFace {
     // Its glyphs are colour bitmaps only (an emoji face): a PDF cannot hold them as outlines,
     // so they print as boxes, and the characters were named in a warning before the job.
     bool bitmapsOnly = false;
+};
+
+// A face glyphs are drawn from, as the document embeds it.
+struct TPrintFace : TPrintFaceTraits {
+    // The font file to embed.
+    std::unique_ptr<TPdfFace> file;
 };
 
 // What a set of fonts has measured, in a form of its own kind, for another set to start from.

@@ -191,17 +191,17 @@ TQtPrintFonts::TFaceDescription Describe(const QRawFont& rawFont)
     const TQtFontTables tables(rawFont);
     described.filePath = tables.FilePath();
     described.faceIndex = tables.FaceIndex();
-    described.byCharacter = tables.ByCharacter();
+    described.traits.byCharacter = tables.ByCharacter();
     described.fileName = tables.Name();
-    described.name = (FamilyOf(rawFont) + " " + rawFont.styleName()).toStdString();
-    described.emPixels = static_cast<int>(std::lround(rawFont.pixelSize()));
-    described.os2Table = TableBytes(rawFont, "OS/2");
-    described.headTable = TableBytes(rawFont, "head");
-    described.toolkitBold = rawFont.weight() >= QFont::DemiBold;
-    described.toolkitItalic = rawFont.style() != QFont::StyleNormal;
+    described.traits.name = (FamilyOf(rawFont) + " " + rawFont.styleName()).toStdString();
+    described.traits.emPixels = static_cast<int>(std::lround(rawFont.pixelSize()));
+    described.traits.os2Table = TableBytes(rawFont, "OS/2");
+    described.traits.headTable = TableBytes(rawFont, "head");
+    described.traits.toolkitBold = rawFont.weight() >= QFont::DemiBold;
+    described.traits.toolkitItalic = rawFont.style() != QFont::StyleNormal;
     // Qt hands out a copy of a whole table: the bitmap tables, which most faces lack, are
     // asked for first, and the outlines (megabytes in a Japanese face) only of a face that has them.
-    described.bitmapsOnly = (!rawFont.fontTable("CBDT").isEmpty() || !rawFont.fontTable("sbix").isEmpty()) &&
+    described.traits.bitmapsOnly = (!rawFont.fontTable("CBDT").isEmpty() || !rawFont.fontTable("sbix").isEmpty()) &&
                             rawFont.fontTable("glyf").isEmpty() && rawFont.fontTable("CFF ").isEmpty() &&
                             rawFont.fontTable("CFF2").isEmpty();
     return described;
@@ -303,14 +303,7 @@ TPrintFace TQtPrintFonts::Face(int face)
     } else {
         printed.file = std::make_unique<TQtFontTables>(entry.face);
     }
-    printed.byCharacter = described.byCharacter;
-    printed.name = described.name;
-    printed.emPixels = described.emPixels;
-    printed.os2Table = described.os2Table;
-    printed.headTable = described.headTable;
-    printed.toolkitBold = described.toolkitBold;
-    printed.toolkitItalic = described.toolkitItalic;
-    printed.bitmapsOnly = described.bitmapsOnly;
+    static_cast<TPrintFaceTraits&>(printed) = described.traits;
     return printed;
 }
 

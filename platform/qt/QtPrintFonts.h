@@ -37,17 +37,11 @@ public:
     // A face as the print fonts describe it, read from Qt's face once and shared with the
     // print fonts of other threads, whose fonts of the face then need no face from Qt.
     struct TFaceDescription {
+        // The face's font file as TQtFontTables names it.
         std::string filePath;
         unsigned faceIndex = 0;
-        bool byCharacter = false;
         std::string fileName;
-        std::string name;
-        int emPixels = 0;
-        std::string os2Table;
-        std::string headTable;
-        bool toolkitBold = false;
-        bool toolkitItalic = false;
-        bool bitmapsOnly = false;
+        TPrintFaceTraits traits;
     };
     using TFaceDescriptions =
         std::vector<std::pair<std::shared_ptr<const TQtFont::TFaceFacts>, std::shared_ptr<const TFaceDescription>>>;
