@@ -158,7 +158,8 @@ class TQtPrintFontMeasures final : public TPrintFontMeasures {
 public:
     TQtPrintFontMeasures(std::shared_ptr<const TQtFontCache::TMeasures> measured,
                          TQtPrintFonts::TFaceDescriptions described)
-        : measured_(std::move(measured)), described_(std::move(described))
+        : measured_(std::move(measured)),
+          described_(std::move(described))
     {}
     const std::shared_ptr<const TQtFontCache::TMeasures>& Measured() const { return measured_; }
     const TQtPrintFonts::TFaceDescriptions& Described() const { return described_; }
@@ -172,7 +173,9 @@ private:
 class TDescribedFontFile final : public TPdfFace {
 public:
     explicit TDescribedFontFile(const TQtPrintFonts::TFaceDescription& described)
-        : path_(described.filePath), faceIndex_(described.faceIndex), name_(described.fileName)
+        : path_(described.filePath),
+          faceIndex_(described.faceIndex),
+          name_(described.fileName)
     {}
     std::string FilePath() const override { return path_; }
     unsigned FaceIndex() const override { return faceIndex_; }
@@ -185,10 +188,10 @@ private:
     std::string name_;
 };
 
-TQtPrintFonts::TFaceDescription Describe(const QRawFont& rawFont)
+// `rawFont` as described through `tables`, its font file found for it.
+TQtPrintFonts::TFaceDescription Describe(const QRawFont& rawFont, const TQtFontTables& tables)
 {
     TQtPrintFonts::TFaceDescription described;
-    const TQtFontTables tables(rawFont);
     described.filePath = tables.FilePath();
     described.faceIndex = tables.FaceIndex();
     described.traits.byCharacter = tables.ByCharacter();
@@ -202,8 +205,8 @@ TQtPrintFonts::TFaceDescription Describe(const QRawFont& rawFont)
     // Qt hands out a copy of a whole table: the bitmap tables, which most faces lack, are
     // asked for first, and the outlines (megabytes in a Japanese face) only of a face that has them.
     described.traits.bitmapsOnly = (!rawFont.fontTable("CBDT").isEmpty() || !rawFont.fontTable("sbix").isEmpty()) &&
-                            rawFont.fontTable("glyf").isEmpty() && rawFont.fontTable("CFF ").isEmpty() &&
-                            rawFont.fontTable("CFF2").isEmpty();
+                                   rawFont.fontTable("glyf").isEmpty() && rawFont.fontTable("CFF ").isEmpty() &&
+                                   rawFont.fontTable("CFF2").isEmpty();
     return described;
 }
 
@@ -227,7 +230,7 @@ std::shared_ptr<const TPrintFontMeasures> TQtPrintFonts::Measures()
                 return;
             }
         }
-        auto description = std::make_shared<const TFaceDescription>(Describe(font.Face()));
+        auto description = std::make_shared<const TFaceDescription>(Describe(font.Face(), TQtFontTables(font.Face())));
         if (description->filePath.empty() || !TFontFace::FromFile(description->filePath, description->faceIndex)) {
             return;
         }
@@ -294,16 +297,16 @@ int TQtPrintFonts::FontFaceNumber(const TQtFont& font)
 TPrintFace TQtPrintFonts::Face(int face)
 {
     const TFaceEntry& entry = faces_.at(static_cast<std::size_t>(face));
-    const TFaceDescription* shared = entry.face.isValid() ? nullptr : Described(entry.facts.get());
-    const TFaceDescription own = shared == nullptr ? Describe(entry.face) : TFaceDescription();
-    const TFaceDescription& described = shared != nullptr ? *shared : own;
     TPrintFace printed;
-    if (shared != nullptr) {
-        printed.file = std::make_unique<TDescribedFontFile>(described);
-    } else {
-        printed.file = std::make_unique<TQtFontTables>(entry.face);
+    if (const TFaceDescription* shared = entry.face.isValid() ? nullptr : Described(entry.facts.get())) {
+        static_cast<TPrintFaceTraits&>(printed) = shared->traits;
+        printed.file = std::make_unique<TDescribedFontFile>(*shared);
+        return printed;
     }
-    static_cast<TPrintFaceTraits&>(printed) = described.traits;
+    // The file is found once, for the description and the embedding alike.
+    auto tables = std::make_unique<TQtFontTables>(entry.face);
+    static_cast<TPrintFaceTraits&>(printed) = Describe(entry.face, *tables).traits;
+    printed.file = std::move(tables);
     return printed;
 }
 
