@@ -439,6 +439,10 @@ private:
     class TPrintWhileLaidOut;
     void PrintPagesLaidOut(int PagesLaidOut);
     void StopPrintWhileLaidOut();
+    // The characters of the text's first FRowThreads.scanBytes bytes, found on `Threads`
+    // threads while this one makes `Surface`'s font at its first measure (the height of a row,
+    // put in `RowHeight`), with the samples of the page figures and a space.
+    TCharacterCodes TextCharacters(TCanvas& Surface, int Threads, int& RowHeight);
     // Measures the characters of the text's first bytes through `Surface`'s font, found on a
     // few threads as the row threads find them (StartRowThreads), so that fonts made for
     // threads from the printer's measures ask the toolkit for none of them.

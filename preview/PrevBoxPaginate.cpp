@@ -172,14 +172,10 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
     }
     // The threads' fonts start from the characters measured here, once: otherwise each would
     // hold tables of its own and load every glyph through its own font engine. Characters
-    // beyond the part scanned are looked up on the threads that meet them. The text's
-    // characters are found on threads while this one makes the font, at its first measure.
-    const std::int64_t scannedBytes = std::min(textBytes, FRowThreads.scanBytes);
-    const TCodePage codePage = CodePageOfCharset(Surface.Font().Charset());
-    std::future<TCharacterCodes> scanned =
-        std::async(std::launch::async, &TRowThreads::CharactersOf, FText.c_str(), scannedBytes, codePage, threads);
+    // beyond the part scanned are looked up on the threads that meet them.
+    int rowHeight = 0;
+    const TCharacterCodes characters = TextCharacters(Surface, threads, rowHeight);
     // A page must hold a row for the rows to be found apart from their pages.
-    const int rowHeight = Surface.TextHeight(RowHeightSample(codePage));
     if (rowHeight <= 0) {
         return nullptr;
     }
@@ -188,9 +184,6 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
         return nullptr;
     }
     const TTextDevice& device = Printer().TextDevice();
-    // Each thread measures the samples of its page figures too, and tabs as spaces.
-    TCharacterCodes characters = scanned.get();
-    characters.AddText(" " + RowHeightSample(codePage) + FullWidthSample(codePage), codePage);
     device.MeasureAhead(Surface.Font(), characters, threads);
     const TRecordingFrame frame = RecordingFrameOf(Printer());
     // Each thread's surface, with its device and the picture it would record into; made here,
@@ -216,24 +209,31 @@ std::unique_ptr<TRowThreads> TPreviewBox::StartRowThreads(TCanvas& Surface, cons
     return rowThreads;
 }
 
+TCharacterCodes TPreviewBox::TextCharacters(TCanvas& Surface, int Threads, int& RowHeight)
+{
+    const auto scannedBytes = std::min(static_cast<std::int64_t>(FText.size()), FRowThreads.scanBytes);
+    const TCodePage codePage = CodePageOfCharset(Surface.Font().Charset());
+    std::future<TCharacterCodes> scanned =
+        std::async(std::launch::async, &TRowThreads::CharactersOf, FText.c_str(), scannedBytes, codePage, Threads);
+    // The font is made here meanwhile, at its first measure.
+    RowHeight = Surface.TextHeight(RowHeightSample(codePage));
+    TCharacterCodes characters = scanned.get();
+    // The samples of the page figures are measured too, and tabs as spaces.
+    characters.AddText(" " + RowHeightSample(codePage) + FullWidthSample(codePage), codePage);
+    return characters;
+}
+
 void TPreviewBox::MeasureTextAhead(TCanvas& Surface)
 {
-    const auto textBytes = static_cast<std::int64_t>(FText.size());
     const int threads = std::min(FRowThreads.maxThreads, AvailableCores());
-    if (threads < 2 || textBytes == 0) {
+    if (threads < 2 || FText.empty()) {
         return;
     }
-    const TCodePage codePage = CodePageOfCharset(Surface.Font().Charset());
-    std::future<TCharacterCodes> scanned = std::async(std::launch::async, &TRowThreads::CharactersOf, FText.c_str(),
-                                                      std::min(textBytes, FRowThreads.scanBytes), codePage, threads);
-    // The font is made here meanwhile, at its first measure.
-    Surface.TextHeight(RowHeightSample(codePage));
-    TCharacterCodes characters = scanned.get();
-    characters.AddText(" " + RowHeightSample(codePage) + FullWidthSample(codePage), codePage);
+    int rowHeight = 0;
     // Measured through the layout's own font, on this thread: a text shorter than the row
     // threads' has too few characters to pay for the fonts of other threads (each made one
     // after another under the toolkit's lock).
-    Printer().TextDevice().MeasureAhead(Surface.Font(), characters, 1);
+    Printer().TextDevice().MeasureAhead(Surface.Font(), TextCharacters(Surface, threads, rowHeight), 1);
 }
 
 void TPreviewBox::SetNoPages()
