@@ -25,6 +25,7 @@
 #include "platform/PrinterSelection.h"
 #include "platform/TextInput.h"
 #include "platform/print/PdfPrinter.h"
+#include "platform/qt/QtApplication.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
 #include "preview/Cp932Texts.h"
 #include "preview/PrevBox.h"
@@ -95,5 +96,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", path.c_str(), failure.what());
         return 1;
     }
-    return 0;
+    // As the program ends a print job: the toolkit's teardown is left to the process's end.
+    EndProcess(0);
 }

@@ -26,6 +26,7 @@
 #include "demo/StartUp.h"
 #include "demo/Translations.h"
 #include "platform/Errors.h"
+#include "platform/PrinterSelection.h"
 #include "platform/qt/QtApplication.h"
 
 namespace {
@@ -154,7 +155,12 @@ int main(int argc, char** argv)
     QApplication::setFont(windowFont);
 
     if (printing) {
-        return PrintWithoutWindow(commandLine, kProgramName, std::cerr, fontConfiguration);
+        const int status = PrintWithoutWindow(commandLine, kProgramName, std::cerr, fontConfiguration);
+        // The jobs are out and their files closed. The printer is let go and the private
+        // runtime folder removed here; the toolkit's teardown is left to the process's end.
+        SetPrinter(nullptr);
+        privateRuntimeFolder.reset();
+        EndProcess(status);
     }
     return RunWindow(commandLine, *startFile, fontConfiguration);
 }

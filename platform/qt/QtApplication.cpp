@@ -5,6 +5,10 @@
 
 #include <fontconfig/fontconfig.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
 
 #include "platform/ByteText.h"
 #include "platform/Controls.h"
@@ -47,6 +51,15 @@ void InstallQtPlatform()
     SetIdleWorkSource(MakeQtIdleWork);
     SetPrinterSource(MakeSelectedPrinter);
     InstallFontSubstitutions();
+}
+
+void EndProcess(int status)
+{
+    std::cout.flush();
+    std::clog.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 TFontConfigurationLoad::TFontConfigurationLoad()

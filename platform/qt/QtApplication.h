@@ -18,6 +18,13 @@ void InstallQtPlatform();
 // is set (fontconfig reads it), and call Wait() before the first font is measured or drawn: Qt
 // would read the configuration a second time alongside the thread otherwise. Its destructor
 // waits too.
+// Ends the process with `status` once the standard streams are flushed, leaving the toolkit's
+// application object, the libraries' static objects and the heap to the process's end (some
+// 2 ms of a short print job on a slow machine, half the time from main's return to the
+// process's end). Whatever the program itself owes at its end (files closed, temporary folders
+// removed, the printer let go) must be done before.
+[[noreturn]] void EndProcess(int status);
+
 class TFontConfigurationLoad {
 public:
     TFontConfigurationLoad();

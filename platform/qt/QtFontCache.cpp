@@ -1,6 +1,7 @@
 #include "platform/qt/QtFontCache.h"
 
 #include <QByteArray>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QList>
 #include <QPointF>
@@ -232,6 +233,28 @@ constexpr std::size_t kKeptWords = 1u << 18;
 // Words with ligatures keep their glyphs too: fewer of them, each larger.
 constexpr std::size_t kKeptShapedWords = 1u << 14;
 
+// The Qt font of `font`, named by the installed family that stands in for its name where Qt
+// has no face of that name. Qt would look for the name first and, missing it, sort every
+// installed face as a stand-in for the name and then again for its substitute (some 2 ms on a
+// slow machine at the first font); the substitute it finds first is the face it takes then too,
+// and the faces that stand in for characters that face lacks are sorted when one is first met.
+QFont InstalledQFont(const TFont& font)
+{
+    QFont qfont = ToQFont(font);
+    const QString name = qfont.family();
+    const QStringList substitutes = QFont::substitutes(name);
+    if (substitutes.isEmpty() || QFontDatabase::hasFamily(name)) {
+        return qfont;
+    }
+    for (const QString& substitute : substitutes) {
+        if (QFontDatabase::hasFamily(substitute)) {
+            qfont.setFamily(substitute);
+            break;
+        }
+    }
+    return qfont;
+}
+
 std::size_t CodeOf(std::string_view character)
 {
     const auto first = static_cast<unsigned char>(character[0]);
@@ -241,7 +264,7 @@ std::size_t CodeOf(std::string_view character)
 } // namespace
 
 TQtFont::TQtFont(const TFont& font, std::shared_ptr<const TMeasures> measured)
-    : utf8_(CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8), qfont_(ToQFont(font)), metrics_(qfont_)
+    : utf8_(CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8), qfont_(InstalledQFont(font)), metrics_(qfont_)
 {
     // A font of a face whose advances add up, started from the entries of a font of the same
     // key, takes that font's figures of the face: it asks Qt for its face (on its thread, under

@@ -6,6 +6,9 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTemporaryDir>
+#include <QTextLayout>
+#include <QRawFont>
+#include <QGlyphRun>
 
 #include <malloc.h>
 
@@ -43,6 +46,58 @@ TEST(QtFontSubstitution, WindowsFaceNamesResolveToTheIpaFaces)
     for (const auto& testCase : cases) {
         const QFont font = ToQFont(WindowsFont(testCase.windowsName, 12));
         EXPECT_EQ(QFontInfo(font).family().toStdString(), testCase.family) << testCase.windowsName;
+    }
+}
+
+TEST(QtFontSubstitution, AFontOfAWindowsNameTakesTheFacesQtWouldForTheName)
+{
+    // The cache's font names the installed substitute itself: the face, its figures and the
+    // faces that stand in for the characters it lacks must be those Qt finds for the Windows
+    // name. The text holds characters of Latin, kana, Hangul, Arabic, symbols and U+FFFD.
+    const QString text = QString::fromUtf8("Aa 漢字かな 한국어 مرحبا €☃✓ \xEF\xBF\xBD ｱｲ");
+    const struct {
+        const char* face;
+        bool utf8;
+        const char* family;
+    } cases[] = {
+        {"ＭＳ ゴシック", false, "IPAGothic"}, {"ＭＳ ゴシック", true, "IPAGothic"},
+        {"MS PGothic", false, "IPAPGothic"},   {"ＭＳ Ｐ明朝", true, "IPAPMincho"},
+        {"DejaVu Sans", true, "DejaVu Sans"},  {"No Such Face", false, nullptr},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.face) + (testCase.utf8 ? " UTF-8" : " code page 932"));
+        // The face name stays in code page 932 in a font of UTF-8 text too, as the box keeps it.
+        TFont font = WindowsFont(testCase.face, 12);
+        if (testCase.utf8) {
+            font.SetCharset(UTF8_CHARSET);
+        }
+        TQtFont cached(font);
+        const QFont asked = ToQFont(font);
+        if (testCase.family != nullptr) {
+            EXPECT_EQ(cached.Font().family().toLower().toStdString(), QString::fromUtf8(testCase.family).toLower().toStdString());
+        } else {
+            EXPECT_EQ(cached.Font().family(), asked.family()) << "a name without a substitute is kept";
+        }
+        EXPECT_EQ(FamilyOf(cached.Face()).toLower(), FamilyOf(QRawFont::fromFont(asked)).toLower());
+
+        const QFontMetricsF cachedMetrics(cached.Font());
+        const QFontMetricsF askedMetrics(asked);
+        EXPECT_EQ(cachedMetrics.ascent(), askedMetrics.ascent());
+        EXPECT_EQ(cachedMetrics.descent(), askedMetrics.descent());
+        EXPECT_EQ(cachedMetrics.horizontalAdvance(text), askedMetrics.horizontalAdvance(text));
+
+        QTextLayout cachedLayout(text, cached.Font());
+        QTextLayout askedLayout(text, asked);
+        const QList<QGlyphRun> cachedRuns = LayOutOneLine(cachedLayout).glyphRuns();
+        const QList<QGlyphRun> askedRuns = LayOutOneLine(askedLayout).glyphRuns();
+        ASSERT_EQ(cachedRuns.size(), askedRuns.size());
+        EXPECT_GE(cachedRuns.size(), 2) << "the text no longer needs a face besides the font's own";
+        for (qsizetype run = 0; run < cachedRuns.size(); ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            EXPECT_EQ(FamilyOf(cachedRuns[run].rawFont()).toLower(), FamilyOf(askedRuns[run].rawFont()).toLower());
+            EXPECT_EQ(cachedRuns[run].glyphIndexes(), askedRuns[run].glyphIndexes());
+            EXPECT_EQ(cachedRuns[run].positions(), askedRuns[run].positions());
+        }
     }
 }
 

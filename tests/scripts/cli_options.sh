@@ -235,8 +235,28 @@ grep -q '^printpreview: warning: --font: no face "No Such Face" is installed: "[
 run --print --font "IPAGothic 12" -o "$work/known.pdf" "$work/plain.txt" 2>"$work/err" || fail "IPAGothic: $(cat "$work/err")"
 grep -q 'warning' "$work/err" && fail "a known face was warned about: $(cat "$work/err")"
 
+# Without a usable runtime folder the program makes a private one in the temporary folder and
+# removes it at its end, after a job that went out and after one that failed alike, with the
+# exit status of each; the PDF written to standard output and the messages are whole.
+mkdir -p "$work/tmp"
+private_run() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u PRINTER -u LPDEST -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" \
+        PRINTPREVIEW_PDF_DIR="$work/pdf" CUPS_SERVER="$work/no-scheduler.sock" "$program" "$@"
+}
+status=0
+private_run --print -o - "$work/plain.txt" >"$work/private.pdf" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "no runtime folder: exited with $status: $(cat "$work/err")"
+[ "$(tail -c 6 "$work/private.pdf" | tr -d '\n')" = "%%EOF" ] || fail "no runtime folder: the PDF on standard output is cut short"
+pdftotext "$work/private.pdf" - | grep -qx 'one line' || fail "no runtime folder: the PDF lacks its text"
+status=0
+private_run --print -o "$work/private-missing.pdf" "$work/missing.txt" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "no runtime folder, a missing file: exited with $status, not 1"
+grep -q "^printpreview: $work/missing.txt: .*missing.txt.*\$" "$work/err" || fail "a missing file said: $(cat "$work/err")"
+leftovers=$(find "$work/tmp" -mindepth 1 -maxdepth 1)
+[ -z "$leftovers" ] || fail "the private runtime folder or another temporary file was left: $leftovers"
+
 if [ "$failures" -ne 0 ]; then
     echo "cli_options: $failures failures"
     exit 1
 fi
-echo "cli_options: PASS (${#cases[@]} command-line cases, --output and --force, six encodings alike, stdin, every character, escaped names, several files, ${#job_cases[@]} paper and sheet cases, -o -, --form-feed)"
+echo "cli_options: PASS (${#cases[@]} command-line cases, --output and --force, six encodings alike, stdin, every character, escaped names, several files, ${#job_cases[@]} paper and sheet cases, -o -, --form-feed, the private runtime folder removed)"
