@@ -152,6 +152,10 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
             if (threads == 1) {
                 EXPECT_EQ(printer.PagesWrittenAhead(), 0);
             }
+            // Its one face, IPAGothic, is written from the program made while the sheets were.
+            if (run.whileLaidOut && job.codePage == TCodePage::cp932) {
+                EXPECT_EQ(printer.FacesForeseen(), 1);
+            }
             outputs.push_back(Printer().LastOutputPath());
             EXPECT_EQ(PdfPageCount(outputs.back()), box.GetPaperCount());
         }
