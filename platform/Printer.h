@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/CharacterCodes.h"
 #include "platform/DeviceCaps.h"
 #include "platform/Errors.h"
+#include "platform/Font.h"
 #include "platform/Metafile.h"
 #include "platform/TextDevice.h"
 #include "platform/Types.h"
@@ -37,6 +39,13 @@ struct TJobDestination {
 
 // An option for a print queue's job, as lp takes it with -o NAME=VALUE ("sides",
 // "two-sided-long-edge").
+// Characters a job's pages will draw in one font: codes in the font's character set, as
+// TCharacterCodes keeps them.
+struct TForeseenText {
+    TFont font;
+    TCharacterCodes characters;
+};
+
 struct TJobOption {
     std::string name;
     std::string value;
@@ -122,6 +131,11 @@ public:
     // them all at Finish. `record` and `pagesDone` are used until the feed ends.
     virtual std::unique_ptr<TPageFeed> StartPages(const TPageRecorder& record, const TPagesDone& pagesDone,
                                                   int pagesExpected);
+    // Told once a job is begun, before its pages are made, what they will draw, by font, as far
+    // as it is known then: a printer may prepare the fonts meanwhile (a PDF printer the
+    // programs of the faces it embeds). The job prints the same whether it is told or not and
+    // whatever its pages draw besides. Never throws; nothing by default.
+    virtual void ForeseeText(const std::vector<TForeseenText>& texts) { (void)texts; }
     // Finishes the last page and hands the job to the spooler (or writes the file).
     virtual void EndDoc() = 0;
     // Discards the job: nothing of it is printed or left behind.

@@ -88,9 +88,15 @@ void TScriptedPrinter::BeginDoc()
         throw EPrinterError(Name() + ": cannot begin a print job while another one is being printed");
     }
     pages_.clear();
+    foreseen_.clear();
     jobTitles_.push_back(Title());
     OpenPage();
     printing_ = true;
+}
+
+void TScriptedPrinter::ForeseeText(const std::vector<TForeseenText>& texts)
+{
+    foreseen_.insert(foreseen_.end(), texts.begin(), texts.end());
 }
 
 TCanvas& TScriptedPrinter::Canvas()

@@ -49,6 +49,8 @@ public:
     // Titles of the jobs begun, in order.
     const std::vector<AnsiString>& JobTitles() const { return jobTitles_; }
     int FinishedJobs() const { return finishedJobs_; }
+    // What the last job begun was told it would draw (ForeseeText), in order; not a call.
+    const std::vector<TForeseenText>& Foreseen() const { return foreseen_; }
 
     std::string Name() const override { return "scripted printer"; }
     int GetDeviceCaps(TDeviceCap capability) override;
@@ -57,6 +59,7 @@ public:
     void BeginDoc() override;
     TCanvas& Canvas() override;
     void NewPage() override;
+    void ForeseeText(const std::vector<TForeseenText>& texts) override;
     void EndDoc() override;
     void Abort() override;
     bool Printing() const override { return printing_; }
@@ -81,6 +84,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<TMetafile> pages_;
     std::vector<AnsiString> jobTitles_;
+    std::vector<TForeseenText> foreseen_;
     std::unique_ptr<TMetafileCanvas> pageCanvas_;
     // Set while the printer opens a page's recording surface on itself: those metric reads
     // are the printer's own, not the caller's, and are neither logged nor failed.

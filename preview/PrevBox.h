@@ -554,6 +554,9 @@ private:
     TRowStore FRowStore;
     // PrintText's job while its text is laid out; none otherwise.
     TPrintWhileLaidOut* FPrintWhileLaidOut = nullptr;
+    // The characters MeasureTextAhead found for that job, in the font they were measured in,
+    // until the job is begun and told of them.
+    std::unique_ptr<TForeseenText> FTextForeseen;
     std::optional<TRowLayoutKey> FRowStoreKey;
     TRowThreadsSetting FRowThreads;
     // Last, so that no step runs once the box is being destroyed.

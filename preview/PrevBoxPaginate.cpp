@@ -233,7 +233,8 @@ void TPreviewBox::MeasureTextAhead(TCanvas& Surface)
     // Measured through the layout's own font, on this thread: a text shorter than the row
     // threads' has too few characters to pay for the fonts of other threads (each made one
     // after another under the toolkit's lock).
-    Printer().TextDevice().MeasureAhead(Surface.Font(), TextCharacters(Surface, threads, rowHeight), 1);
+    FTextForeseen = std::make_unique<TForeseenText>(TForeseenText{Surface.Font(), TextCharacters(Surface, threads, rowHeight)});
+    Printer().TextDevice().MeasureAhead(Surface.Font(), FTextForeseen->characters, 1);
 }
 
 void TPreviewBox::SetNoPages()

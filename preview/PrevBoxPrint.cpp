@@ -3,6 +3,8 @@
 // the printable area's top left corner, as is the printed page surface's, so the recording is drawn at (0, 0) at a
 // scale of one.
 #include "platform/PrinterSelection.h"
+#include "preview/Cp932Texts.h"
+#include "preview/LayoutRules.h"
 #include "preview/PrevBox.h"
 
 #include <algorithm>
@@ -79,8 +81,46 @@ public:
     bool Begun() const { return begun_; }
     bool Tried() const { return begun_ || beginFailure_ != nullptr; }
 
-    // Begins the job; what BeginDoc throws waits for the layout's end, as the job's own failure.
-    void Begin(const AnsiString& title, TCodePage codePage)
+    // What the box's sheets will draw, by font: the characters of `text`, measured ahead in the
+    // text's font, with the line numbers' digits, and the header's and footer's characters in
+    // their font.
+    static std::vector<TForeseenText> TextsForeseen(const TPreviewBox& box, TForeseenText text)
+    {
+        const TCodePage codePage = CodePageOfCharset(text.font.Charset());
+        if (box.FLineNumber != 0) {
+            text.characters.AddText(LineNumberPrefix(box.FLineNumber, 1) + "0123456789", codePage);
+        }
+        std::vector<TForeseenText> texts;
+        if ((box.FPrintOption & (poFileName | poTimeStamp | poPageNumber)) != 0) {
+            // As the sheets set them: 12-point Gothic, the text's character set.
+            TFont labelFont = text.font;
+            labelFont.SetName(AnsiString(kGothicFaceName));
+            labelFont.SetSize(12);
+            labelFont.SetStyle(0);
+            AnsiString labels;
+            if ((box.FPrintOption & poFileName) != 0) {
+                labels += ExtractFileName(box.FFileName, box.FCodePage);
+            }
+            if ((box.FPrintOption & poTimeStamp) != 0) {
+                labels += box.FCodePage == TCodePage::cpUtf8 ? Cp932ToUtf8(box.FTimeStamp) : box.FTimeStamp;
+            }
+            if ((box.FPrintOption & poPageNumber) != 0) {
+                labels += "-0123456789";
+            }
+            if (labelFont == text.font) {
+                text.characters.AddText(labels, codePage);
+            } else {
+                TForeseenText& labelText = texts.emplace_back(TForeseenText{labelFont, TCharacterCodes()});
+                labelText.characters.AddText(labels, codePage);
+            }
+        }
+        texts.insert(texts.begin(), std::move(text));
+        return texts;
+    }
+
+    // Begins the job, telling the printer of `foreseen`; what BeginDoc throws waits for the
+    // layout's end, as the job's own failure.
+    void Begin(const AnsiString& title, TCodePage codePage, const std::vector<TForeseenText>& foreseen)
     {
         try {
             printer_.SetTitle(title, codePage);
@@ -94,6 +134,10 @@ public:
             feed_ = printer_.StartPages(record_, pagesDone_, sheetsExpected_);
         } catch (...) {
             printFailure_ = std::current_exception();
+            return;
+        }
+        if (!foreseen.empty()) {
+            printer_.ForeseeText(foreseen);
         }
     }
 
@@ -198,10 +242,12 @@ bool TPreviewBox::PrintText(AnsiString&& Value)
     TPrintWhileLaidOut job(*this, Printer(), sheetsExpected);
     TPrinter& printer = job.Printer();
     FPrintWhileLaidOut = &job;
+    FTextForeseen.reset();
     try {
         SetText(std::move(Value));
     } catch (...) {
         FPrintWhileLaidOut = nullptr;
+        FTextForeseen.reset();
         if (job.Begun()) {
             job.Stop();
             AbortAndRethrow(printer, std::current_exception());
@@ -209,6 +255,7 @@ bool TPreviewBox::PrintText(AnsiString&& Value)
         throw;
     }
     FPrintWhileLaidOut = nullptr;
+    FTextForeseen.reset();
     if (!job.Tried() && FPageCount > 0) {
         // Laid out without beginning it: printed as Print does.
         return PrintSheets(1, GetPaperCount(), 1, printer);
@@ -245,7 +292,12 @@ void TPreviewBox::PrintPagesLaidOut(int PagesLaidOut)
         // Begun with the first page: a text without one makes no job. One moment for the
         // header of every printed sheet: the one printing began at.
         FTimeStamp = DateTimeNowText();
-        job.Begin(ExtractFileName(FFileName, FCodePage), FCodePage);
+        std::vector<TForeseenText> foreseen;
+        if (FTextForeseen) {
+            foreseen = TPrintWhileLaidOut::TextsForeseen(*this, std::move(*FTextForeseen));
+            FTextForeseen.reset();
+        }
+        job.Begin(ExtractFileName(FFileName, FCodePage), FCodePage, foreseen);
     }
     job.PagesLaidOut(*this, PagesLaidOut, FPartition);
 }

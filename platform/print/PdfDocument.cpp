@@ -1,16 +1,20 @@
 #include "platform/print/PdfDocument.h"
 
 #include <libdeflate.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -999,13 +1003,165 @@ void TPdfDocument::WriteStreamObject(int object, std::string_view body, bool com
     Write("\nendstream\nendobj\n");
 }
 
+namespace {
+
+// How much less the thread that makes a face's program ahead asks of the processor than the
+// job's own threads (the page threads ask 5 less).
+constexpr int kForesightNiceness = 10;
+
+// What makes a face with a file one face however often it is registered.
+std::string FileIdentity(const std::string& path, unsigned faceIndex)
+{
+    return path + '\n' + std::to_string(faceIndex);
+}
+
+} // namespace
+
+// A face's program with the glyphs of the characters foreseen, made and compressed on a thread
+// of its own from a mapping of the face's file of its own, so that it shares nothing with the
+// document while it runs; what it makes is read once the thread is joined.
+class TPdfDocument::TForesight {
+public:
+    TForesight(std::string identity, std::string path, unsigned faceIndex, std::vector<char32_t> characters)
+        : identity_(std::move(identity)),
+          thread_([this, path = std::move(path), faceIndex, characters = std::move(characters)] {
+              Make(path, faceIndex, characters);
+          })
+    {}
+    TForesight(const TForesight&) = delete;
+    TForesight& operator=(const TForesight&) = delete;
+    // A job discarded waits for the subset under way, but compresses nothing more.
+    ~TForesight()
+    {
+        abandoned_ = true;
+        Wait();
+    }
+
+    const std::string& Identity() const { return identity_; }
+    // Waits for the program to be made; false where none could be.
+    bool Wait()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return program_.has_value();
+    }
+    // Once made: whether the program holds every one of `glyphs` (in ascending order). Glyph 0
+    // is in every program.
+    bool Holds(const std::vector<std::uint16_t>& glyphs) const
+    {
+        auto held = glyphs_.begin();
+        for (const std::uint16_t glyph : glyphs) {
+            if (glyph == 0) {
+                continue;
+            }
+            held = std::lower_bound(held, glyphs_.end(), glyph);
+            if (held == glyphs_.end() || *held != glyph) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Once made: the glyphs the characters gave, ascending, the program and its compressed
+    // bytes (empty where they could not be compressed).
+    const std::vector<std::uint16_t>& Glyphs() const { return glyphs_; }
+    const std::string& Program() const { return *program_; }
+    const std::string& Compressed() const { return compressed_; }
+
+private:
+    void Make(const std::string& path, unsigned faceIndex, const std::vector<char32_t>& characters) noexcept
+    {
+        // Named for profilers and debuggers.
+        pthread_setname_np(pthread_self(), "pdf-foresight");
+        // Made while the pages are, it is needed only once they are all written: it takes the
+        // cores they leave, after the page threads.
+        const int niceness = getpriority(PRIO_PROCESS, 0);
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(niceness + kForesightNiceness, 19));
+        try {
+            const std::unique_ptr<TFontFace> face = TFontFace::FromFile(path, faceIndex);
+            if (!face) {
+                return;
+            }
+            for (const char32_t character : characters) {
+                if (const std::uint16_t glyph = face->GlyphOf(character); glyph != 0) {
+                    glyphs_.push_back(glyph);
+                }
+            }
+            std::sort(glyphs_.begin(), glyphs_.end());
+            glyphs_.erase(std::unique(glyphs_.begin(), glyphs_.end()), glyphs_.end());
+            std::optional<std::string> program = face->Subset(glyphs_);
+            if (!program || abandoned_) {
+                return;
+            }
+            Compress(MakeCompressor(), *program, compressed_);
+            program_ = std::move(program);
+        } catch (...) {
+            // Without a program the face is subset as if it had not been foreseen.
+            program_.reset();
+        }
+    }
+
+    const std::string identity_;
+    std::atomic<bool> abandoned_ = false;
+    std::vector<std::uint16_t> glyphs_;
+    std::optional<std::string> program_;
+    std::string compressed_;
+    // Last: the thread starts once the rest is made.
+    std::thread thread_;
+};
+
+void TPdfDocument::Foresee(std::vector<TPdfForeseenFace> faces)
+{
+    // Faces of one file foreseen together are one face: their characters make one program.
+    std::vector<std::pair<TPdfForeseenFace, std::string>> byFile;
+    for (TPdfForeseenFace& foreseen : faces) {
+        if (!foreseen.face || foreseen.face->FilePath().empty()) {
+            continue;
+        }
+        std::string identity = FileIdentity(foreseen.face->FilePath(), foreseen.face->FaceIndex());
+        const bool foreseenBefore =
+            std::any_of(foresights_.begin(), foresights_.end(),
+                        [&identity](const std::unique_ptr<TForesight>& known) { return known->Identity() == identity; });
+        if (foreseenBefore) {
+            continue;
+        }
+        const auto same = std::find_if(byFile.begin(), byFile.end(),
+                                       [&identity](const auto& entry) { return entry.second == identity; });
+        if (same == byFile.end()) {
+            byFile.emplace_back(std::move(foreseen), std::move(identity));
+        } else {
+            same->first.characters.insert(same->first.characters.end(), foreseen.characters.begin(),
+                                          foreseen.characters.end());
+        }
+    }
+    for (auto& [foreseen, identity] : byFile) {
+        try {
+            foresights_.push_back(std::make_unique<TForesight>(std::move(identity), foreseen.face->FilePath(),
+                                                               foreseen.face->FaceIndex(),
+                                                               std::move(foreseen.characters)));
+        } catch (const std::system_error&) {
+            // No thread to make it on: the face is subset at the end.
+        }
+    }
+}
+
+TPdfDocument::TForesight* TPdfDocument::ForesightFor(const TFace& face, const std::vector<std::uint16_t>& glyphs)
+{
+    for (const std::unique_ptr<TForesight>& foresight : foresights_) {
+        if (foresight->Identity() == face.identity) {
+            return foresight->Wait() && foresight->Holds(glyphs) ? foresight.get() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 int TPdfDocument::Face(std::unique_ptr<TPdfFace> source)
 {
     auto face = std::make_unique<TFace>();
     const std::string path = source->FilePath();
     if (!path.empty()) {
         face->data = TFontFace::FromFile(path, source->FaceIndex());
-        face->identity = path + '\n' + std::to_string(source->FaceIndex());
+        face->identity = FileIdentity(path, source->FaceIndex());
     }
     if (!face->data) {
         const TPdfFace& tables = *source;
@@ -1320,13 +1476,25 @@ void TPdfDocument::WritePage(TMadePage& made)
 
 void TPdfDocument::WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs)
 {
-    const std::optional<std::string> program = face.data->Subset(glyphs);
-    if (!program) {
-        return;
+    TForesight* const foreseen = ForesightFor(face, glyphs);
+    std::optional<std::string> subset;
+    if (foreseen == nullptr) {
+        subset = face.data->Subset(glyphs);
+        if (!subset) {
+            return;
+        }
     }
-    // A subset's name starts with six capitals that differ between subsets of one face.
+    const std::string& program = foreseen != nullptr ? foreseen->Program() : *subset;
+    // A subset's name starts with six capitals that differ between subsets of one face: they
+    // come from the glyphs drawn and those it was made with besides, so that a program made
+    // ahead of the glyphs drawn has the name of the one made of them at the end.
+    std::vector<std::uint16_t> named;
+    if (foreseen != nullptr) {
+        std::set_union(glyphs.begin(), glyphs.end(), foreseen->Glyphs().begin(), foreseen->Glyphs().end(),
+                       std::back_inserter(named));
+    }
     std::uint32_t hash = 2166136261u;
-    for (const std::uint16_t glyph : glyphs) {
+    for (const std::uint16_t glyph : foreseen != nullptr ? named : glyphs) {
         hash = (hash ^ glyph) * 16777619u;
     }
     for (const char c : face.identity) {
@@ -1346,9 +1514,16 @@ void TPdfDocument::WriteFontProgram(TFace& face, const std::vector<std::uint16_t
     if (face.data->Outlines() == TFontFace::TOutlines::kCff) {
         dictionary.Name("Subtype", "CIDFontType0C");
     } else {
-        dictionary.Number("Length1", static_cast<double>(program->size()));
+        dictionary.Number("Length1", static_cast<double>(program.size()));
     }
-    WriteStream(face.fontFile, *program, std::move(dictionary));
+    if (foreseen == nullptr) {
+        WriteStream(face.fontFile, program, std::move(dictionary));
+        return;
+    }
+    ++facesForeseen_;
+    const std::string& compressed = foreseen->Compressed();
+    WriteStreamObject(face.fontFile, compressed.empty() ? program : compressed, !compressed.empty(),
+                      std::move(dictionary));
 }
 
 void TPdfDocument::WriteFontDescriptor(TFace& face)

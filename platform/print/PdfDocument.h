@@ -41,6 +41,12 @@ public:
 
 class TPdfDocument;
 
+// A face whose characters a document's pages are expected to draw (TPdfDocument::Foresee).
+struct TPdfForeseenFace {
+    std::unique_ptr<TPdfFace> face;
+    std::vector<char32_t> characters;
+};
+
 // Where glyphs of a run stand for a text as a whole (ActualText): a cluster drawn with several
 // glyphs, or one glyph drawn for several characters. A span may go on into the next runs.
 struct TPdfTextSpans {
@@ -246,6 +252,17 @@ public:
     // A font of the face whose em is `emPixels` pixels of the page content.
     int Font(int face, int emPixels);
 
+    // Faces whose characters the pages are expected to draw, each drawn alone with the glyph
+    // its character map gives it: the program of each face with those glyphs is made and
+    // compressed on a thread of its own meanwhile. Finish writes that program for a face every
+    // glyph drawn of which is among them, waiting for it where it is not made yet, so that the
+    // file is the same however soon it was made; for any other face a subset of the glyphs
+    // drawn, as for a face not foreseen. Faces of one file are one face; only faces with a
+    // file are foreseen, and a face foreseen once keeps that foresight.
+    void Foresee(std::vector<TPdfForeseenFace> faces);
+    // Of the faces the last Finish wrote, those written with the program made ahead.
+    int FacesForeseen() const { return facesForeseen_; }
+
     // A page of `widthPoints` × `heightPoints`, its content pixel `pointsPerPixel` points wide,
     // its content origin `originXPoints`, `originYPoints` from the page's top left corner.
     void BeginPage(double widthPoints, double heightPoints, double pointsPerPixel, double originXPoints,
@@ -272,6 +289,7 @@ private:
     struct TFont;
     struct TMadePage;
     class TPageCompressor;
+    class TForesight;
 
     class TDictionary;
 
@@ -297,6 +315,8 @@ private:
     // The face with its tables by glyph made, for UseGlyph.
     TFace& PrepareGlyphUse(int face);
     void WriteFonts();
+    // The face's foresight where it holds a program with every one of `glyphs`, once made.
+    TForesight* ForesightFor(const TFace& face, const std::vector<std::uint16_t>& glyphs);
     void WriteFontProgram(TFace& face, const std::vector<std::uint16_t>& glyphs);
     void WriteFontDescriptor(TFace& face);
     void WriteToUnicodeMaps(TFace& face, const std::vector<std::uint16_t>& glyphs);
@@ -337,4 +357,7 @@ private:
     off_t headerOffset_ = -1;
     // Marked text (ActualText) is used: the file is PDF 1.5.
     bool spansUsed_ = false;
+    int facesForeseen_ = 0;
+    // Last, so that their threads end before anything else of the document goes.
+    std::vector<std::unique_ptr<TForesight>> foresights_;
 };

@@ -35,6 +35,7 @@ bool TPdfJob::CreateFile(const std::string& fileTemplate)
 void TPdfJob::Start(const std::string& title, const TPdfPageSetup& setup)
 {
     setup_ = setup;
+    facesForeseen_ = 0;
     document_ = std::make_unique<TPdfDocument>(fileDescriptor_, Utf8ToUtf16(title));
     canvas_ = std::make_unique<TPdfCanvas>(*document_, fonts_);
     BeginPage();
@@ -67,6 +68,7 @@ bool TPdfJob::Finish()
     if (!document_->Finish()) {
         return Fail();
     }
+    facesForeseen_ = document_->FacesForeseen();
     canvas_.reset();
     document_.reset();
     const int descriptor = fileDescriptor_;

@@ -59,6 +59,11 @@ public:
     const std::string& PageTransform() const { return document_->PageTransform(); }
     // The document's faces as the pages so far leave them; only while Active().
     void FaceStates(std::vector<TPdfFaceState>& states) const { document_->FaceStates(states); }
+    // The faces the pages are expected to draw, for their programs to be made meanwhile
+    // (TPdfDocument::Foresee); only while Active().
+    void Foresee(std::vector<TPdfForeseenFace> faces) { document_->Foresee(std::move(faces)); }
+    // Of the faces the job finished last wrote, those written with the program made ahead.
+    int FacesForeseen() const { return facesForeseen_; }
     // False, with FailureReason(), when the next page cannot be started or the file written.
     bool NewPage();
 
@@ -84,4 +89,5 @@ private:
     std::unique_ptr<TPdfCanvas> canvas_;
     TPdfPageSetup setup_;
     std::string failureReason_;
+    int facesForeseen_ = 0;
 };

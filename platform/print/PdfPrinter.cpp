@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ByteText.h"
 #include "platform/DeviceCaps.h"
 #include "platform/Errors.h"
 
@@ -374,6 +375,65 @@ std::unique_ptr<TPrinter::TPageFeed> TPdfPrinter::StartPages(const TPageRecorder
         return TPrinter::StartPages(record, pagesDone, pagesExpected);
     }
     return std::make_unique<TPagesOnThreads>(*this, threads, record, pagesDone);
+}
+
+namespace {
+
+// The characters of `codes`, kept as TCharacterCodes keeps those of text in `codePage`.
+std::vector<char32_t> CharactersOfCodes(const TCharacterCodes& codes, TCodePage codePage)
+{
+    std::vector<char32_t> characters;
+    if (codePage == TCodePage::cpUtf8) {
+        for (std::size_t code = 0; code < TCharacterCodes::kCodes; ++code) {
+            if (codes.Holds(code) && (code < 0xD800 || code > 0xDFFF)) {
+                characters.push_back(static_cast<char32_t>(code));
+            }
+        }
+        return characters;
+    }
+    // Decoded at once, one character after another: a lead byte with a byte that cannot follow
+    // it decodes as the replacement character and that byte, as the fonts measure it. A lead
+    // byte alone (the text's last byte) would take the next code's byte, and is left out.
+    std::string bytes;
+    for (std::size_t code = 0; code < TCharacterCodes::kCodes; ++code) {
+        if (!codes.Holds(code)) {
+            continue;
+        }
+        if (code < 0x100) {
+            if (!IsCp932LeadByte(static_cast<unsigned char>(code))) {
+                bytes += static_cast<char>(code);
+            }
+        } else {
+            bytes += static_cast<char>(code >> 8);
+            bytes += static_cast<char>(code & 0xFF);
+        }
+    }
+    for (const char16_t unit : Cp932ToUtf16(bytes)) {
+        characters.push_back(unit);
+    }
+    return characters;
+}
+
+} // namespace
+
+void TPdfPrinter::ForeseeText(const std::vector<TForeseenText>& texts)
+{
+    if (!job_.Active()) {
+        return;
+    }
+    try {
+        std::vector<TPdfForeseenFace> faces;
+        for (const TForeseenText& text : texts) {
+            std::unique_ptr<TPdfFace> face = fonts_->ForeseenFace(text.font);
+            if (face) {
+                faces.push_back(TPdfForeseenFace{
+                    std::move(face), CharactersOfCodes(text.characters, CodePageOfCharset(text.font.Charset()))});
+            }
+        }
+        job_.Foresee(std::move(faces));
+    } catch (...) {
+        // Unforeseen, the faces are subset when the job ends, as they always may be.
+    }
 }
 
 void TPdfPrinter::EndDoc()

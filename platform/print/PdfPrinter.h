@@ -32,6 +32,11 @@ public:
     // Of the last job's pages made on threads, those whose content the threads wrote and the
     // document took as it was, not painted again on the job's thread.
     int PagesWrittenAhead() const { return pagesWrittenAhead_; }
+    // Each font's face whose glyphs its characters tell has its program made while the pages
+    // are (TPdfDocument::Foresee).
+    void ForeseeText(const std::vector<TForeseenText>& texts) final;
+    // Of the faces the last finished job embedded, those written with the program made ahead.
+    int FacesForeseen() const { return job_.FacesForeseen(); }
     void EndDoc() final;
     void Abort() final { job_.Discard(); }
     bool Printing() const final { return job_.Active(); }

@@ -103,6 +103,15 @@ public:
     virtual double ShapeText(const TFont& font, std::string_view text, std::vector<TPrintGlyphRun>& runs) = 0;
     // The face of that number, the first time the canvas meets it.
     virtual TPrintFace Face(int face) = 0;
+    // The file of the font's own face where the glyphs the font draws of the characters the
+    // face has are the ones its character map gives them, each character drawn alone as it
+    // would be in any text: the glyphs of a text are then known from its characters before
+    // it is drawn. None where they are not, or the fonts cannot tell.
+    virtual std::unique_ptr<TPdfFace> ForeseenFace(const TFont& font)
+    {
+        (void)font;
+        return nullptr;
+    }
 };
 
 // Makes a set of fonts that measures and places glyphs as another set does, for a thread of its

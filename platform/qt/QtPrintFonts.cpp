@@ -310,6 +310,26 @@ TPrintFace TQtPrintFonts::Face(int face)
     return printed;
 }
 
+std::unique_ptr<TPdfFace> TQtPrintFonts::ForeseenFace(const TFont& font)
+{
+    const TQtFont& qtFont = textDevice_.Fonts().For(font);
+    // A face whose lone characters keep their glyphs places each character's own glyph, the
+    // one its character map gives it, where its widths add up.
+    const std::shared_ptr<const TQtFont::TFaceFacts>& facts = qtFont.Facts();
+    if (facts == nullptr || !facts->glyphAdvances) {
+        return nullptr;
+    }
+    // The file of a face described for the page threads is known already.
+    if (const TFaceDescription* shared = Described(facts.get()); shared != nullptr && !shared->traits.byCharacter) {
+        return std::make_unique<TDescribedFontFile>(*shared);
+    }
+    auto tables = std::make_unique<TQtFontTables>(qtFont.Face());
+    if (tables->FilePath().empty() || tables->ByCharacter()) {
+        return nullptr;
+    }
+    return tables;
+}
+
 TPrintFontMetrics TQtPrintFonts::Metrics(const TFont& font)
 {
     TQtFont& qtFont = textDevice_.Fonts().For(font);

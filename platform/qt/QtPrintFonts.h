@@ -31,6 +31,7 @@ public:
     bool PlaceGlyphs(const TFont& font, std::string_view text, TPrintGlyphRun& run, std::int64_t& width64) override;
     double ShapeText(const TFont& font, std::string_view text, std::vector<TPrintGlyphRun>& runs) override;
     TPrintFace Face(int face) override;
+    std::unique_ptr<TPdfFace> ForeseenFace(const TFont& font) override;
     std::shared_ptr<const TPrintFontMeasures> Measures() override;
     void StartFrom(const std::shared_ptr<const TPrintFontMeasures>& measured) override;
 

@@ -118,7 +118,8 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
     for (const TJob& job : jobs) {
         SCOPED_TRACE(job.name);
         std::vector<std::string> outputs;
-        for (const TRun run : {TRun{1, false}, TRun{4, false}, TRun{3, false}, TRun{4, true}, TRun{1, true}}) {
+        const std::vector<TRun> runs = {TRun{1, false}, TRun{4, false}, TRun{3, false}, TRun{4, true}, TRun{1, true}};
+        for (const TRun run : runs) {
             SCOPED_TRACE(std::to_string(run.threads) + (run.whileLaidOut ? " threads, while laid out" : " threads"));
             const int threads = run.threads;
             TPdfPrinter& printer = SelectPrinter("job" + std::to_string(outputs.size()) + ".pdf", threads);
@@ -154,10 +155,24 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
             outputs.push_back(Printer().LastOutputPath());
             EXPECT_EQ(PdfPageCount(outputs.back()), box.GetPaperCount());
         }
-        const QByteArray alone = WithoutCreationDate(outputs[0]);
-        ASSERT_FALSE(alone.isEmpty());
+        // A job printed while laid out is told its characters beforehand and may embed glyphs
+        // of them that no page drew: its file is that of the first job printed so.
+        const auto firstAlike = [&runs](std::size_t run) {
+            std::size_t first = 0;
+            while (runs[first].whileLaidOut != runs[run].whileLaidOut) {
+                ++first;
+            }
+            return first;
+        };
+        ASSERT_EQ(outputs.size(), runs.size());
         for (std::size_t run = 1; run < outputs.size(); ++run) {
-            EXPECT_TRUE(WithoutCreationDate(outputs[run]) == alone) << outputs[run] << " differs from " << outputs[0];
+            const std::size_t first = firstAlike(run);
+            const QByteArray alone = WithoutCreationDate(outputs[first]);
+            ASSERT_FALSE(alone.isEmpty());
+            if (first != run) {
+                EXPECT_TRUE(WithoutCreationDate(outputs[run]) == alone)
+                    << outputs[run] << " differs from " << outputs[first];
+            }
             EXPECT_EQ(pdf_tools::RunTool("pdftotext", {QString::fromStdString(outputs[run]), "-"}).toStdString(),
                       pdf_tools::RunTool("pdftotext", {QString::fromStdString(outputs[0]), "-"}).toStdString());
         }

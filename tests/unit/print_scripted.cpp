@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ScriptedPrinter.h"
+#include "platform/print/PdfPageWorkers.h"
 #include "tests/support/Probe.h"
 #include "tests/support/ScriptedPrinterFixture.h"
 #include "tests/support/TestTexts.h"
@@ -486,6 +487,70 @@ TEST_F(Printing, ATextPrintedAsItIsLaidOutIsTheJobOfSetTextAndPrint)
     EXPECT_TRUE(box_->PrintText(AnsiString()));
     EXPECT_EQ(box_->GetPageCount(), 0);
     EXPECT_TRUE(JobCalls(*printer_).empty());
+}
+
+// A text printed as it is laid out tells the printer, once the job is begun, what its sheets
+// will draw: every character of every text drawn on them, in the font it is drawn in (the
+// rows with their line numbers in the text's font, the file name, time stamp and page numbers
+// in the labels' font, one entry where the two fonts are one), and no character beyond what
+// the text and its labels hold.
+TEST_F(Printing, ATextPrintedAsItIsLaidOutForeseesEveryCharacterItsSheetsDraw)
+{
+    if (AvailableCores() < 2) {
+        GTEST_SKIP() << "the characters are found ahead only where threads can share them";
+    }
+    struct Case {
+        const char* fontName;
+        int points;
+        int lineNumber;
+        std::size_t fonts;
+    };
+    const AnsiString row = Utf8ToCp932("漢字かなカナ\tAbc ｶﾅ");
+    for (const Case& c : {Case{"ＭＳ ゴシック", 12, 0, 1}, Case{"ＭＳ 明朝", 10, 4, 2}}) {
+        SCOPED_TRACE(std::string(c.fontName) + " " + std::to_string(c.points) + " points");
+        SetUp();
+        TFont font = *box_->GetFont();
+        font.SetName(Utf8ToCp932(c.fontName));
+        font.SetSize(c.points);
+        box_->SetFont(&font);
+        box_->SetLineNumber(c.lineNumber);
+        box_->SetPartition(2);
+        box_->SetPrintOption(poFileName | poTimeStamp | poPageNumber);
+        box_->SetFileName(Utf8ToCp932("報告.txt"));
+        AnsiString text;
+        for (int line = 0; line < 300; ++line) {
+            text += row + "\r\n";
+        }
+        ASSERT_TRUE(box_->PrintText(std::move(text)));
+        ASSERT_GE(printer_->Pages().size(), 2u);
+        const std::vector<TForeseenText>& foreseen = printer_->Foreseen();
+        ASSERT_EQ(foreseen.size(), c.fonts);
+        for (const TMetafile& page : printer_->Pages()) {
+            for (const TRecordedText& drawn : RecordedTexts(*DrawnSheet(page))) {
+                const auto entry = std::find_if(foreseen.begin(), foreseen.end(),
+                                                [&](const TForeseenText& told) { return told.font == drawn.Font; });
+                ASSERT_NE(entry, foreseen.end()) << "no characters foreseen in the font of " << drawn.Text;
+                const AnsiString& bytes = drawn.Text;
+                ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t length) {
+                    const std::string_view character(bytes.data() + offset, length);
+                    const std::size_t code = length == 1 ? static_cast<unsigned char>(character[0])
+                                                         : static_cast<unsigned char>(character[0]) * 256u +
+                                                               static_cast<unsigned char>(character[1]);
+                    EXPECT_TRUE(entry->characters.Holds(code))
+                        << "\"" << Cp932ToUtf8(character) << "\" of \"" << Cp932ToUtf8(drawn.Text) << "\" not foreseen";
+                });
+            }
+        }
+        for (const char* absent : {"Z", "@", "愛"}) {
+            TCharacterCodes codes;
+            codes.AddText(Utf8ToCp932(absent), TCodePage::cp932);
+            for (const TForeseenText& told : foreseen) {
+                for (std::size_t code = 0; code < TCharacterCodes::kCodes; ++code) {
+                    EXPECT_FALSE(codes.Holds(code) && told.characters.Holds(code)) << absent << " foreseen";
+                }
+            }
+        }
+    }
 }
 
 // A failure while the text is laid out fails as SetText does and discards the job begun; one
