@@ -65,6 +65,9 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
 
         const int textLength = static_cast<int>(FText.size());
         const int shownSheets = FRow * FColumn;
+        // While the job's threads wait for the first sheets, the layout goes on to find them:
+        // the images of the grid are drawn once the text is laid out.
+        const bool imagesAfterLayout = FPrintWhileLaidOut != nullptr;
         int bytesLaidOut = 0;
         int nextRowNumber = 1;
         int lastPageBytes = 0;
@@ -94,11 +97,11 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
             if (FPartition == 1 || FPageCount % FPartition == 1) {
                 if (FImageCount < shownSheets) {
                     ++FImageCount;
-                    if (FImageCount > 1) {
+                    if (FImageCount > 1 && !imagesAfterLayout) {
                         DrawSheetImage(FPageCount - FPartition, FImageCount - 1);
                         Update();
                     }
-                } else if (FImageCount * FPartition + 1 == FPageCount) {
+                } else if (FImageCount * FPartition + 1 == FPageCount && !imagesAfterLayout) {
                     DrawSheetImage(FPageCount - FPartition, FImageCount);
                     Update();
                 }
@@ -130,7 +133,12 @@ void TPreviewBox::Paginate(const std::function<void()>& restorePrevious)
             if (FPrintWhileLaidOut != nullptr) {
                 PrintPagesLaidOut(FPageCount);
             }
-            if (FImageCount * FPartition >= FPageCount) {
+            if (imagesAfterLayout) {
+                for (int image = 1; image <= FImageCount; ++image) {
+                    DrawSheetImage((image - 1) * FPartition + 1, image);
+                }
+                Update();
+            } else if (FImageCount * FPartition >= FPageCount) {
                 DrawSheetImage((FImageCount - 1) * FPartition + 1, FImageCount);
                 Update();
             }

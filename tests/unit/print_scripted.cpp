@@ -37,6 +37,27 @@ const TMetafile* DrawnSheet(const TMetafile& page)
     return nullptr;
 }
 
+// The texts of the sheet each image of the box's grid shows, image by image.
+std::vector<std::vector<AnsiString>> ImageTexts(const TPreviewBox& box)
+{
+    std::vector<std::vector<AnsiString>> images;
+    for (int image = 1; image <= box.GetImageCount(); ++image) {
+        std::vector<AnsiString>& texts = images.emplace_back();
+        const TImage* shown = box.SheetImage(image);
+        if (shown == nullptr || shown->Picture() == nullptr) {
+            continue;
+        }
+        for (const TMetafileRecord& record : shown->Picture()->Records()) {
+            if (const auto* draw = std::get_if<TDrawMetafileRecord>(&record)) {
+                for (const TRecordedText& text : RecordedTexts(*draw->Picture)) {
+                    texts.push_back(text.Text);
+                }
+            }
+        }
+    }
+    return images;
+}
+
 std::vector<AnsiString> PageLabels(const TMetafile& sheet)
 {
     std::vector<AnsiString> labels;
@@ -445,6 +466,9 @@ TEST_F(Printing, ATextPrintedAsItIsLaidOutIsTheJobOfSetTextAndPrint)
         const AnsiString text = box_->GetText();
         box_->Print();
         const std::vector<std::string> calls = JobCalls(*printer_);
+        const std::vector<std::vector<AnsiString>> images = ImageTexts(*box_);
+        ASSERT_FALSE(images.empty());
+        ASSERT_FALSE(images.back().empty());
         std::vector<std::vector<TRecordedText>> printed;
         for (const TMetafile& page : printer_->Pages()) {
             printed.push_back(RecordedTexts(*DrawnSheet(page)));
@@ -457,6 +481,8 @@ TEST_F(Printing, ATextPrintedAsItIsLaidOutIsTheJobOfSetTextAndPrint)
         EXPECT_TRUE(box_->PrintText(AnsiString(text)));
         EXPECT_EQ(box_->GetPageCount(), c.pages);
         EXPECT_EQ(JobCalls(*printer_), calls);
+        // The grid shows the sheets SetText shows, each complete.
+        EXPECT_EQ(ImageTexts(*box_), images);
         EXPECT_EQ(printer_->FinishedJobs(), 1);
         ASSERT_EQ(printer_->Pages().size(), printed.size());
         for (std::size_t i = 0; i < printed.size(); ++i) {
