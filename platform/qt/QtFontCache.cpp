@@ -391,25 +391,138 @@ void TQtFont::MeasureAhead(const TCharacterCodes& codes, std::size_t fromCode, s
     if (characters_ == nullptr) {
         return;
     }
+    // Characters whose advance is their glyph's are looked up together.
+    std::vector<std::size_t> mappedCodes;
+    std::vector<QChar> mappedUnits;
+    const bool together = glyphAdvances_ && faceMade_ && LinearAdvances() != nullptr;
     for (std::size_t code = fromCode; code < std::min(toCode, kCodes); ++code) {
         if (!codes.Holds(code) || characters_[code].advance64 != kNotLookedUp) {
             continue;
         }
         if (utf8_) {
-            Utf8Character(static_cast<char32_t>(code));
+            const auto unit = static_cast<char16_t>(code);
+            if (together && !IsDrawnAsControl(unit) && StandsAlone(static_cast<char32_t>(code)) &&
+                TakesGlyphAdvance(unit)) {
+                mappedCodes.push_back(code);
+                mappedUnits.push_back(QChar(unit));
+            } else {
+                Utf8Character(static_cast<char32_t>(code));
+            }
             continue;
         }
         const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-        if (code < 0x100) {
+        const std::string_view character = code < 0x100 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2);
+        if (code < 0x100 && IsCp932LeadByte(static_cast<unsigned char>(code))) {
             // A lead byte alone takes the replacement character's advance, not an entry.
-            if (!IsCp932LeadByte(static_cast<unsigned char>(code))) {
-                Character(std::string_view(bytes + 1, 1));
+            continue;
+        }
+        if (together) {
+            const std::u16string decoded = Cp932ToUtf16(character);
+            if (decoded.size() == 1 && TakesGlyphAdvance(decoded[0])) {
+                mappedCodes.push_back(code);
+                mappedUnits.push_back(QChar(decoded[0]));
+                continue;
             }
-        } else if (Character(std::string_view(bytes, 2)).advance64 == kSplitPair) {
+        }
+        if (Character(character).advance64 == kSplitPair) {
             // The walk then measures the second byte as a character of its own.
             Character(std::string_view(bytes + 1, 1));
         }
     }
+    MeasureMappedAhead(mappedCodes, mappedUnits);
+}
+
+void TQtFont::MeasureMappedAhead(const std::vector<std::size_t>& codes, const std::vector<QChar>& units)
+{
+    if (codes.empty()) {
+        return;
+    }
+    std::vector<quint32> glyphs(units.size(), 0);
+    int glyphCount = static_cast<int>(glyphs.size());
+    const bool mapped = QtFace().glyphIndexesForChars(units.data(), static_cast<int>(units.size()), glyphs.data(),
+                                                      &glyphCount) &&
+                        glyphCount == static_cast<int>(units.size());
+    // The first characters are looked up as the walk would too: where the advances differ,
+    // the face scales otherwise than the tables tell, and every character goes the walk's way.
+    constexpr std::size_t kCompared = 4;
+    bool agrees = mapped;
+    std::size_t compared = 0;
+    for (std::size_t index = 0; agrees && index < codes.size() && compared < kCompared; ++index) {
+        if (glyphs[index] == 0) {
+            continue;
+        }
+        const TCharacter alone = LookUpUnit(units[index].unicode());
+        const TCharacter together =
+            GlyphEntry(units[index].unicode(), glyphs[index], linearAdvances_->Advance64(glyphs[index]) / 64.0);
+        agrees = alone.advance64 == together.advance64 && alone.glyph == together.glyph;
+        ++compared;
+    }
+    if (!agrees) {
+        linearAdvances_.reset();
+    }
+    measuredAheadFromTables_ = measuredAheadFromTables_ || (agrees && compared > 0);
+    for (std::size_t index = 0; index < codes.size(); ++index) {
+        const std::size_t code = codes[index];
+        if (!agrees || glyphs[index] == 0) {
+            // A character the face lacks: a fallback face's, or measured whole.
+            if (utf8_) {
+                Utf8Character(static_cast<char32_t>(code));
+            } else {
+                const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+                Character(code < 0x100 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2));
+            }
+            continue;
+        }
+        Enter(code, GlyphEntry(units[index].unicode(), glyphs[index],
+                               linearAdvances_->Advance64(glyphs[index]) / 64.0));
+    }
+}
+
+std::int32_t TQtFont::TLinearAdvances::Advance64(std::uint32_t glyph) const
+{
+    const std::uint32_t metric = std::min(glyph, longMetrics - 1);
+    const auto units = static_cast<std::int64_t>(ReadBigEndian(horizontalMetrics, qsizetype{4} * metric, 2));
+    // FreeType's linear advance, units × scale / 64 rounded (16.16 pixels), as Qt takes it in
+    // 1/64 pixel (shifted, not rounded).
+    const std::int64_t linear = (units * scale + 32) / 64;
+    return static_cast<std::int32_t>(linear >> 10);
+}
+
+const TQtFont::TLinearAdvances* TQtFont::LinearAdvances()
+{
+    if (linearAdvancesRead_) {
+        return linearAdvances_ ? &*linearAdvances_ : nullptr;
+    }
+    linearAdvancesRead_ = true;
+    // Qt lays out an unhinted face with FreeType's linear advances (its design metrics): the
+    // horizontal metrics table's advance scaled from the em to the font's pixel size. That holds
+    // for TrueType outlines without variations at a whole number of pixels, in a style Qt
+    // draws from the face as it is (no emboldening or slant of its own, no stretch).
+    const QRawFont& face = QtFace();
+    const int emPixels = qfont_.pixelSize();
+    if (qfont_.hintingPreference() != QFont::PreferNoHinting || qfont_.bold() || qfont_.italic() ||
+        (qfont_.stretch() != 0 && qfont_.stretch() != 100) || emPixels <= 0 || emPixels > 0xFFFF) {
+        return nullptr;
+    }
+    const QByteArray head = face.fontTable("head");
+    const QByteArray maximumProfile = face.fontTable("maxp");
+    const QByteArray horizontalHeader = face.fontTable("hhea");
+    TLinearAdvances advances{face.fontTable("hmtx"), 0, 0};
+    if (head.size() < 54 || maximumProfile.size() < 6 || ReadBigEndian(maximumProfile, 0, 4) != 0x00010000u ||
+        horizontalHeader.size() < 36 || !face.fontTable("fvar").isEmpty()) {
+        return nullptr;
+    }
+    const std::int64_t unitsPerEm = ReadBigEndian(head, 18, 2);
+    advances.longMetrics = ReadBigEndian(horizontalHeader, 34, 2);
+    if (unitsPerEm < 16 || advances.longMetrics == 0 ||
+        advances.horizontalMetrics.size() < qsizetype{4} * advances.longMetrics) {
+        return nullptr;
+    }
+    // FreeType's scale of a size of so many 1/64 pixels, in 16.16, rounded.
+    const std::int64_t size64 = std::int64_t{emPixels} * 64;
+    advances.scale = ((size64 << 16) + unitsPerEm / 2) / unitsPerEm;
+    linearAdvances_ = std::move(advances);
+    return &*linearAdvances_;
 }
 
 void TQtFont::TakeEntries(const TQtFont& other)
@@ -822,7 +935,7 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
         return notSummable;
     }
     const QChar character(unit);
-    if (glyphAdvances_ && !ShapingMayChangeAdvance(unit)) {
+    if (TakesGlyphAdvance(unit)) {
         // The face's own advance of the character's glyph, which is what shaping the character
         // alone gives here, at a fraction of its cost (a first look-up of each of a Japanese
         // text's thousand characters).
@@ -833,12 +946,7 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
             !QtFace().advancesForGlyphIndexes(&glyph, &advance, 1)) {
             return notSummable;
         }
-        const double advance64 = advance.x() * 64.0;
-        const double whole = std::round(advance64);
-        if (whole != advance64 || whole < 0 || whole > 1e9) {
-            return notSummable;
-        }
-        return TCharacter{static_cast<std::int32_t>(whole), glyph, unit};
+        return GlyphEntry(unit, glyph, advance.x());
     }
     if (!QtFace().supportsCharacter(character)) {
         return notSummable;
@@ -850,6 +958,23 @@ TQtFont::TCharacter TQtFont::LookUpUnit(char16_t unit) const
         return notSummable;
     }
     return TCharacter{advance64, glyphs[0], unit};
+}
+
+bool TQtFont::TakesGlyphAdvance(char16_t unit) const
+{
+    // The characters LookUpUnit measures otherwise come first there.
+    return glyphAdvances_ && unit >= 0x20 && !IsDrawnAsControl(unit) && unit != 0xFFFD &&
+           !(unit >= 0xD800 && unit <= 0xDFFF) && !ShapingMayChangeAdvance(unit);
+}
+
+TQtFont::TCharacter TQtFont::GlyphEntry(char16_t unit, std::uint32_t glyph, double advance)
+{
+    const double advance64 = advance * 64.0;
+    const double whole = std::round(advance64);
+    if (whole != advance64 || whole < 0 || whole > 1e9) {
+        return TCharacter{kNotSummable, 0, 0};
+    }
+    return TCharacter{static_cast<std::int32_t>(whole), glyph, unit};
 }
 
 const TQtFont::TCharacter& TQtFont::Character(std::string_view bytes)

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,6 +105,9 @@ public:
     // that keeps no table.
     void MeasureAhead(const TCharacterCodes& codes, std::size_t fromCode = 0,
                       std::size_t toCode = TCharacterCodes::kCodes);
+    // Whether MeasureAhead has entered characters with the advances of its face's tables (see
+    // LinearAdvances), which it checks against Qt's first.
+    bool MeasuredAheadFromTables() const { return measuredAheadFromTables_; }
     // Whether the font keeps tables of its characters, which MeasureAhead fills.
     bool KeepsTables() const { return characters_ != nullptr; }
     // Takes the entries that `other`, a font of the same key, looked up and this one has not:
@@ -230,6 +234,30 @@ private:
     bool advancesAddUp_ = false;
     // A character's advance is its glyph's in the face, not shaped (LookUpUnit).
     bool glyphAdvances_ = false;
+    // The advances Qt gives the face's glyphs, computed from the face's horizontal metrics for
+    // every glyph at once where Qt loads each glyph's outline to tell it (LinearAdvances).
+    struct TLinearAdvances {
+        QByteArray horizontalMetrics;
+        std::uint32_t longMetrics = 0;
+        // Font units to 16.16 pixels, as FreeType scales them.
+        std::int64_t scale = 0;
+        std::int32_t Advance64(std::uint32_t glyph) const;
+    };
+    // Read at the first measuring ahead; none where Qt could give other advances (see
+    // LinearAdvances).
+    std::optional<TLinearAdvances> linearAdvances_;
+    bool linearAdvancesRead_ = false;
+    bool measuredAheadFromTables_ = false;
+    const TLinearAdvances* LinearAdvances();
+    // The entry of `unit`, a character the face maps to `glyph`, where LookUpUnit takes the
+    // glyph's own advance (TakesGlyphAdvance).
+    static TCharacter GlyphEntry(char16_t unit, std::uint32_t glyph, double advance);
+    // Whether LookUpUnit takes the glyph's advance for `unit` (given the face maps it).
+    bool TakesGlyphAdvance(char16_t unit) const;
+    // Enters the characters `units` (of the codes `codes`) that the face maps, one look-up of
+    // Qt for all; the others, and all where the advances could differ from Qt's, the way the
+    // walk looks them up.
+    void MeasureMappedAhead(const std::vector<std::size_t>& codes, const std::vector<QChar>& units);
     // A lead byte without its trail byte, and a byte that is no character, draw the replacement
     // character from a fallback face.
     // kNotLookedUp until LoneLeadByteAdvance64 measures it; this font's own, as it is used on

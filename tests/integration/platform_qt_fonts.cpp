@@ -521,6 +521,122 @@ TEST(QtFont, ACharactersAdvanceIsQtsMeasureOfTheCharacterAlone)
 // the job's font places them, and its face is described as the job's fonts describe it. A
 // character not measured makes the face from Qt, which stays the same face (the same number);
 // so does text shaped whole. A face that kerns pairs is made from Qt at once.
+TEST(QtFont, CharactersMeasuredAheadTogetherHaveTheEntriesOfTheWalksLookUps)
+{
+    // Measuring ahead looks up the characters a face maps all at once and takes their advances
+    // from the face's tables; the walk looks up one character at a time through Qt. Both must
+    // give every character the same entry: the same advance, glyph and face. Faces that kern
+    // (DejaVu Sans) and styles Qt synthesises go the walk's way, and so do characters the face
+    // lacks, which fallback faces draw.
+    struct TCase {
+        const char* face;
+        bool utf8;
+        int points;
+        int pixelsPerInch;
+        TFontStyles style;
+        bool fromTables;
+        // Characters of the font's own face compared at least, so that the comparison covers it.
+        int atLeast;
+    };
+    const TCase cases[] = {
+        {"ＭＳ ゴシック", false, 12, 600, 0, true, 7000},       {"ＭＳ ゴシック", false, 9, 96, 0, true, 7000},
+        {"ＭＳ Ｐゴシック", false, 14, 600, 0, true, 7000},     {"ＭＳ 明朝", false, 10, 96, 0, true, 7000},
+        {"ＭＳ Ｐ明朝", false, 7, 300, 0, true, 7000},          {"ＭＳ ゴシック", false, 11, 96, fsBold, false, 7000},
+        {"DejaVu Sans", false, 12, 600, 0, false, 300},          {"ＭＳ ゴシック", true, 12, 600, 0, true, 5000},
+        {"ＭＳ Ｐゴシック", true, 10, 96, 0, true, 5000},       {"DejaVu Sans", true, 12, 600, 0, false, 1500},
+    };
+    // Code page 932: every byte and every lead byte with every byte after it, split pairs and
+    // unassigned codes among them. UTF-8: blocks of scripts IPAGothic has and lacks (Hangul,
+    // Arabic, Thai, Devanagari, symbols), marks, format characters and controls.
+    std::string cp932Text;
+    for (int byte = 1; byte <= 0xFF; ++byte) {
+        if (!IsCp932LeadByte(static_cast<unsigned char>(byte))) {
+            cp932Text.push_back(static_cast<char>(byte));
+        }
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (IsCp932LeadByte(static_cast<unsigned char>(lead))) {
+            for (int trail = 1; trail <= 0xFF; ++trail) {
+                cp932Text += std::string{static_cast<char>(lead), static_cast<char>(trail)};
+            }
+        }
+    }
+    std::string utf8Text;
+    const std::pair<char32_t, char32_t> blocks[] = {
+        {0x01, 0x24F},   {0x300, 0x36F},   {0x370, 0x4FF},   {0x600, 0x63F},   {0x900, 0x93F},
+        {0xE00, 0xE3F},  {0x1100, 0x113F}, {0x2000, 0x22FF}, {0x3000, 0x30FF}, {0x4E00, 0x6FFF},
+        {0xAC00, 0xAC3F}, {0xFE00, 0xFFFD},
+    };
+    for (const auto& [first, last] : blocks) {
+        for (char32_t codePoint = first; codePoint <= last; ++codePoint) {
+            AppendUtf8(utf8Text, codePoint);
+        }
+    }
+    for (const TCase& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.face) + (testCase.utf8 ? " UTF-8 " : " code page 932 ") +
+                     std::to_string(testCase.points) + " points at " + std::to_string(testCase.pixelsPerInch));
+        TFont font = WindowsFont(testCase.face, testCase.points, testCase.pixelsPerInch);
+        font.SetStyle(testCase.style);
+        const std::string& text = testCase.utf8 ? utf8Text : cp932Text;
+        if (testCase.utf8) {
+            font.SetCharset(UTF8_CHARSET);
+        }
+        TCharacterCodes codes;
+        codes.AddText(text, testCase.utf8 ? TCodePage::cpUtf8 : TCodePage::cp932);
+
+        TQtFont ahead(font);
+        ahead.MeasureAhead(codes);
+        EXPECT_EQ(ahead.MeasuredAheadFromTables(), testCase.fromTables);
+        // The walk's look-ups, one character after another in the order of their codes.
+        TQtFont walked(font);
+        std::vector<std::int32_t> advances64(4);
+        const auto walk = [&](std::string_view character) { walked.CharacterAdvances(character, advances64.data()); };
+        if (testCase.utf8) {
+            ForEachUtf8Character(text, [&](std::size_t offset, std::size_t bytes, char32_t) {
+                walk(std::string_view(text).substr(offset, bytes));
+            });
+        } else {
+            ForEachCp932Character(text, [&](std::size_t offset, std::size_t bytes) {
+                walk(std::string_view(text).substr(offset, bytes));
+            });
+        }
+        const auto aheadEntries = ahead.Measures();
+        const auto walkedEntries = walked.Measures();
+        ASSERT_NE(aheadEntries, nullptr);
+        ASSERT_NE(walkedEntries, nullptr);
+        int ownGlyphs = 0;
+        int fallbackGlyphs = 0;
+        for (std::size_t code = 0; code < TCharacterCodes::kCodes; ++code) {
+            const auto& measured = aheadEntries->characters[code];
+            const auto& looked = walkedEntries->characters[code];
+            SCOPED_TRACE("code " + std::to_string(code));
+            // Every character is measured ahead but a lead byte alone, which has no entry.
+            const bool loneLeadByte = code < 0x100 && !testCase.utf8 && IsCp932LeadByte(static_cast<unsigned char>(code));
+            ASSERT_TRUE(!codes.Holds(code) || loneLeadByte || measured.advance64 != -1);
+            // The walk of kerned text stops at a character it cannot sum, before the second
+            // byte of a split pair.
+            if (measured.advance64 == -1 || looked.advance64 == -1) {
+                continue;
+            }
+            ASSERT_EQ(measured.advance64, looked.advance64);
+            ASSERT_EQ(measured.glyph, looked.glyph);
+            ASSERT_EQ(measured.character, looked.character);
+            ASSERT_EQ(measured.face == 0, looked.face == 0);
+            if (measured.face != 0) {
+                ASSERT_EQ(FamilyOf(ahead.FallbackFace(measured.face)), FamilyOf(walked.FallbackFace(looked.face)));
+                ++fallbackGlyphs;
+            } else if (measured.advance64 >= 0 && measured.glyph != 0 && measured.glyph < 0xFFFE) {
+                ++ownGlyphs;
+            }
+        }
+        // The comparison covers the face: its characters, and in UTF-8 fallback faces'.
+        EXPECT_GT(ownGlyphs, testCase.atLeast);
+        if (testCase.utf8 && testCase.fromTables) {
+            EXPECT_GT(fallbackGlyphs, 100);
+        }
+    }
+}
+
 TEST(QtPrintFonts, FontsStartedFromAJobsMeasuresPlaceTheCharactersMeasuredWithoutAFaceFromQt)
 {
     struct TCase {
