@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,24 @@ inline int PdfPageCount(const std::string& pdf)
 inline std::string PdfTitle(const std::string& pdf)
 {
     return pdf_tools::PdfInfoField(pdf, "Title").toStdString();
+}
+
+// A PDF file's bytes with the moment it was made (the information dictionary's creation date)
+// blanked: the one thing two jobs of one text may differ in.
+inline QByteArray PdfBytesWithoutCreationDate(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    QByteArray bytes = file.readAll();
+    const QByteArray blanked = "/CreationDate (D:YYYYMMDDHHMMSSZ)";
+    const qsizetype at = bytes.indexOf("/CreationDate (D:");
+    if (at >= 0) {
+        bytes.replace(at, blanked.size(), blanked);
+    }
+    return bytes;
 }
 
 inline QString WithoutSpaces(QString text)

@@ -6,9 +6,7 @@
 // made leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -28,23 +26,8 @@
 namespace {
 
 using print_checks::JapaneseText;
+using print_checks::PdfBytesWithoutCreationDate;
 using print_checks::WithoutSpaces;
-
-QByteArray FileBytes(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    QByteArray bytes = file.readAll();
-    // The moment the file was made is the one thing two jobs of one text may differ in.
-    const qsizetype at = bytes.indexOf("/CreationDate (D:");
-    if (at >= 0) {
-        bytes.replace(at, 33, "/CreationDate (D:YYYYMMDDHHMMSSZ)");
-    }
-    return bytes;
-}
 
 // The first page's top as poppler draws it, where the texts of the tests are.
 QImage PageTop(const std::string& pdf)
@@ -126,7 +109,7 @@ TEST_F(ForeseenFaces, AFaceIsWrittenFromItsProgramMadeAheadWhereItHoldsEveryGlyp
         EXPECT_TRUE(PageTop(pdf) == unforeseenPixels) << "the glyphs drawn are not the face's";
         // A program of the glyphs drawn, made ahead or at the end, is one program.
         if (std::string(c.name) != "with characters never drawn, and some the face lacks") {
-            EXPECT_TRUE(FileBytes(pdf) == FileBytes(unforeseen));
+            EXPECT_TRUE(PdfBytesWithoutCreationDate(pdf) == PdfBytesWithoutCreationDate(unforeseen));
         }
     }
 }

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -26,24 +25,8 @@
 namespace {
 
 using print_checks::JapaneseText;
+using print_checks::PdfBytesWithoutCreationDate;
 using print_checks::PdfPageCount;
-
-// A file's bytes with the moment it was made (the information dictionary's creation date) blanked.
-QByteArray WithoutCreationDate(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf("/CreationDate (D:");
-    if (at >= 0) {
-        bytes.replace(at, static_cast<qsizetype>(std::string("/CreationDate (D:YYYYMMDDHHMMSSZ)").size()),
-                      "/CreationDate (D:YYYYMMDDHHMMSSZ)");
-    }
-    return bytes;
-}
 
 // Text of several scripts, with characters IPAGothic lacks drawn from DejaVu and clusters shaped
 // whole, and control characters, whose measure follows the fallback faces a thread's fonts have
@@ -171,10 +154,10 @@ TEST_F(ThreadedPrinting, SheetsMadeOnThreadsGiveTheFileOfOneThread)
         ASSERT_EQ(outputs.size(), runs.size());
         for (std::size_t run = 1; run < outputs.size(); ++run) {
             const std::size_t first = firstAlike(run);
-            const QByteArray alone = WithoutCreationDate(outputs[first]);
+            const QByteArray alone = PdfBytesWithoutCreationDate(outputs[first]);
             ASSERT_FALSE(alone.isEmpty());
             if (first != run) {
-                EXPECT_TRUE(WithoutCreationDate(outputs[run]) == alone)
+                EXPECT_TRUE(PdfBytesWithoutCreationDate(outputs[run]) == alone)
                     << outputs[run] << " differs from " << outputs[first];
             }
             EXPECT_EQ(pdf_tools::RunTool("pdftotext", {QString::fromStdString(outputs[run]), "-"}).toStdString(),
