@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include "demo/CommandLine.h"
+#include "demo/StartUp.h"
 #include "platform/Canvas.h"
 #include "platform/TextDevice.h"
 #include "platform/qt/QtApplication.h"
@@ -40,12 +42,14 @@ struct TOffscreenUnlessChosen {
 // The Qt application of a benchmark, with the Japanese font substitutions installed. The font
 // configuration is read alongside making it, as the program does; it is waited for before the
 // constructor returns unless the benchmark waits itself, where the program does, before its first
-// font.
+// font. The first file of `startLine`, if any, is read meanwhile too, as the program reads it.
 class TBenchApplication : private TOffscreenUnlessChosen {
 public:
     enum class TFonts { kReady, kWaitedForLater };
 
-    TBenchApplication(int& argc, char** argv, TFonts fonts = TFonts::kReady) : application_(argc, argv)
+    TBenchApplication(int& argc, char** argv, TFonts fonts = TFonts::kReady, const TCommandLine& startLine = {})
+        : startFile_(startLine),
+          application_(argc, argv)
     {
         InstallQtPlatform();
         if (fonts == TFonts::kReady) {
@@ -54,9 +58,11 @@ public:
     }
 
     void WaitForFontConfiguration() { fontConfiguration_.Wait(); }
+    TStartFile& StartFile() { return startFile_; }
 
 private:
     TFontConfigurationLoad fontConfiguration_;
+    TStartFile startFile_;
     QApplication application_;
 };
 

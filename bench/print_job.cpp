@@ -8,11 +8,12 @@
 // PP_PAGE_THREADS=N makes the job's sheets on N threads (1: on the job's thread alone) instead
 // of as many as the cores give.
 // FACE and POINTS choose another font (paps.sh: "DejaVu Sans" 12, a face that kerns).
-// Prints the time of reading, of laying out and printing (PrintText: the sheets are made while
-// the text is laid out, as the command line prints) and of the whole run, the sheets printed,
-// the cores laying out and printing and the whole run kept busy (processor time
-// over wall time, all threads), the pages whose content the page threads wrote, the PDF's size and the process's peak resident memory. bench/paps.sh
-// runs it side by side with paps.
+// Prints the time waited for the text (read on a thread while the application is made, as the
+// program reads its first file), of laying out and printing (PrintText: the sheets are made
+// while the text is laid out, as the command line prints) and of the whole run, the sheets
+// printed, the cores laying out and printing and the whole run kept busy (processor time over
+// wall time, all threads), the pages whose content the page threads wrote, the PDF's size and
+// the process's peak resident memory. bench/paps.sh runs it side by side with paps.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/ByteText.h"
 #include "platform/PrinterSelection.h"
-#include "platform/TextInput.h"
+#include "platform/TextEncoding.h"
 #include "platform/print/PdfPrinter.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtEmbeddedPdfPrinter.h"
@@ -33,12 +34,15 @@
 int main(int argc, char** argv)
 {
     const bench::Clock::time_point start = bench::Clock::now();
-    bench::TBenchApplication application(argc, argv, bench::TBenchApplication::TFonts::kWaitedForLater);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s TEXT-FILE [OUTPUT-FOLDER [FACE POINTS]]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
+    // The text is read while the application is made, as the program reads its first file.
+    TCommandLine startLine;
+    startLine.files.push_back(path);
+    bench::TBenchApplication application(argc, argv, bench::TBenchApplication::TFonts::kWaitedForLater, startLine);
     const std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
     try {
         auto previous = SetPrinter(MakeEmbeddedPdfPrinter(folder));
@@ -52,7 +56,7 @@ int main(int argc, char** argv)
             box.SetPrintOption(poFileName | poTimeStamp | poPageNumber);
 
             const bench::Clock::time_point readStart = bench::Clock::now();
-            TBoxText loaded = LoadEncodedTextFile(path, TTextEncoding::Auto);
+            TBoxText loaded = application.StartFile().Take();
             AnsiString text = std::move(loaded.text);
             const double readMs = bench::MillisecondsSince(readStart);
             const std::size_t textBytes = text.size();
@@ -73,7 +77,8 @@ int main(int argc, char** argv)
             const double printProcessorStartMs = bench::ProcessorMilliseconds();
             box.PrintText(std::move(text));
             const double printMs = bench::MillisecondsSince(printStart);
-            const double printCores = (bench::ProcessorMilliseconds() - printProcessorStartMs) / std::max(printMs, 1e-3);
+            const double printCores =
+                (bench::ProcessorMilliseconds() - printProcessorStartMs) / std::max(printMs, 1e-3);
 
             const std::string output = Printer().LastOutputPath();
             std::error_code sizeError;

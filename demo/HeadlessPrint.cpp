@@ -59,13 +59,14 @@ std::string WhereTheJobWent(const TJobDestination& destination)
 class THeadlessRun {
 public:
     THeadlessRun(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages,
-                 TFontConfigurationLoad& fontConfiguration)
+                 TFontConfigurationLoad& fontConfiguration, TStartFile& startFile)
         : commandLine_(commandLine),
           printerLine_(commandLine),
           toStandardOutput_(commandLine.outputPath == kStandardOutputName),
           programName_(programName),
           messages_(messages),
-          fontConfiguration_(fontConfiguration)
+          fontConfiguration_(fontConfiguration),
+          startFile_(startFile)
     {}
 
     int Run()
@@ -94,8 +95,8 @@ public:
             return kExitJobFailed;
         }
         int failures = 0;
-        for (const std::string& file : commandLine_.files) {
-            if (!PrintFile(*box, file)) {
+        for (std::size_t index = 0; index < commandLine_.files.size(); ++index) {
+            if (!PrintFile(*box, commandLine_.files[index], index == 0 ? &startFile_ : nullptr)) {
                 ++failures;
             }
         }
@@ -222,14 +223,17 @@ private:
         }
     }
 
-    bool PrintFile(TPreviewBox& box, const std::string& file)
+    // `startFile`: where the file's text was read meanwhile, when it was.
+    bool PrintFile(TPreviewBox& box, const std::string& file, TStartFile* startFile)
     {
         const bool standardInput = file == "-";
         const std::string shownName = EscapedName(standardInput ? std::string(kStandardInputName) : file);
         try {
             RefuseInputAsOutput(file);
             const TTextEncoding encoding = commandLine_.settings.encoding;
-            TBoxText loaded = standardInput ? ReadEncodedStandardInput(encoding) : LoadEncodedTextFile(file, encoding);
+            TBoxText loaded = standardInput                                  ? ReadEncodedStandardInput(encoding)
+                              : startFile != nullptr && startFile->Pending() ? startFile->Take()
+                                                                             : LoadEncodedTextFile(file, encoding);
             if (loaded.invalidBytes > 0) {
                 Say(shownName + ": warning: " + InvalidBytesWarning(loaded));
             }
@@ -292,12 +296,13 @@ private:
     const std::string programName_;
     std::ostream& messages_;
     TFontConfigurationLoad& fontConfiguration_;
+    TStartFile& startFile_;
 };
 
 } // namespace
 
 int PrintWithoutWindow(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages,
-                       TFontConfigurationLoad& fontConfiguration)
+                       TFontConfigurationLoad& fontConfiguration, TStartFile& startFile)
 {
-    return THeadlessRun(commandLine, programName, messages, fontConfiguration).Run();
+    return THeadlessRun(commandLine, programName, messages, fontConfiguration, startFile).Run();
 }

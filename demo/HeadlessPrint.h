@@ -9,6 +9,7 @@
 #include "demo/CommandLine.h"
 
 class TFontConfigurationLoad;
+class TStartFile;
 
 // Exit statuses of the program.
 inline constexpr int kExitAllJobsSent = 0;
@@ -20,6 +21,8 @@ inline constexpr int kExitCommandLineError = 2;
 // request id, or the PDF's path), one per failure saying what failed, and a warning for a file
 // with replaced characters; each begins with "`programName`: ". Returns kExitAllJobsSent when
 // every job went out, else kExitJobFailed. The font configuration being read meanwhile is
-// waited for before the first font is used.
+// waited for before the first font is used. The first file's text is taken from `startFile`
+// (made from the same command line) where it would be read, and what reading it threw is
+// said there, in its order among the jobs.
 int PrintWithoutWindow(const TCommandLine& commandLine, const std::string& programName, std::ostream& messages,
-                       TFontConfigurationLoad& fontConfiguration);
+                       TFontConfigurationLoad& fontConfiguration, TStartFile& startFile);

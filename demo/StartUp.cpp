@@ -71,7 +71,7 @@ void SelectPrintingPrinter(const TCommandLine& commandLine)
 TStartFile::TStartFile(const TCommandLine& commandLine)
 {
     // A future of std::async waits for its thread when it is destroyed untaken.
-    if (!commandLine.files.empty()) {
+    if (!commandLine.files.empty() && commandLine.files.front() != "-") {
         text_ = std::async(std::launch::async, LoadEncodedTextFile, commandLine.files.front(),
                            commandLine.settings.encoding);
     }

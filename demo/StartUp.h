@@ -38,7 +38,8 @@ void SelectPrintingPrinter(const TCommandLine& commandLine);
 // the command line's encoding. Destroyed before it is taken, it waits for the read to end.
 class TStartFile {
 public:
-    // Starts reading the first file of `commandLine`; nothing when it names none.
+    // Starts reading the first file of `commandLine`; nothing when it names none or standard
+    // input ("-"), which is read where it is printed.
     explicit TStartFile(const TCommandLine& commandLine);
     TStartFile(const TStartFile&) = delete;
     TStartFile& operator=(const TStartFile&) = delete;

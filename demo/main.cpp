@@ -135,13 +135,10 @@ int main(int argc, char** argv)
         }
     }
 
-    // The font configuration and FILE are read while the toolkit and the window are made; the
-    // environment is not changed after this.
+    // The font configuration and the first FILE are read while the toolkit and the window are
+    // made, or the toolkit and the job's printer; the environment is not changed after this.
     TFontConfigurationLoad fontConfiguration;
-    std::optional<TStartFile> startFile;
-    if (!printing) {
-        startFile.emplace(commandLine);
-    }
+    TStartFile startFile(commandLine);
 
     // The command line is the program's own: the toolkit is given none of it.
     int toolkitArgc = 1;
@@ -155,12 +152,12 @@ int main(int argc, char** argv)
     QApplication::setFont(windowFont);
 
     if (printing) {
-        const int status = PrintWithoutWindow(commandLine, kProgramName, std::cerr, fontConfiguration);
+        const int status = PrintWithoutWindow(commandLine, kProgramName, std::cerr, fontConfiguration, startFile);
         // The jobs are out and their files closed. The printer is let go and the private
         // runtime folder removed here; the toolkit's teardown is left to the process's end.
         SetPrinter(nullptr);
         privateRuntimeFolder.reset();
         EndProcess(status);
     }
-    return RunWindow(commandLine, *startFile, fontConfiguration);
+    return RunWindow(commandLine, startFile, fontConfiguration);
 }

@@ -3,8 +3,8 @@
 # (exit status and the first line on standard error), --output with and without --force, PDFs
 # read back with pdftotext, the same Japanese text in six encodings printing the same text,
 # standard input named "stdin", characters that code page 932 lacks printed as they are, bytes
-# that are no character warned about, names escaped on one line, and one failing file among
-# several.
+# that are no character warned about, names escaped on one line, and failing files among
+# several, the first one too.
 # Usage: cli_options.sh BUILD_DIR
 set -u
 
@@ -142,6 +142,22 @@ run --print first.txt missing.txt second.txt 2>"$work/err" || status=$?
     [ "$(sed -n 3p "$work/err")" = "printpreview: second.txt: written to $work/pdf/second.pdf" ] &&
     [ "$(wc -l <"$work/err")" -eq 3 ] || fail "several files said: $(cat "$work/err")"
 pdftotext "$work/pdf/second.pdf" - | grep -qx 'second' || fail "the second file's PDF lacks its text"
+
+# The first file is read while the toolkit starts; what reading it fails with is said in the
+# first file's place all the same, after a failure of the whole run it is not said at all.
+mkdir "$work/folder.txt"
+status=0
+run --print folder.txt second.txt missing.txt 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "with a folder first the status was $status"
+[[ "$(sed -n 1p "$work/err")" == "printpreview: folder.txt: "*folder.txt*"directory" ]] &&
+    [ "$(sed -n 2p "$work/err")" = "printpreview: second.txt: written to $work/pdf/second (2).pdf" ] &&
+    [[ "$(sed -n 3p "$work/err")" == "printpreview: missing.txt: "*missing.txt* ]] &&
+    [ "$(wc -l <"$work/err")" -eq 3 ] || fail "a folder first said: $(cat "$work/err")"
+status=0
+run --print --output "$work/exists.pdf" missing.txt 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "an existing --output with a missing file exited with $status"
+[ "$(cat "$work/err")" = "printpreview: the PDF file \"$work/exists.pdf\" exists already and is kept (--force replaces it)" ] ||
+    fail "an existing --output with a missing file said: $(cat "$work/err")"
 
 # The paper, its orientation, copies and sheets, each against the PDF it gives: 200 short
 # lines are 4 sheets of A4.
