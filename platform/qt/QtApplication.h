@@ -12,12 +12,6 @@
 // Call once after the Qt application object exists.
 void InstallQtPlatform();
 
-// The system's font configuration (fontconfig's files, the font folders' caches: some 12 ms on a
-// slow machine) read on a thread of its own, while the program goes on making its application
-// object and reading its text. Make it before the Qt application object, once the environment
-// is set (fontconfig reads it), and call Wait() before the first font is measured or drawn: Qt
-// would read the configuration a second time alongside the thread otherwise. Its destructor
-// waits too.
 // Ends the process with `status` once the standard streams are flushed, leaving the toolkit's
 // application object, the libraries' static objects and the heap to the process's end (some
 // 2 ms of a short print job on a slow machine, half the time from main's return to the
@@ -25,6 +19,12 @@ void InstallQtPlatform();
 // removed, the printer let go) must be done before.
 [[noreturn]] void EndProcess(int status);
 
+// The system's font configuration (fontconfig's files, the font folders' caches: some 12 ms on a
+// slow machine) read on a thread of its own, while the program goes on making its application
+// object and reading its text. Make it before the Qt application object, once the environment
+// is set (fontconfig reads it), and call Wait() before the first font is measured or drawn: Qt
+// would read the configuration a second time alongside the thread otherwise. Its destructor
+// waits too.
 class TFontConfigurationLoad {
 public:
     TFontConfigurationLoad();
