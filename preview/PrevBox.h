@@ -429,6 +429,12 @@ private:
     // Pages drawn from `Pages` where given, else from the page index.
     std::unique_ptr<TMetafile> MakeSheet(int FirstPage, const TRecordingFrame& Frame, int PixelsPerInchY,
                                          const TTextDevice& MeasuringDevice, const TSheetPages* Pages = nullptr);
+    // The header's and footer's font, from the text's `Font`: 12-point Gothic, colour,
+    // character set and pitch those of the text's font.
+    static void SetLabelFont(TFont& Font);
+    // The file name and the time stamp as the header prints them.
+    AnsiString FileNameLabel() const;
+    AnsiString TimeStampLabel() const;
     // Margin setters share one rule: raised to the printer's smallest margin.
     void SetMargin(TPercent& Margin, TPercent Minimum, TPercent Value);
     // The print of Print and PrintRange on `JobPrinter`, the range already checked.

@@ -3,7 +3,6 @@
 // the printable area's top left corner, as is the printed page surface's, so the recording is drawn at (0, 0) at a
 // scale of one.
 #include "platform/PrinterSelection.h"
-#include "preview/Cp932Texts.h"
 #include "preview/LayoutRules.h"
 #include "preview/PrevBox.h"
 
@@ -92,17 +91,14 @@ public:
         }
         std::vector<TForeseenText> texts;
         if ((box.FPrintOption & (poFileName | poTimeStamp | poPageNumber)) != 0) {
-            // As the sheets set them: 12-point Gothic, the text's character set.
             TFont labelFont = text.font;
-            labelFont.SetName(AnsiString(kGothicFaceName));
-            labelFont.SetSize(12);
-            labelFont.SetStyle(0);
+            SetLabelFont(labelFont);
             AnsiString labels;
             if ((box.FPrintOption & poFileName) != 0) {
-                labels += ExtractFileName(box.FFileName, box.FCodePage);
+                labels += box.FileNameLabel();
             }
             if ((box.FPrintOption & poTimeStamp) != 0) {
-                labels += box.FCodePage == TCodePage::cpUtf8 ? Cp932ToUtf8(box.FTimeStamp) : box.FTimeStamp;
+                labels += box.TimeStampLabel();
             }
             if ((box.FPrintOption & poPageNumber) != 0) {
                 labels += "-0123456789";

@@ -32,6 +32,24 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TPrinter:
     return MakeSheet(FirstPage, Surface.frame, Surface.pixelsPerInchY, Surface.measuringDevice);
 }
 
+void TPreviewBox::SetLabelFont(TFont& Font)
+{
+    Font.SetName(AnsiString(kGothicFaceName));
+    Font.SetSize(12);
+    Font.SetStyle(0);
+}
+
+AnsiString TPreviewBox::FileNameLabel() const
+{
+    return ExtractFileName(FFileName, FCodePage);
+}
+
+AnsiString TPreviewBox::TimeStampLabel() const
+{
+    // The time stamp is code page 932 text, as the date and time routine gives it.
+    return FCodePage == TCodePage::cpUtf8 ? Cp932ToUtf8(FTimeStamp) : FTimeStamp;
+}
+
 std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordingFrame& Frame, int PixelsPerInchY,
                                                   const TTextDevice& MeasuringDevice, const TSheetPages* Pages)
 {
@@ -107,11 +125,8 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordin
     }
 
     if ((FPrintOption & (poFileName | poTimeStamp | poPageNumber)) != 0) {
-        // Header and footer are set in 12-point Gothic at the printer's resolution; colour,
-        // character set and pitch stay those of the text's font.
-        canvas.Font().SetName(AnsiString(kGothicFaceName));
-        canvas.Font().SetSize(12);
-        canvas.Font().SetStyle(0);
+        // Header and footer are set at the printer's resolution.
+        SetLabelFont(canvas.Font());
     }
 
     // The header items are centred in the strip above the top margin line; a strip one pixel
@@ -120,15 +135,14 @@ std::unique_ptr<TMetafile> TPreviewBox::MakeSheet(int FirstPage, const TRecordin
         const int textHeight = canvas.TextHeight(RowHeightSample(FCodePage));
         const int y = (TopMarginPixels() - FOffsetTop - textHeight) / 2;
         if (y >= 0) {
-            canvas.TextOut(leftMarginLine, y, ExtractFileName(FFileName, FCodePage));
+            canvas.TextOut(leftMarginLine, y, FileNameLabel());
         }
     }
     if ((FPrintOption & poTimeStamp) != 0) {
         const int textHeight = canvas.TextHeight(RowHeightSample(FCodePage));
         const int y = (TopMarginPixels() - FOffsetTop - textHeight) / 2;
         if (y >= 0) {
-            // The time stamp is code page 932 text, as the date and time routine gives it.
-            const AnsiString timeStamp = FCodePage == TCodePage::cpUtf8 ? Cp932ToUtf8(FTimeStamp) : FTimeStamp;
+            const AnsiString timeStamp = TimeStampLabel();
             canvas.TextOut(rightMarginLine - canvas.TextWidth(timeStamp), y, timeStamp);
         }
     }
