@@ -37,8 +37,6 @@ struct TJobDestination {
     bool heldByStoppedQueue = false;
 };
 
-// An option for a print queue's job, as lp takes it with -o NAME=VALUE ("sides",
-// "two-sided-long-edge").
 // Characters a job's pages will draw in one font: codes in the font's character set, as
 // TCharacterCodes keeps them.
 struct TForeseenText {
@@ -46,6 +44,8 @@ struct TForeseenText {
     TCharacterCodes characters;
 };
 
+// An option for a print queue's job, as lp takes it with -o NAME=VALUE ("sides",
+// "two-sided-long-edge").
 struct TJobOption {
     std::string name;
     std::string value;
