@@ -4,10 +4,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Types.h"
+
+// The code page 932 bytes a code of TCharacterCodes stands for: the byte itself below 256,
+// else the lead byte and the trail byte.
+inline std::string Cp932BytesOfCode(std::size_t code)
+{
+    if (code < 0x100) {
+        return std::string(1, static_cast<char>(code));
+    }
+    return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
 
 class TCharacterCodes {
 public:

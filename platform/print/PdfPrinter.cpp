@@ -396,16 +396,8 @@ std::vector<char32_t> CharactersOfCodes(const TCharacterCodes& codes, TCodePage 
     // byte alone (the text's last byte) would take the next code's byte, and is left out.
     std::string bytes;
     for (std::size_t code = 0; code < TCharacterCodes::kCodes; ++code) {
-        if (!codes.Holds(code)) {
-            continue;
-        }
-        if (code < 0x100) {
-            if (!IsCp932LeadByte(static_cast<unsigned char>(code))) {
-                bytes += static_cast<char>(code);
-            }
-        } else {
-            bytes += static_cast<char>(code >> 8);
-            bytes += static_cast<char>(code & 0xFF);
+        if (codes.Holds(code) && (code >= 0x100 || !IsCp932LeadByte(static_cast<unsigned char>(code)))) {
+            bytes += Cp932BytesOfCode(code);
         }
     }
     for (const char16_t unit : Cp932ToUtf16(bytes)) {

@@ -410,12 +410,11 @@ void TQtFont::MeasureAhead(const TCharacterCodes& codes, std::size_t fromCode, s
             }
             continue;
         }
-        const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-        const std::string_view character = code < 0x100 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2);
         if (code < 0x100 && IsCp932LeadByte(static_cast<unsigned char>(code))) {
             // A lead byte alone takes the replacement character's advance, not an entry.
             continue;
         }
+        const std::string character = Cp932BytesOfCode(code);
         if (together) {
             const std::u16string decoded = Cp932ToUtf16(character);
             if (decoded.size() == 1 && TakesGlyphAdvance(decoded[0])) {
@@ -426,7 +425,7 @@ void TQtFont::MeasureAhead(const TCharacterCodes& codes, std::size_t fromCode, s
         }
         if (Character(character).advance64 == kSplitPair) {
             // The walk then measures the second byte as a character of its own.
-            Character(std::string_view(bytes + 1, 1));
+            Character(std::string_view(character).substr(1));
         }
     }
     MeasureMappedAhead(mappedCodes, mappedUnits);
@@ -468,8 +467,7 @@ void TQtFont::MeasureMappedAhead(const std::vector<std::size_t>& codes, const st
             if (utf8_) {
                 Utf8Character(static_cast<char32_t>(code));
             } else {
-                const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-                Character(code < 0x100 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2));
+                Character(Cp932BytesOfCode(code));
             }
             continue;
         }
