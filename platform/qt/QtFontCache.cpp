@@ -401,8 +401,7 @@ void TQtFont::MeasureAhead(const TCharacterCodes& codes, std::size_t fromCode, s
         }
         if (utf8_) {
             const auto unit = static_cast<char16_t>(code);
-            if (together && !IsDrawnAsControl(unit) && StandsAlone(static_cast<char32_t>(code)) &&
-                TakesGlyphAdvance(unit)) {
+            if (together && StandsAlone(static_cast<char32_t>(code)) && TakesGlyphAdvance(unit)) {
                 mappedCodes.push_back(code);
                 mappedUnits.push_back(QChar(unit));
             } else {

@@ -320,8 +320,8 @@ std::unique_ptr<TPdfFace> TQtPrintFonts::ForeseenFace(const TFont& font)
         return nullptr;
     }
     // The file of a face described for the page threads is known already.
-    if (const TFaceDescription* shared = Described(facts.get()); shared != nullptr && !shared->traits.byCharacter) {
-        return std::make_unique<TDescribedFontFile>(*shared);
+    if (const TFaceDescription* shared = Described(facts.get())) {
+        return shared->traits.byCharacter ? nullptr : std::make_unique<TDescribedFontFile>(*shared);
     }
     auto tables = std::make_unique<TQtFontTables>(qtFont.Face());
     if (tables->FilePath().empty() || tables->ByCharacter()) {
