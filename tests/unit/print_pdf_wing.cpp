@@ -322,6 +322,43 @@ TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
     EXPECT_TRUE(files[2] == files[0]) << "four threads";
 }
 
+TEST_F(PdfWing, PagesWrittenAreReportedWhileTheJobWaitsForItsLastPage)
+{
+    // Fewer pages than the caller is woken for at once: the last is made only once the caller
+    // has heard of a page, or gives up after a while far longer than the caller waits.
+    constexpr int kPages = 5;
+    std::unique_ptr<TPrinter> printer =
+        MakeEmbeddedPdfFilePrinter(folder_ + "/slow.pdf", true, std::make_unique<TFixedPitchPrintFonts>(),
+                                   [] { return std::make_unique<TFixedPitchPrintFonts>(); });
+    dynamic_cast<TPdfPrinter&>(*printer).SetPageThreads(3);
+    std::atomic<int> heard{0};
+    std::atomic<bool> gaveUp{false};
+    std::vector<int> reported;
+    printer->SetTitle("slow.txt");
+    printer->BeginDoc();
+    const bool printed = printer->PrintPages(
+        kPages,
+        [&](int index, const TPrinter::TPageSurface* surface) {
+            if (index + 1 == kPages) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (heard.load() == 0 && !gaveUp) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    gaveUp = std::chrono::steady_clock::now() > deadline;
+                }
+            }
+            return RecordTestPage(*printer, index, surface);
+        },
+        [&](int done) {
+            reported.push_back(done);
+            heard = done;
+            return true;
+        });
+    EXPECT_TRUE(printed);
+    EXPECT_FALSE(gaveUp) << "no page was reported before the last was made";
+    EXPECT_EQ(reported, (std::vector<int>{1, 2, 3, 4, 5}));
+    printer->EndDoc();
+}
+
 TEST_F(PdfWing, AFaceWhoseFileCannotBeReadIsEmbeddedFromItsTablesOnThreadsAsOnOne)
 {
     constexpr int kPages = 24;
