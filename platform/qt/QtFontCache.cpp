@@ -1354,6 +1354,36 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
     if (utf8_) {
         return PlaceUtf8Glyphs(bytes, glyphs, width64, faceSpans);
     }
+    // Characters looked up before and drawn as a glyph of this face are placed from their
+    // entry at once, one look-up each, in a walk without calls; the rest of the text, from the
+    // first other character on, goes the whole way below. A row of a page drawn by a thread
+    // whose fonts started from the job's measures is all of the first kind.
+    const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
+    const TCharacter* const entries = characters_;
+    glyphs.reserve(bytes.size());
+    std::size_t known = 0;
+    std::int64_t knownWidth64 = 0;
+    while (known < bytes.size()) {
+        const std::size_t first = codes[known];
+        const std::size_t characterBytes = kCp932CharacterBytes[first];
+        if (known + characterBytes > bytes.size()) {
+            break;
+        }
+        const TCharacter& character = entries[characterBytes == 2 ? (first << 8) | codes[known + 1] : first];
+        if (character.advance64 < 0 || character.glyph >= kFallbackGlyph || character.face != 0) {
+            break;
+        }
+        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
+                                      static_cast<std::int32_t>(knownWidth64), character.advance64,
+                                      character.character});
+        knownWidth64 += character.advance64;
+        known += characterBytes;
+    }
+    width64 = knownWidth64;
+    if (known == bytes.size()) {
+        return true;
+    }
+    bytes.remove_prefix(known);
     bool placed = true;
     ForEachCp932Character(bytes, [&](std::size_t offset, std::size_t characterBytes) {
         // A lone lead byte draws from a fallback face: not a glyph of this one.
