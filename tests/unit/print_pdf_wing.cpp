@@ -324,8 +324,8 @@ TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
 
 TEST_F(PdfWing, PagesWrittenAreReportedWhileTheJobWaitsForItsLastPage)
 {
-    // Fewer pages than the caller is woken for at once: the last is made only once the caller
-    // has heard of a page, or gives up after a while far longer than the caller waits.
+    // The last page is made only once the caller has heard of a page, or gives up after a
+    // while far longer than a page takes.
     constexpr int kPages = 5;
     std::unique_ptr<TPrinter> printer =
         MakeEmbeddedPdfFilePrinter(folder_ + "/slow.pdf", true, std::make_unique<TFixedPitchPrintFonts>(),
