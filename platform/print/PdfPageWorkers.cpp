@@ -16,6 +16,12 @@ namespace {
 // How much less the page threads ask of the processor than the writer.
 constexpr int kPageThreadNiceness = 5;
 
+// The pages made and not yet taken, for each thread: so many that while one page takes far
+// longer than the rest (its thread preempted, on a busy machine for milliseconds) the others
+// go on making the pages after it instead of waiting for room behind it, for the writer to
+// take at once when it comes. A page made holds its recording and content, some 50 KB.
+constexpr int kPagesAheadPerThread = 12;
+
 // Whether the file opens for reading, as the document opens a face's file to map it. Not
 // mapped here: unmapping a face's file (megabytes of a Japanese face) flushes the address
 // translations of every core the process runs on.
@@ -93,7 +99,7 @@ TPdfPageWorkers::TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const 
       frame_(frame),
       pixelsPerInchY_(pixelsPerInchY),
       pageTransform_(std::move(pageTransform)),
-      pagesAhead_(4 * threads),
+      pagesAhead_(kPagesAheadPerThread * threads),
       publishedFaces_(static_cast<std::size_t>(threads))
 {
     try {

@@ -44,7 +44,8 @@ public:
 
     // Starts `threads` threads making pages with `record` against `surface` (its device
     // replaced by each thread's own), from page 0 on as Know tells which pages there are, at
-    // most a few pages ahead of the writer, whose pages' content begins with `pageTransform`.
+    // most a dozen pages a thread ahead of the writer, whose pages' content begins with
+    // `pageTransform`.
     // Until the first Know the threads make their fonts and wait.
     TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const TPrinter::TPageRecorder& record,
                     const TRecordingFrame& frame, int pixelsPerInchY, std::string pageTransform);
