@@ -245,6 +245,7 @@ void TPdfPageWriter::Write(TPdfRecordedPage& page, std::string_view pageTransfor
         TFaceGlyphs& face = glyphs_[static_cast<std::size_t>(written.fonts[static_cast<std::size_t>(use.font)].first)];
         face.widths[use.glyph] = -1;
         face.firstUnits[use.glyph] = 0;
+        face.uses[use.glyph] = 0;
     }
     for (const auto& [face, ink] : written.inkBefore) {
         glyphs_[static_cast<std::size_t>(face)].met = false;
@@ -311,6 +312,7 @@ void TPdfPageWriter::ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic
             const std::size_t count = std::max(1u, glyphs.data->GlyphCount());
             glyphs.widths.assign(count, -1);
             glyphs.firstUnits.assign(count, 0);
+            glyphs.uses.assign(count, 0);
             glyphs.inkAdded.assign(count, false);
         }
         written_->inkBefore.emplace_back(entry.documentFace, glyphs.ink);
@@ -352,7 +354,7 @@ int TPdfPageWriter::EmPixelsOfFont(int font) const
 TPdfGlyphLedger::TGlyphTables TPdfPageWriter::GlyphTables(int face)
 {
     const TFaceGlyphs& glyphs = glyphs_[static_cast<std::size_t>(face)];
-    return TGlyphTables{glyphs.widths.data(), glyphs.firstUnits.data()};
+    return TGlyphTables{glyphs.widths.data(), glyphs.firstUnits.data(), glyphs.uses.data()};
 }
 
 int TPdfPageWriter::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text)
@@ -365,6 +367,7 @@ int TPdfPageWriter::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string
     if (face.widths[glyph.glyph] < 0) {
         face.widths[glyph.glyph] = PdfGlyphWidth(glyph.advance64, EmPixelsOfFont(font));
         face.firstUnits[glyph.glyph] = text[0];
+        face.uses[glyph.glyph] = PdfGlyphUse(glyph.glyph, text[0], glyph.advance64, EmPixelsOfFont(font));
         written_->firstUses.push_back(TPdfWrittenPage::TFirstUse{font, glyph.glyph, glyph.advance64, text[0]});
         TGlyphBox box;
         if (!face.inkAdded[glyph.glyph] && face.data->GlyphBox(glyph.glyph, box)) {

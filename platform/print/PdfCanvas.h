@@ -178,6 +178,7 @@ private:
     struct TFaceGlyphs {
         std::vector<double> widths;
         std::vector<char16_t> firstUnits;
+        std::vector<std::uint64_t> uses;
         // Glyphs whose ink this thread has added to a page's before, by glyph id: that page
         // came before the next, so the document's ink the next is taken with holds theirs.
         std::vector<bool> inkAdded;

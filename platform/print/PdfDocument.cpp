@@ -13,11 +13,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <iterator>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -231,6 +233,11 @@ std::size_t WriteEscapedGlyphCode(char* out, unsigned glyph)
     return static_cast<std::size_t>(at - out);
 }
 
+// Memory of calloc, whose large blocks come zeroed from the system without being written.
+struct TFreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
 int ReadSigned16(std::string_view table, std::size_t offset)
 {
     return static_cast<std::int16_t>(ReadFontNumber(table, offset, 2));
@@ -306,6 +313,17 @@ bool SameBox(const TGlyphBox& one, const TGlyphBox& other)
 
 } // namespace
 
+std::uint64_t PdfGlyphUse(std::uint16_t glyph, char16_t unit, std::int32_t advance64, int emPixels)
+{
+    if (unit == 0 || emPixels < 1 || emPixels > 0x7FFF) {
+        return 0;
+    }
+    char code[4];
+    const bool escaped = WriteGlyphCode(code, glyph) != 2;
+    return static_cast<std::uint64_t>(advance64 > 0 ? advance64 : 0) << 32 | (escaped ? 1u << 31 : 0u) |
+           static_cast<std::uint32_t>(emPixels) << 16 | unit;
+}
+
 // A dictionary's entries as they are written, in the order they were given.
 class TPdfDocument::TDictionary {
 public:
@@ -365,6 +383,8 @@ struct TPdfDocument::TFace {
     std::vector<std::u16string> texts;
     // By glyph id: its first slot's text where that is one UTF-16 unit (not 0), else 0.
     std::vector<char16_t> firstUnits;
+    // By glyph id: PdfGlyphUse of a glyph whose width and first unit were set at once, else 0.
+    std::unique_ptr<std::uint64_t[], TFreeMemory> uses;
     // A glyph's further slots, for texts other than its first slot's, by glyph and text.
     std::map<std::pair<std::uint16_t, std::u16string>, int> otherSlots;
     std::map<std::uint16_t, int> slotsOfGlyph;
@@ -642,6 +662,10 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         }
         return widthsOfAdvances[0].second;
     };
+    // A run's glyphs that need no look-up but their one word: those of its face's first slot
+    // drawn before at this em, as PdfGlyphUse has it.
+    const std::uint32_t fastKey =
+        usedFace.uses != nullptr && emPixels <= 0x7FFF ? static_cast<std::uint32_t>(emPixels) << 16 : 0;
     std::int32_t firstX64 = glyphs.front().x64;
     std::int32_t lastX64 = firstX64;
     std::size_t nextBegin = 0;
@@ -716,24 +740,41 @@ void TPdfPageContent::ShowGlyphs(int font, TColor color, double x, double baseli
         }
         // The glyphs that follow, each drawn before for its own character, in the first slot,
         // where the one before leaves the pen, are their codes alone: what the steps above
-        // would write for them, found here at once.
-        if (texts == nullptr && spans == nullptr && textSlot_ == 0) {
-            while (index + 1 < glyphs.size()) {
-                const TPlacedGlyph& before = glyphs[index];
-                const TPlacedGlyph& next = glyphs[index + 1];
-                if (next.character == 0 || usedFace.widths[next.glyph] < 0 ||
-                    usedFace.firstUnits[next.glyph] != next.character || before.advance64 < 0 ||
-                    next.x64 != static_cast<std::int64_t>(before.x64) + before.advance64 ||
-                    usedFace.widths[before.glyph] != widthOfAdvance(before.advance64)) {
-                    break;
+        // would write for them, found here at once. The one before leaves the pen there where
+        // its width was set at this em from the advance it is drawn with, and the code of
+        // each needs no escape.
+        if (texts == nullptr && spans == nullptr && textSlot_ == 0 && fastKey != 0) {
+            const TPlacedGlyph* before = &glyphs[index];
+            std::uint64_t beforeUse = usedFace.uses[before->glyph];
+            if ((static_cast<std::uint32_t>(beforeUse) & 0x7FFF0000u) == fastKey) {
+                const TPlacedGlyph* const last = glyphs.data() + glyphs.size() - 1;
+                bool stopped = false;
+                while (!stopped && before < last) {
+                    const std::size_t room = (sizeof codes - codeBytes) / 2;
+                    const TPlacedGlyph* const stop =
+                        static_cast<std::size_t>(last - before) > room ? before + room : last;
+                    while (before < stop) {
+                        const TPlacedGlyph& next = before[1];
+                        const std::uint64_t nextUse = usedFace.uses[next.glyph];
+                        if (static_cast<std::uint32_t>(nextUse) != (fastKey | next.character) ||
+                            (beforeUse >> 32) != static_cast<std::uint32_t>(before->advance64) ||
+                            next.x64 != static_cast<std::int64_t>(before->x64) + before->advance64) {
+                            stopped = true;
+                            break;
+                        }
+                        codes[codeBytes] = static_cast<char>(next.glyph >> 8);
+                        codes[codeBytes + 1] = static_cast<char>(next.glyph & 0xFF);
+                        codeBytes += 2;
+                        beforeUse = nextUse;
+                        ++before;
+                    }
+                    if (!stopped && before < last) {
+                        operators();
+                    }
                 }
-                ++index;
-                if (codeBytes + 4 > sizeof codes) {
-                    operators();
-                }
-                codeBytes += WriteGlyphCode(codes + codeBytes, next.glyph);
-                firstX64 = std::min(firstX64, next.x64);
-                lastX64 = std::max(lastX64, next.x64);
+                index = static_cast<std::size_t>(before - glyphs.data());
+                // Each glyph stood at or after the one before: the advances are not negative.
+                lastX64 = std::max(lastX64, before->x64);
             }
         }
     }
@@ -1211,6 +1252,10 @@ TPdfDocument::TFace& TPdfDocument::PrepareGlyphUse(int faceIndex)
     if (face.firstTexts.empty()) {
         face.firstTexts.assign(kGlyphIds, -1);
         face.firstUnits.assign(kGlyphIds, 0);
+        face.uses.reset(static_cast<std::uint64_t*>(std::calloc(kGlyphIds, sizeof(std::uint64_t))));
+        if (!face.uses) {
+            throw std::bad_alloc();
+        }
     }
     return face;
 }
@@ -1219,7 +1264,8 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
 {
     const TFont& used = *fonts_[static_cast<std::size_t>(font)];
     TFace& face = PrepareGlyphUse(used.face);
-    if (face.widths[glyph.glyph] < 0) {
+    const bool firstDrawn = face.widths[glyph.glyph] < 0;
+    if (firstDrawn) {
         face.widths[glyph.glyph] = PdfGlyphWidth(glyph.advance64, used.emPixels);
         TGlyphBox box;
         if (face.data->GlyphBox(glyph.glyph, box)) {
@@ -1239,6 +1285,10 @@ int TPdfDocument::UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_v
         first = static_cast<std::int32_t>(face.texts.size());
         face.texts.emplace_back(text);
         face.firstUnits[glyph.glyph] = text.size() == 1 ? text[0] : 0;
+        if (firstDrawn) {
+            face.uses[glyph.glyph] =
+                PdfGlyphUse(glyph.glyph, face.firstUnits[glyph.glyph], glyph.advance64, used.emPixels);
+        }
     } else if (face.texts[static_cast<std::size_t>(first)] != text) {
         const auto key = std::make_pair(glyph.glyph, std::u16string(text));
         const auto found = face.otherSlots.find(key);
@@ -1292,7 +1342,7 @@ int TPdfDocument::EmPixelsOfFont(int font) const
 TPdfGlyphLedger::TGlyphTables TPdfDocument::GlyphTables(int face)
 {
     const TFace& prepared = PrepareGlyphUse(face);
-    return TGlyphTables{prepared.widths.data(), prepared.firstUnits.data()};
+    return TGlyphTables{prepared.widths.data(), prepared.firstUnits.data(), prepared.uses.get()};
 }
 
 void TPdfWrittenPage::Clear()

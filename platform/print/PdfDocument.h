@@ -74,6 +74,9 @@ public:
     struct TGlyphTables {
         const double* widths = nullptr;
         const char16_t* firstUnits = nullptr;
+        // Where not null, the same in one word a glyph (PdfGlyphUse), for the glyphs of a run
+        // that follow each other at their widths: one look-up each.
+        const std::uint64_t* uses = nullptr;
     };
 
     virtual int FaceOfFont(int font) const = 0;
@@ -177,6 +180,13 @@ inline double PdfGlyphWidth(std::int32_t advance64, int emPixels)
 {
     return (advance64 > 0 ? advance64 : 0) * 1000.0 / (64.0 * emPixels);
 }
+
+// A glyph drawn first for the one UTF-16 unit `unit`, its width that of `advance64` (1/64
+// pixel) in a font whose em is `emPixels`, as one word: the unit in its low 16 bits, the em in
+// the next 15, whether its code needs escaping in a string in bit 31, the advance (never below
+// 0) in the high 32 bits. 0, which no drawn glyph matches, where the unit is 0 or the em does
+// not fit.
+std::uint64_t PdfGlyphUse(std::uint16_t glyph, char16_t unit, std::int32_t advance64, int emPixels);
 
 // A face's ink (the union of the boxes of the glyphs it has drawn, in font units) once it has
 // drawn a glyph of box `glyph` too. The document and the page threads grow it alike, so that a

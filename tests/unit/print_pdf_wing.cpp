@@ -656,19 +656,27 @@ TEST(PdfPageContent, AWhiteFillIsWrittenWhereItMeetsInkDrawnBeforeAnywhereOnTheP
 namespace {
 
 // Glyphs whose widths in the font are known before the page: 0x4142 ("AB") and 0x4344 ("CD")
-// are 600 thousandths of the em, 0x5A5A ("ZZ") none.
+// are 600 thousandths of the em, 0x5A5A ("ZZ") none; with or without their uses in one word
+// (PdfGlyphUse), as first drawn at an em of 10 pixels.
 class TKnownWidths final : public TPdfGlyphLedger {
 public:
-    explicit TKnownWidths(int emPixels) : emPixels_(emPixels), widths_(1 << 16, -1), firstUnits_(1 << 16, 0)
+    TKnownWidths(int emPixels, bool uses)
+        : emPixels_(emPixels), widths_(1 << 16, -1), firstUnits_(1 << 16, 0), uses_(uses ? 1 << 16 : 0, 0)
     {
-        for (const auto& [glyph, width] : {std::pair{0x4142, 600.0}, {0x4344, 600.0}, {0x5A5A, 0.0}}) {
-            widths_[glyph] = width;
+        for (const auto& [glyph, advance64] : {std::pair{0x4142, 384}, {0x4344, 384}, {0x5A5A, 0}}) {
+            widths_[glyph] = PdfGlyphWidth(advance64, 10);
             firstUnits_[glyph] = u'x';
+            if (uses) {
+                uses_[glyph] = PdfGlyphUse(static_cast<std::uint16_t>(glyph), u'x', advance64, 10);
+            }
         }
     }
     int FaceOfFont(int) const override { return 0; }
     int EmPixelsOfFont(int) const override { return emPixels_; }
-    TGlyphTables GlyphTables(int) override { return {widths_.data(), firstUnits_.data()}; }
+    TGlyphTables GlyphTables(int) override
+    {
+        return {widths_.data(), firstUnits_.data(), uses_.empty() ? nullptr : uses_.data()};
+    }
     int UseGlyph(int, const TPlacedGlyph&, std::u16string_view) override { return 0; }
     bool InkBox(int, TPdfBox&) const override { return false; }
     void UseSpans() override {}
@@ -677,6 +685,46 @@ private:
     int emPixels_;
     std::vector<double> widths_;
     std::vector<char16_t> firstUnits_;
+    std::vector<std::uint64_t> uses_;
+};
+
+// Learns each glyph's width and unit from its first drawing, as the ledgers of documents and
+// page writers do: two fonts of one face, of ems 10 and 13; a glyph drawn for another unit
+// than its first is in the face's second slot.
+class TLearningLedger final : public TPdfGlyphLedger {
+public:
+    explicit TLearningLedger(bool uses)
+        : widths_(1 << 16, -1), firstUnits_(1 << 16, 0), uses_(uses ? 1 << 16 : 0, 0)
+    {}
+    int FaceOfFont(int) const override { return 0; }
+    int EmPixelsOfFont(int font) const override { return font == 0 ? 10 : 13; }
+    TGlyphTables GlyphTables(int) override
+    {
+        return {widths_.data(), firstUnits_.data(), uses_.empty() ? nullptr : uses_.data()};
+    }
+    int UseGlyph(int font, const TPlacedGlyph& glyph, std::u16string_view text) override
+    {
+        const char16_t unit = text.size() == 1 ? text[0] : 0;
+        if (widths_[glyph.glyph] < 0) {
+            widths_[glyph.glyph] = PdfGlyphWidth(glyph.advance64, EmPixelsOfFont(font));
+            firstUnits_[glyph.glyph] = unit;
+            if (!uses_.empty()) {
+                uses_[glyph.glyph] = PdfGlyphUse(glyph.glyph, unit, glyph.advance64, EmPixelsOfFont(font));
+            }
+        }
+        return unit != 0 && firstUnits_[glyph.glyph] == unit ? 0 : 1;
+    }
+    bool InkBox(int, TPdfBox& box) const override
+    {
+        box = TPdfBox{0, -8, 6, 2};
+        return true;
+    }
+    void UseSpans() override {}
+
+private:
+    std::vector<double> widths_;
+    std::vector<char16_t> firstUnits_;
+    std::vector<std::uint64_t> uses_;
 };
 
 } // namespace
@@ -702,15 +750,77 @@ TEST(PdfPageContent, TheTextMovesWhereAGlyphIsNotWhereTheFontsWidthsLeaveThePen)
         {{{0x4142, 0, 384, u'x'}, {0x4344, 384, 400, u'x'}, {0x4142, 784, 384, u'x'}, {0x4344, 1168, 384, u'x'}},
          "[(ABCD) -25 (ABCD)] TJ", "the pen found again after a move"},
     };
-    TKnownWidths ledger(10);
-    for (const TRun& run : runs) {
+    for (const bool uses : {false, true}) {
+        TKnownWidths ledger(10, uses);
+        for (const TRun& run : runs) {
+            TPdfPageContent content(ledger);
+            content.Reset("");
+            content.ShowGlyphs(0, 0x000000, 0, 0, run.glyphs);
+            content.EndText();
+            const std::string& operators = content.Operators();
+            const std::size_t shown = operators.find('[');
+            ASSERT_NE(shown, std::string::npos) << run.why;
+            EXPECT_EQ(operators.substr(shown, operators.find("TJ", shown) + 2 - shown), run.shown)
+                << run.why << (uses ? ", glyph uses in one word" : "");
+        }
+    }
+}
+
+TEST(PdfPageContent, GlyphsFoundByTheirUseInOneWordAreWrittenAsTheGeneralStepsWriteThem)
+{
+    // Pseudo-random runs of a few glyphs (codes with bytes to escape among them) in two fonts
+    // of one face: each glyph mostly at its first advance, now and then wider, back, of no
+    // width, placed elsewhere, for another unit or for none; runs long enough to fill the
+    // codes' buffer several times.
+    const std::vector<std::uint16_t> glyphIds = {0x0041, 0x0042, 0x0028, 0x5C29, 0x0A0D, 0x4142, 0x0300, 0x2929};
+    std::vector<std::int32_t> firstAdvances;
+    std::uint32_t seed = 12345;
+    const auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (std::size_t index = 0; index < glyphIds.size(); ++index) {
+        firstAdvances.push_back(static_cast<std::int32_t>(index % 3 == 2 ? 0 : 300 + 64 * index));
+    }
+    struct TDrawnRun {
+        int font;
+        std::vector<TPlacedGlyph> glyphs;
+    };
+    std::vector<TDrawnRun> runs;
+    for (int runIndex = 0; runIndex < 60; ++runIndex) {
+        TDrawnRun run{static_cast<int>(random(4) == 0), {}};
+        const std::size_t length = runIndex % 10 == 0 ? 700 : 1 + random(40);
+        std::int32_t x64 = static_cast<std::int32_t>(random(200)) - 100;
+        for (std::size_t at = 0; at < length; ++at) {
+            const std::size_t which = random(static_cast<std::uint32_t>(glyphIds.size()));
+            std::int32_t advance64 = firstAdvances[which];
+            char16_t character = static_cast<char16_t>(u'a' + which);
+            switch (random(30)) {
+            case 0: advance64 += 16; break;
+            case 1: advance64 = -64; break;
+            case 2: advance64 = 0; break;
+            case 3: x64 += 500; break;
+            case 4: character = u'#'; break;
+            case 5: character = 0; break;
+            default: break;
+            }
+            run.glyphs.push_back(TPlacedGlyph{glyphIds[which], x64, advance64, character});
+            x64 += advance64;
+        }
+        runs.push_back(std::move(run));
+    }
+    std::vector<std::string> written;
+    for (const bool uses : {false, true}) {
+        TLearningLedger ledger(uses);
         TPdfPageContent content(ledger);
         content.Reset("");
-        content.ShowGlyphs(0, 0x000000, 0, 0, run.glyphs);
+        for (std::size_t index = 0; index < runs.size(); ++index) {
+            content.ShowGlyphs(runs[index].font, 0x000000, 10, 20.0 * static_cast<double>(index), runs[index].glyphs);
+        }
         content.EndText();
-        const std::string& operators = content.Operators();
-        const std::size_t shown = operators.find('[');
-        ASSERT_NE(shown, std::string::npos) << run.why;
-        EXPECT_EQ(operators.substr(shown, operators.find("TJ", shown) + 2 - shown), run.shown) << run.why;
+        written.push_back(content.Operators());
     }
+    ASSERT_NE(written[0].find("\\("), std::string::npos) << "escaped codes among the glyphs";
+    ASSERT_NE(written[0].find("/F0.1"), std::string::npos) << "glyphs in the second slot";
+    EXPECT_EQ(written[1], written[0]);
 }
