@@ -492,6 +492,7 @@ TEST_F(PdfWing, APageWrittenAheadIsTakenOnlyWhereItTookTheGlyphsDrawnBeforeItRig
         {40, "Page", 0, 0, true, "the ring's ink known"},
         {45, "Page", 0, 0, false, "the painter has not met the face of this size"},
         {45, "row", 0, 1, false, "drawn before at another width in thousandths of the em, by the other thread"},
+        {45, "row", 1, 1, false, "that thread remembers the widths of its page the document did not take"},
         {45, "123", 0, 0, true, "new glyphs at this size"},
         {40, "123", 0, 0, true, "remembered from the thread's page before at the other size, moved as drawn here"},
         {40, "123", 0, 1, false, "first drawn at the other size, by a thread that has not drawn them"},
