@@ -946,8 +946,14 @@ public:
         bool wake = false;
         {
             const std::lock_guard lock(mutex_);
+            // A page compressed on the thread that wrote it, behind pages all compressed, is
+            // counted here: waking the compressor for it would cost more than it does there.
+            const bool done = !page.compressed.empty() && compressed_ == pages_.size();
             pages_.push_back(std::move(page));
-            wake = idle_;
+            if (done) {
+                ++compressed_;
+            }
+            wake = idle_ && !done;
         }
         if (wake) {
             changed_.notify_all();
@@ -1203,8 +1209,16 @@ int TPdfDocument::Face(std::unique_ptr<TPdfFace> source)
     auto face = std::make_unique<TFace>();
     const std::string path = source->FilePath();
     if (!path.empty()) {
-        face->data = TFontFace::FromFile(path, source->FaceIndex());
         face->identity = FileIdentity(path, source->FaceIndex());
+        // Each page thread describes the faces it meets: a file mapped already is not mapped
+        // again only to be unmapped, which flushes the address translations of every core the
+        // process runs on.
+        for (std::size_t index = 0; index < faces_.size(); ++index) {
+            if (faces_[index]->identity == face->identity) {
+                return static_cast<int>(index);
+            }
+        }
+        face->data = TFontFace::FromFile(path, source->FaceIndex());
     }
     if (!face->data) {
         const TPdfFace& tables = *source;

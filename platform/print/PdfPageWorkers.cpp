@@ -1,5 +1,6 @@
 #include "platform/print/PdfPageWorkers.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,13 +16,26 @@ namespace {
 // How much less the page threads ask of the processor than the writer.
 constexpr int kPageThreadNiceness = 5;
 
+// Whether the file opens for reading, as the document opens a face's file to map it. Not
+// mapped here: unmapping a face's file (megabytes of a Japanese face) flushes the address
+// translations of every core the process runs on.
+bool Readable(const std::string& path)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    close(file);
+    return true;
+}
+
 // A face as a page thread's fonts describe it, copied so that the writer's thread reads it
 // without them: its file, or, for a face without a file it can be read from, its tables.
 class TDetachedPdfFace final : public TPdfFace {
 public:
     explicit TDetachedPdfFace(const TPdfFace& face) : path_(face.FilePath()), faceIndex_(face.FaceIndex()), name_(face.Name())
     {
-        if (path_.empty() || !TFontFace::FromFile(path_, faceIndex_)) {
+        if (path_.empty() || !Readable(path_)) {
             for (const char* tag : TFontFace::TablesRead()) {
                 tables_.emplace(tag, face.Table(tag));
             }

@@ -1,6 +1,7 @@
 #include "platform/print/PdfPrinter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -54,6 +55,13 @@ namespace {
 // which PageThreadsForCores keeps in bounds, while a short job's pages come sooner on more cores.
 constexpr int kShortJobPages = 2048;
 constexpr int kShortJobMostThreads = 5;
+
+// The caller waiting for the last pages is woken once this many more are written, or, for
+// pages slower than that, after this long with what is written by then: waking a thread
+// for each page costs the writer an interrupt of another core (in a virtual machine, an exit
+// to its host) for every page.
+constexpr int kPagesPerReport = 8;
+constexpr std::chrono::milliseconds kLongestReportWait{50};
 
 // The threads a job of `pageCount` pages is made on where `cores` cores are free.
 int PageThreadsForJob(int cores, int pageCount)
@@ -119,9 +127,11 @@ private:
     bool stopping_ = false;
     int pagesWritten_ = 0;
     bool writerEnded_ = false;
-    // Who waits for the other: the writer for a page known, the caller for a page written.
+    // Who waits for the other: the writer for a page known, the caller for pages written,
+    // until `reportAt_` are.
     bool writerWaiting_ = false;
     bool callerWaiting_ = false;
+    int reportAt_ = 0;
     std::exception_ptr failure_;
 
     std::optional<TPdfPageWorkers> workers_;
@@ -251,7 +261,7 @@ void TPdfPrinter::TPagesOnThreads::Write(int index, TPdfPageWorkers::TMadePage m
         const std::lock_guard lock(mutex_);
         pagesWritten_ = index + 1;
         nextKnown = index + 1 < pagesKnown_;
-        callerWaiting = callerWaiting_;
+        callerWaiting = callerWaiting_ && pagesWritten_ >= reportAt_;
     }
     if (callerWaiting) {
         changed_.notify_all();
@@ -328,7 +338,9 @@ bool TPdfPrinter::TPagesOnThreads::Finish(int pageCount)
             {
                 std::unique_lock lock(mutex_);
                 callerWaiting_ = true;
-                changed_.wait(lock, [this] { return writerEnded_ || pagesWritten_ > pagesReported_; });
+                reportAt_ = pagesReported_ + kPagesPerReport;
+                changed_.wait_for(lock, kLongestReportWait,
+                                  [this] { return writerEnded_ || pagesWritten_ >= reportAt_; });
                 callerWaiting_ = false;
                 written = pagesWritten_;
                 ended = writerEnded_;

@@ -1184,9 +1184,55 @@ bool TQtFont::PlaceCharacter(const TCharacter& character, std::vector<TPlacedGly
     return true;
 }
 
-bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
+bool TQtFont::PlaceUtf8Glyphs(std::string_view text, std::vector<TPlacedGlyph>& glyphs, std::int64_t& width64,
                               std::vector<TFaceSpan>* faceSpans)
 {
+    // Characters of this face looked up before, in the common forms of one to three bytes (as
+    // Utf8Advances walks them), are placed from their entry at once; the rest of the text, from
+    // the first other character on, goes the whole way below.
+    const auto* const codes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    glyphs.reserve(size);
+    std::size_t known = 0;
+    std::int64_t knownWidth64 = 0;
+    const auto placeKnown = [&](std::size_t codePoint) {
+        const TCharacter& character = characters_[codePoint];
+        if (character.advance64 < 0 || character.glyph >= kFallbackGlyph || character.face != 0) {
+            return false;
+        }
+        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
+                                      static_cast<std::int32_t>(knownWidth64), character.advance64,
+                                      character.character});
+        knownWidth64 += character.advance64;
+        return true;
+    };
+    while (known < size) {
+        const unsigned lead = codes[known];
+        if (lead < 0x80) {
+            if (!placeKnown(lead)) {
+                break;
+            }
+            ++known;
+        } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && known + 2 < size &&
+                   (codes[known + 1] & 0xC0u) == 0x80 && (codes[known + 2] & 0xC0u) == 0x80) {
+            if (!placeKnown((lead & 0x0Fu) << 12 | (codes[known + 1] & 0x3Fu) << 6 | (codes[known + 2] & 0x3Fu))) {
+                break;
+            }
+            known += 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF && known + 1 < size && (codes[known + 1] & 0xC0u) == 0x80) {
+            if (!placeKnown((lead & 0x1Fu) << 6 | (codes[known + 1] & 0x3Fu))) {
+                break;
+            }
+            known += 2;
+        } else {
+            break;
+        }
+    }
+    width64 = knownWidth64;
+    if (known == size) {
+        return true;
+    }
+    const std::string_view bytes = text.substr(known);
     bool placed = true;
     int face = 0;
     const auto enter = [&](int next) {
@@ -1218,7 +1264,8 @@ bool TQtFont::PlaceUtf8Glyphs(std::string_view bytes, std::vector<TPlacedGlyph>&
         width64 += character.advance64;
         return true;
     });
-    return placed && (faceSpans == nullptr || faceSpans->empty() || FallbacksAddUp(bytes));
+    // The script runs are the whole text's.
+    return placed && (faceSpans == nullptr || faceSpans->empty() || FallbacksAddUp(text));
 }
 
 bool TQtFont::CharacterAdvances(std::string_view bytes, std::int32_t* advances64)

@@ -245,103 +245,123 @@ TEST_F(RealTextsTest, KernedGlyphsArePlacedWhereQtsLayoutPutsThem)
     EXPECT_GT(ligatureLines, 10) << "the sample has ligatures";
 }
 
-// Rows of code page 932 text in faces whose widths add up are drawn as the glyphs Qt's layout
-// of the whole row shapes, at its positions: the first time a row's characters are met (each
-// looked up as it comes, after those met on earlier rows), and again once all are known. A
-// row with a byte that is no character (a lone lead byte, a split pair) draws a replacement
-// character from another face, and is not placed; a line end in a row draws nothing.
-TEST_F(RealTextsTest, Cp932RowsArePlacedAsQtLaysThemOut)
+// Rows of code page 932 and of UTF-8 text in faces whose widths add up are drawn as the glyphs
+// Qt's layout of the whole row shapes, at its positions: the first time a row's characters are
+// met (each looked up as it comes, after those met on earlier rows), and again once all are
+// known. A row with bytes that are no character (cut off, or a broken sequence), which stand
+// for the replacement character, or with a character the face lacks draws from another face,
+// and is not placed; a line end in a row draws nothing.
+TEST_F(RealTextsTest, RowsArePlacedAsQtLaysThemOut)
 {
-    for (const TFace& face : kFaces) {
-        if (!face.widthsAddUp) {
-            continue;
-        }
-        SCOPED_TRACE(face.name);
-        TQtFontCache fonts;
-        TQtFont& qtFont = fonts.For(PrinterFont(face.name));
-        std::vector<std::string> rows;
-        for (const std::string& line : Lines(real_texts::JapaneseText())) {
-            if (!line.empty() && rows.size() < 2000) {
-                rows.push_back(ExpandTabs(line, 8));
+    const std::string utf8Japanese = Cp932ToUtf8(real_texts::JapaneseText());
+    const struct {
+        const char* what;
+        TFont (*font)(const char* face);
+        std::string text;
+        std::vector<std::string> brokenEnds;
+    } codePages[] = {
+        {"code page 932", PrinterFont, real_texts::JapaneseText(), {"\x88", "\x81\x0D"}},
+        {"UTF-8", Utf8PrinterFont, utf8Japanese, {"\xE3\x81", "\xE3\x41", "\xFF", "\xE1\x83\x90"}},
+    };
+    for (const auto& codePage : codePages) {
+        for (const TFace& face : kFaces) {
+            if (!face.widthsAddUp) {
+                continue;
             }
-        }
-        std::vector<std::vector<TPlacedGlyph>> firstPlaced(rows.size());
-        std::vector<bool> placedFirst(rows.size(), false);
-        for (const bool known : {false, true}) {
-            int placedRows = 0;
-            for (std::size_t row = 0; row < rows.size(); ++row) {
-                const std::string& line = rows[row];
+            SCOPED_TRACE(std::string(codePage.what) + ", " + face.name);
+            const TFont font = codePage.font(face.name);
+            const bool utf8 = CodePageOfCharset(font.Charset()) == TCodePage::cpUtf8;
+            const auto decoded = [utf8](const std::string& bytes) {
+                return utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())) : Cp932ToQString(bytes);
+            };
+            TQtFontCache fonts;
+            TQtFont& qtFont = fonts.For(font);
+            std::vector<std::string> rows;
+            for (const std::string& line : Lines(codePage.text)) {
+                if (!line.empty() && rows.size() < 2000) {
+                    rows.push_back(ExpandTabs(line, 8, utf8 ? TCodePage::cpUtf8 : TCodePage::cp932));
+                }
+            }
+            std::vector<std::vector<TPlacedGlyph>> firstPlaced(rows.size());
+            std::vector<bool> placedFirst(rows.size(), false);
+            for (const bool known : {false, true}) {
+                int placedRows = 0;
+                for (std::size_t row = 0; row < rows.size(); ++row) {
+                    const std::string& line = rows[row];
+                    std::vector<TPlacedGlyph> placed;
+                    std::int64_t width64 = 0;
+                    const bool placedNow = qtFont.PlaceGlyphs(line, placed, width64);
+                    if (known) {
+                        EXPECT_EQ(placedNow, placedFirst[row]) << line;
+                    } else {
+                        placedFirst[row] = placedNow;
+                    }
+                    if (!placedNow) {
+                        continue;
+                    }
+                    ++placedRows;
+                    const QString units = decoded(line);
+                    QTextLayout layout(units, qtFont.Font());
+                    const QTextLine textLine = LayOutOneLine(layout);
+                    std::vector<std::pair<quint32, long>> theirs;
+                    for (const QGlyphRun& run : textLine.glyphRuns()) {
+                        ASSERT_EQ(run.rawFont().familyName(), face.name) << line;
+                        const QList<quint32> glyphs = run.glyphIndexes();
+                        const QList<QPointF> positions = run.positions();
+                        for (qsizetype index = 0; index < glyphs.size(); ++index) {
+                            theirs.emplace_back(glyphs[index], std::lround(positions[index].x() * 64));
+                        }
+                    }
+                    std::vector<std::pair<quint32, long>> ours;
+                    for (const TPlacedGlyph& glyph : placed) {
+                        ours.emplace_back(glyph.glyph, glyph.x64);
+                    }
+                    EXPECT_EQ(ours, theirs) << line;
+                    EXPECT_EQ(width64, std::lround(textLine.horizontalAdvance() * 64)) << line;
+                    ASSERT_EQ(static_cast<qsizetype>(placed.size()), units.size()) << line;
+                    for (std::size_t index = 0; index < placed.size(); ++index) {
+                        EXPECT_EQ(placed[index].character, units[static_cast<qsizetype>(index)].unicode()) << line;
+                        EXPECT_EQ(placed[index].advance64,
+                                  (index + 1 < placed.size() ? placed[index + 1].x64 : width64) - placed[index].x64)
+                            << line;
+                    }
+                    if (known) {
+                        ASSERT_EQ(placed.size(), firstPlaced[row].size()) << line;
+                        for (std::size_t index = 0; index < placed.size(); ++index) {
+                            EXPECT_EQ(placed[index].glyph, firstPlaced[row][index].glyph) << line;
+                            EXPECT_EQ(placed[index].x64, firstPlaced[row][index].x64) << line;
+                        }
+                    } else {
+                        firstPlaced[row] = placed;
+                    }
+                }
+                EXPECT_GT(placedRows, static_cast<int>(rows.size()) * 95 / 100);
+            }
+            // Rows whose end or middle draws from another face, after a row of the same
+            // characters placed.
+            const std::string row = rows.front();
+            std::vector<TPlacedGlyph> rowGlyphs;
+            std::int64_t rowWidth64 = 0;
+            ASSERT_TRUE(qtFont.PlaceGlyphs(row, rowGlyphs, rowWidth64));
+            for (const std::string& brokenEnd : codePage.brokenEnds) {
+                for (const std::string& broken : {row + brokenEnd, row + brokenEnd + row, brokenEnd + row}) {
+                    std::vector<TPlacedGlyph> placed;
+                    std::int64_t width64 = 0;
+                    EXPECT_FALSE(qtFont.PlaceGlyphs(broken, placed, width64)) << broken;
+                }
+            }
+            // Line and page ends inside a row take no room and draw nothing, the first time they
+            // are met and once known.
+            for (const char* end : {"\r", "\n", "\f", "\r", "\n", "\f"}) {
                 std::vector<TPlacedGlyph> placed;
                 std::int64_t width64 = 0;
-                const bool placedNow = qtFont.PlaceGlyphs(line, placed, width64);
-                if (known) {
-                    EXPECT_EQ(placedNow, placedFirst[row]) << line;
-                } else {
-                    placedFirst[row] = placedNow;
+                ASSERT_TRUE(qtFont.PlaceGlyphs(row + end + row, placed, width64));
+                EXPECT_EQ(width64, 2 * rowWidth64);
+                ASSERT_EQ(placed.size(), 2 * rowGlyphs.size());
+                for (std::size_t index = 0; index < rowGlyphs.size(); ++index) {
+                    EXPECT_EQ(placed[index + rowGlyphs.size()].glyph, rowGlyphs[index].glyph);
+                    EXPECT_EQ(placed[index + rowGlyphs.size()].x64, rowGlyphs[index].x64 + rowWidth64);
                 }
-                if (!placedNow) {
-                    continue;
-                }
-                ++placedRows;
-                QTextLayout layout(Cp932ToQString(line), qtFont.Font());
-                const QTextLine textLine = LayOutOneLine(layout);
-                std::vector<std::pair<quint32, long>> theirs;
-                for (const QGlyphRun& run : textLine.glyphRuns()) {
-                    ASSERT_EQ(run.rawFont().familyName(), face.name) << line;
-                    const QList<quint32> glyphs = run.glyphIndexes();
-                    const QList<QPointF> positions = run.positions();
-                    for (qsizetype index = 0; index < glyphs.size(); ++index) {
-                        theirs.emplace_back(glyphs[index], std::lround(positions[index].x() * 64));
-                    }
-                }
-                std::vector<std::pair<quint32, long>> ours;
-                for (const TPlacedGlyph& glyph : placed) {
-                    ours.emplace_back(glyph.glyph, glyph.x64);
-                }
-                EXPECT_EQ(ours, theirs) << line;
-                EXPECT_EQ(width64, std::lround(textLine.horizontalAdvance() * 64)) << line;
-                const std::u16string decoded = Cp932ToUtf16(line);
-                ASSERT_EQ(placed.size(), decoded.size()) << line;
-                for (std::size_t index = 0; index < placed.size(); ++index) {
-                    EXPECT_EQ(placed[index].character, decoded[index]) << line;
-                    EXPECT_EQ(placed[index].advance64,
-                              (index + 1 < placed.size() ? placed[index + 1].x64 : width64) - placed[index].x64)
-                        << line;
-                }
-                if (known) {
-                    ASSERT_EQ(placed.size(), firstPlaced[row].size()) << line;
-                    for (std::size_t index = 0; index < placed.size(); ++index) {
-                        EXPECT_EQ(placed[index].glyph, firstPlaced[row][index].glyph) << line;
-                        EXPECT_EQ(placed[index].x64, firstPlaced[row][index].x64) << line;
-                    }
-                } else {
-                    firstPlaced[row] = placed;
-                }
-            }
-            EXPECT_GT(placedRows, static_cast<int>(rows.size()) * 95 / 100);
-        }
-        // Rows whose end or middle is no character, after a row of the same characters placed:
-        // a cut-off pair, a split one.
-        const std::string row = rows.front();
-        std::vector<TPlacedGlyph> rowGlyphs;
-        std::int64_t rowWidth64 = 0;
-        ASSERT_TRUE(qtFont.PlaceGlyphs(row, rowGlyphs, rowWidth64));
-        for (const std::string& broken : {row + "\x88", row + "\x81\x0D" + row, "\x81\x0D" + row}) {
-            std::vector<TPlacedGlyph> placed;
-            std::int64_t width64 = 0;
-            EXPECT_FALSE(qtFont.PlaceGlyphs(broken, placed, width64)) << broken;
-        }
-        // Line and page ends inside a row take no room and draw nothing, the first time they
-        // are met and once known.
-        for (const char* end : {"\r", "\n", "\f", "\r", "\n", "\f"}) {
-            std::vector<TPlacedGlyph> placed;
-            std::int64_t width64 = 0;
-            ASSERT_TRUE(qtFont.PlaceGlyphs(row + end + row, placed, width64));
-            EXPECT_EQ(width64, 2 * rowWidth64);
-            ASSERT_EQ(placed.size(), 2 * rowGlyphs.size());
-            for (std::size_t index = 0; index < rowGlyphs.size(); ++index) {
-                EXPECT_EQ(placed[index + rowGlyphs.size()].glyph, rowGlyphs[index].glyph);
-                EXPECT_EQ(placed[index + rowGlyphs.size()].x64, rowGlyphs[index].x64 + rowWidth64);
             }
         }
     }

@@ -38,18 +38,32 @@ namespace {
 // A face fonts-dejavu-core installs, which the tests' font set holds.
 constexpr const char* kFacePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// The face by the file its fonts name, and, where `tables` is given, by its tables too.
 class TFileFace final : public TPdfFace {
 public:
-    std::string FilePath() const override { return kFacePath; }
+    explicit TFileFace(std::string path, std::shared_ptr<const TFontFace> tables = nullptr)
+        : path_(std::move(path)),
+          tables_(std::move(tables))
+    {}
+    std::string FilePath() const override { return path_; }
     unsigned FaceIndex() const override { return 0; }
-    TFontTable Table(const char*) const override { return {}; }
+    TFontTable Table(const char* tag) const override { return tables_ ? tables_->Table(tag) : TFontTable(); }
     std::string Name() const override { return "DejaVu Sans Book"; }
+
+private:
+    std::string path_;
+    std::shared_ptr<const TFontFace> tables_;
 };
 
 // Every font is the one face at the font's em; glyphs go where the fixed-pitch device measures.
+// The face is described by `facePath` (its file by default) and, where that is not its file,
+// by its tables.
 class TFixedPitchPrintFonts final : public TPrintFonts {
 public:
-    TFixedPitchPrintFonts() : face_(TFontFace::FromFile(kFacePath, 0)) {}
+    explicit TFixedPitchPrintFonts(std::string facePath = kFacePath)
+        : face_(TFontFace::FromFile(kFacePath, 0)),
+          facePath_(std::move(facePath))
+    {}
 
     const TTextDevice& TextDevice() const override { return device_; }
     TPrintFontMetrics Metrics(const TFont& font) override
@@ -84,7 +98,8 @@ public:
     TPrintFace Face(int face) override
     {
         TPrintFace described;
-        described.file = std::make_unique<TFileFace>();
+        described.file = facePath_ == kFacePath ? std::make_unique<TFileFace>(facePath_)
+                                                : std::make_unique<TFileFace>(facePath_, face_);
         described.name = "DejaVu Sans Book";
         described.emPixels = ems_.at(static_cast<std::size_t>(face));
         return described;
@@ -103,7 +118,8 @@ private:
     }
 
     TFixedPitchTextDevice device_;
-    std::unique_ptr<TFontFace> face_;
+    std::shared_ptr<const TFontFace> face_;
+    const std::string facePath_;
     std::vector<int> ems_;
 };
 
@@ -305,6 +321,68 @@ TEST_F(PdfWing, PagesMadeOnThreadsWriteTheFileOfOneThread)
     EXPECT_EQ(writtenAhead[0], 0) << "one thread";
     EXPECT_TRUE(files[1] == files[0]) << "three threads";
     EXPECT_TRUE(files[2] == files[0]) << "four threads";
+}
+
+TEST_F(PdfWing, PagesWrittenAreReportedWhileTheJobWaitsForItsLastPage)
+{
+    // Fewer pages than the caller is woken for at once: the last is made only once the caller
+    // has heard of a page, or gives up after a while far longer than the caller waits.
+    constexpr int kPages = 5;
+    std::unique_ptr<TPrinter> printer =
+        MakeEmbeddedPdfFilePrinter(folder_ + "/slow.pdf", true, std::make_unique<TFixedPitchPrintFonts>(),
+                                   [] { return std::make_unique<TFixedPitchPrintFonts>(); });
+    dynamic_cast<TPdfPrinter&>(*printer).SetPageThreads(3);
+    std::atomic<int> heard{0};
+    std::atomic<bool> gaveUp{false};
+    std::vector<int> reported;
+    printer->SetTitle("slow.txt");
+    printer->BeginDoc();
+    const bool printed = printer->PrintPages(
+        kPages,
+        [&](int index, const TPrinter::TPageSurface* surface) {
+            if (index + 1 == kPages) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (heard.load() == 0 && !gaveUp) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    gaveUp = std::chrono::steady_clock::now() > deadline;
+                }
+            }
+            return RecordTestPage(*printer, index, surface);
+        },
+        [&](int done) {
+            reported.push_back(done);
+            heard = done;
+            return true;
+        });
+    EXPECT_TRUE(printed);
+    EXPECT_FALSE(gaveUp) << "no page was reported before the last was made";
+    EXPECT_EQ(reported, (std::vector<int>{1, 2, 3, 4, 5}));
+    printer->EndDoc();
+}
+
+TEST_F(PdfWing, AFaceWhoseFileCannotBeReadIsEmbeddedFromItsTablesOnThreadsAsOnOne)
+{
+    constexpr int kPages = 24;
+    // Described by a file there is none of, or by none; by its file, as the other tests.
+    for (const std::string& facePath : {folder_ + "/no such face.ttf", std::string(), std::string(kFacePath)}) {
+        SCOPED_TRACE("face described as '" + facePath + "'");
+        std::vector<std::string> files;
+        for (const int threads : {1, 3}) {
+            std::unique_ptr<TPrinter> printer = MakeEmbeddedPdfFilePrinter(
+                folder_ + "/tables" + std::to_string(threads) + "-" + std::to_string(files.size()) + ".pdf", true,
+                std::make_unique<TFixedPitchPrintFonts>(facePath),
+                [facePath] { return std::make_unique<TFixedPitchPrintFonts>(facePath); });
+            dynamic_cast<TPdfPrinter&>(*printer).SetPageThreads(threads);
+            std::vector<int> reported;
+            files.push_back(PrintPagesOnThreads(*printer, kPages, reported));
+            ASSERT_EQ(reported.size(), static_cast<std::size_t>(kPages));
+        }
+        // The face's program is embedded once.
+        const std::size_t program = files[0].find("/FontFile2");
+        ASSERT_NE(program, std::string::npos);
+        EXPECT_EQ(files[0].find("/FontFile2", program + 1), std::string::npos);
+        EXPECT_TRUE(files[1] == files[0]) << "three threads";
+    }
 }
 
 namespace {
