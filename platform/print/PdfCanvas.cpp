@@ -241,11 +241,12 @@ void TPdfPageWriter::Write(TPdfRecordedPage& page, std::string_view pageTransfor
     content_.Reset(pageTransform);
     page.PaintOn(*this);
     content_.EndText();
-    // What a page that is not written taught is never checked by the document: forgotten.
-    if (failed_) {
-        for (const TPdfWrittenPage::TFirstUse& use : written.firstUses) {
-            TFaceGlyphs& face =
-                glyphs_[static_cast<std::size_t>(written.fonts[static_cast<std::size_t>(use.font)].first)];
+    // What a page that is not written taught is never checked by the document: forgotten, as
+    // is every page's where the thread does not remember a face's glyphs.
+    for (const TPdfWrittenPage::TFirstUse& use : written.firstUses) {
+        TFaceGlyphs& face =
+            glyphs_[static_cast<std::size_t>(written.fonts[static_cast<std::size_t>(use.font)].first)];
+        if (failed_ || !face.remembers) {
             face.widths[use.glyph] = -1;
             face.firstUnits[use.glyph] = 0;
             face.uses[use.glyph] = 0;
@@ -317,14 +318,14 @@ void TPdfPageWriter::ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic
         if (glyphs.widths.empty()) {
             glyphs.inkAdded.assign(count, false);
         }
-        if (glyphs.widths.empty() || glyphs.conflicts != state.conflicts) {
+        if (glyphs.widths.empty() || (glyphs.remembers && state.conflicts != 0)) {
             glyphs.widths.assign(count, -1);
             glyphs.firstUnits.assign(count, 0);
             glyphs.uses.assign(count, 0);
-            glyphs.conflicts = state.conflicts;
         }
+        glyphs.remembers = state.conflicts == 0;
         written_->inkBefore.emplace_back(entry.documentFace, glyphs.ink);
-        written_->conflictsBefore.push_back(glyphs.conflicts);
+        written_->remembered.push_back(glyphs.remembers);
     }
     // A glyph id beyond the face's glyphs is left to the document's tables, which hold every id.
     const std::size_t count = glyphs.widths.size();

@@ -174,14 +174,14 @@ public:
                     double baselineY) override;
 
 private:
-    // A document face's glyphs as the page takes them: as the thread's pages before drew them
-    // first, which the document checked or took in order before the page, while the face's
-    // conflicts stay `conflicts`.
+    // A document face's glyphs as the page takes them: while the face has no conflicts, as
+    // the thread's pages before drew them first, which the document checked or took in order
+    // before the page; else as the page draws them first.
     struct TFaceGlyphs {
         std::vector<double> widths;
         std::vector<char16_t> firstUnits;
         std::vector<std::uint64_t> uses;
-        std::uint32_t conflicts = 0;
+        bool remembers = true;
         // Glyphs whose ink this thread has added to a page's before, by glyph id: that page
         // came before the next, so the document's ink the next is taken with holds theirs.
         std::vector<bool> inkAdded;

@@ -1370,13 +1370,13 @@ void TPdfWrittenPage::Clear()
     fonts.clear();
     firstUses.clear();
     inkBefore.clear();
-    conflictsBefore.clear();
+    remembered.clear();
     spans = false;
 }
 
 bool TPdfDocument::TakeWrittenPage(TPdfWrittenPage& page)
 {
-    if (!page.written || page.conflictsBefore.size() != page.inkBefore.size()) {
+    if (!page.written || page.remembered.size() != page.inkBefore.size()) {
         return false;
     }
     std::vector<TFace*> facesOfFonts;
@@ -1413,7 +1413,7 @@ bool TPdfDocument::TakeWrittenPage(TPdfWrittenPage& page)
         const auto& [face, ink] = page.inkBefore[index];
         if (face < 0 || static_cast<std::size_t>(face) >= faces_.size() ||
             !SameBox(faces_[static_cast<std::size_t>(face)]->ink, ink) ||
-            faces_[static_cast<std::size_t>(face)]->conflicts != page.conflictsBefore[index]) {
+            (page.remembered[index] && faces_[static_cast<std::size_t>(face)]->conflicts != 0)) {
             return false;
         }
     }

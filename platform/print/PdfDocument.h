@@ -224,11 +224,12 @@ struct TPdfWrittenPage {
     // The page's fonts as the document's face and em, in the order the page met them.
     std::vector<std::pair<int, int>> fonts;
     std::vector<TFirstUse> firstUses;
-    // The ink of each face drawn with, as taken before the page, and by the same faces the
-    // conflicts (TPdfFaceState) under which the glyphs the thread remembers from its pages
-    // before were taken.
+    // The ink of each face drawn with, as taken before the page, and by the same faces
+    // whether the page took glyphs the thread remembers from its pages before: only while the
+    // face has no conflicts (TPdfFaceState), as the document's first drawings of a glyph at one
+    // size and the thread's at another would disagree again and again.
     std::vector<std::pair<int, TGlyphBox>> inkBefore;
-    std::vector<std::uint32_t> conflictsBefore;
+    std::vector<bool> remembered;
     bool spans = false;
 
     void Clear();

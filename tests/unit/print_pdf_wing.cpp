@@ -569,13 +569,14 @@ TEST_F(PdfWing, APageWrittenAheadIsTakenOnlyWhereItTookTheGlyphsDrawnBeforeItRig
         {40, "Page", 1, 0, false, "the ring's ink came after the state it was written with"},
         {40, "Page", 0, 0, true, "the ring's ink known"},
         {45, "Page", 0, 0, false, "the painter has not met the face of this size"},
-        {45, "row", 0, 1, false, "drawn before at another width in thousandths of the em, by the other thread"},
-        {45, "row", 1, 1, false, "that thread remembers the widths of its page the document did not take"},
         {45, "123", 0, 0, true, "new glyphs at this size"},
         {40, "123", 0, 0, true, "remembered from the thread's page before at the other size, moved as drawn here"},
-        {40, "123", 0, 1, false, "first drawn at the other size, by a thread that has not drawn them"},
-        {40, "Page", 1, 0, false, "what the thread remembers was taken before that conflict"},
-        {40, "Page", 0, 0, true, "once it knows of the conflict, its glyphs are checked again"},
+        {45, "row", 0, 1, false, "drawn before at another width in thousandths of the em, by the other thread"},
+        {45, "row", 1, 1, false, "that thread remembers the widths of its page the document did not take"},
+        {40, "123", 2, 0, false, "a thread's page written before the conflict, whatever it remembers"},
+        {40, "Page", 0, 0, true, "once the conflict is known, each page's first drawings are checked again"},
+        {40, "123", 0, 0, false, "first drawn on the page at the other size than the document drew them"},
+        {40, "Page", 1, 0, true, "and conflicts after the page was written do not matter to it"},
     };
     TFixedPitchPrintFonts fonts;
     std::vector<std::string> files;
