@@ -241,11 +241,16 @@ void TPdfPageWriter::Write(TPdfRecordedPage& page, std::string_view pageTransfor
     content_.Reset(pageTransform);
     page.PaintOn(*this);
     content_.EndText();
+    // What a page that is not written taught is never checked by the document: forgotten, as
+    // is every page's where the thread does not remember a face's glyphs.
     for (const TPdfWrittenPage::TFirstUse& use : written.firstUses) {
-        TFaceGlyphs& face = glyphs_[static_cast<std::size_t>(written.fonts[static_cast<std::size_t>(use.font)].first)];
-        face.widths[use.glyph] = -1;
-        face.firstUnits[use.glyph] = 0;
-        face.uses[use.glyph] = 0;
+        TFaceGlyphs& face =
+            glyphs_[static_cast<std::size_t>(written.fonts[static_cast<std::size_t>(use.font)].first)];
+        if (failed_ || !face.remembers) {
+            face.widths[use.glyph] = -1;
+            face.firstUnits[use.glyph] = 0;
+            face.uses[use.glyph] = 0;
+        }
     }
     for (const auto& [face, ink] : written.inkBefore) {
         glyphs_[static_cast<std::size_t>(face)].met = false;
@@ -304,18 +309,23 @@ void TPdfPageWriter::ShowGlyphs(const TPdfRunGlyphs& run, bool bold, bool italic
     }
     TFaceGlyphs& glyphs = glyphs_[face];
     if (!glyphs.met) {
+        const TPdfFaceState& state = (*states_)[face];
         glyphs.met = true;
-        glyphs.ink = (*states_)[face].ink;
-        glyphs.data = (*states_)[face].data.get();
+        glyphs.ink = state.ink;
+        glyphs.data = state.data.get();
+        // As many as the face has glyphs, not every id: a thread's tables are its own.
+        const std::size_t count = std::max(1u, glyphs.data->GlyphCount());
         if (glyphs.widths.empty()) {
-            // As many as the face has glyphs, not every id: a thread's tables are its own.
-            const std::size_t count = std::max(1u, glyphs.data->GlyphCount());
+            glyphs.inkAdded.assign(count, false);
+        }
+        if (glyphs.widths.empty() || (glyphs.remembers && state.conflicts != 0)) {
             glyphs.widths.assign(count, -1);
             glyphs.firstUnits.assign(count, 0);
             glyphs.uses.assign(count, 0);
-            glyphs.inkAdded.assign(count, false);
         }
+        glyphs.remembers = state.conflicts == 0;
         written_->inkBefore.emplace_back(entry.documentFace, glyphs.ink);
+        written_->remembered.push_back(glyphs.remembers);
     }
     // A glyph id beyond the face's glyphs is left to the document's tables, which hold every id.
     const std::size_t count = glyphs.widths.size();

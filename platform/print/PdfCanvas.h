@@ -174,11 +174,14 @@ public:
                     double baselineY) override;
 
 private:
-    // A document face's glyphs as the page takes them.
+    // A document face's glyphs as the page takes them: while the face has no conflicts, as
+    // the thread's pages before drew them first, which the document checked or took in order
+    // before the page; else as the page draws them first.
     struct TFaceGlyphs {
         std::vector<double> widths;
         std::vector<char16_t> firstUnits;
         std::vector<std::uint64_t> uses;
+        bool remembers = true;
         // Glyphs whose ink this thread has added to a page's before, by glyph id: that page
         // came before the next, so the document's ink the next is taken with holds theirs.
         std::vector<bool> inkAdded;
@@ -203,7 +206,7 @@ private:
     const std::vector<TPdfFaceState>* states_ = nullptr;
     TPdfWrittenPage* written_ = nullptr;
     bool failed_ = false;
-    // By the document's face number; kept from page to page, their glyphs unused again.
+    // By the document's face number; kept from page to page.
     std::vector<TFaceGlyphs> glyphs_;
 };
 

@@ -405,6 +405,8 @@ struct TPdfDocument::TFace {
     // above right) while none has ink.
     TGlyphBox ink{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
     int cidFont = 0;
+    // As TPdfFaceState counts them.
+    std::uint32_t conflicts = 0;
 };
 
 // A face at a size, as the page draws it.
@@ -1368,21 +1370,14 @@ void TPdfWrittenPage::Clear()
     fonts.clear();
     firstUses.clear();
     inkBefore.clear();
+    remembered.clear();
     spans = false;
 }
 
 bool TPdfDocument::TakeWrittenPage(TPdfWrittenPage& page)
 {
-    if (!page.written || !pageOpen_ || content_.inText_ || !content_.origins_.empty() ||
-        page.transformBytes != content_.operators_.size() ||
-        page.operators.compare(0, page.transformBytes, content_.operators_) != 0) {
+    if (!page.written || page.remembered.size() != page.inkBefore.size()) {
         return false;
-    }
-    for (const auto& [face, ink] : page.inkBefore) {
-        if (face < 0 || static_cast<std::size_t>(face) >= faces_.size() ||
-            !SameBox(faces_[static_cast<std::size_t>(face)]->ink, ink)) {
-            return false;
-        }
     }
     std::vector<TFace*> facesOfFonts;
     facesOfFonts.reserve(page.fonts.size());
@@ -1393,15 +1388,32 @@ bool TPdfDocument::TakeWrittenPage(TPdfWrittenPage& page)
         facesOfFonts.push_back(&PrepareGlyphUse(face));
     }
     // A glyph the document has drawn must have been drawn at the width and for the text the
-    // page took; one it has not, it takes from the page.
+    // page took; one it has not, it takes from the page. Where the page took it otherwise, the
+    // thread remembers it so too: its face's conflicts tell the threads, and whatever page it
+    // wrote, however else it fails, is checked so.
     bool newGlyphs = false;
+    bool conflicting = false;
     for (const TPdfWrittenPage::TFirstUse& use : page.firstUses) {
-        const TFace& drawn = *facesOfFonts[static_cast<std::size_t>(use.font)];
+        TFace& drawn = *facesOfFonts[static_cast<std::size_t>(use.font)];
         const double width = drawn.widths[use.glyph];
         if (width < 0) {
             newGlyphs = true;
         } else if (width != PdfGlyphWidth(use.advance64, std::max(1, page.fonts[static_cast<std::size_t>(use.font)].second)) ||
                    drawn.firstUnits[use.glyph] != use.unit) {
+            ++drawn.conflicts;
+            conflicting = true;
+        }
+    }
+    if (conflicting || !pageOpen_ || content_.inText_ || !content_.origins_.empty() ||
+        page.transformBytes != content_.operators_.size() ||
+        page.operators.compare(0, page.transformBytes, content_.operators_) != 0) {
+        return false;
+    }
+    for (std::size_t index = 0; index < page.inkBefore.size(); ++index) {
+        const auto& [face, ink] = page.inkBefore[index];
+        if (face < 0 || static_cast<std::size_t>(face) >= faces_.size() ||
+            !SameBox(faces_[static_cast<std::size_t>(face)]->ink, ink) ||
+            (page.remembered[index] && faces_[static_cast<std::size_t>(face)]->conflicts != 0)) {
             return false;
         }
     }
@@ -1433,7 +1445,7 @@ void TPdfDocument::FaceStates(std::vector<TPdfFaceState>& states) const
 {
     states.resize(faces_.size());
     for (std::size_t index = 0; index < faces_.size(); ++index) {
-        states[index] = TPdfFaceState{faces_[index]->data, faces_[index]->ink};
+        states[index] = TPdfFaceState{faces_[index]->data, faces_[index]->ink, faces_[index]->conflicts};
     }
 }
 

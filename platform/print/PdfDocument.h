@@ -164,10 +164,14 @@ private:
 };
 
 // A face as the pages written so far leave it, for a page written ahead of the document: its
-// data, which is only read, and the box around the ink of every glyph drawn of it.
+// data, which is only read, and the box around the ink of every glyph drawn of it; and how many
+// times a page written ahead took one of its glyphs at another width or for another unit than
+// the document had drawn it with, after which what a page thread remembers of its glyphs may
+// be wrong.
 struct TPdfFaceState {
     std::shared_ptr<const TFontFace> data;
     TGlyphBox ink;
+    std::uint32_t conflicts = 0;
 };
 
 // A number as the file writes it: a whole number where it lies within 1e-9 of one, else
@@ -220,8 +224,12 @@ struct TPdfWrittenPage {
     // The page's fonts as the document's face and em, in the order the page met them.
     std::vector<std::pair<int, int>> fonts;
     std::vector<TFirstUse> firstUses;
-    // The ink of each face drawn with, as taken before the page.
+    // The ink of each face drawn with, as taken before the page, and by the same faces
+    // whether the page took glyphs the thread remembers from its pages before: only while the
+    // face has no conflicts (TPdfFaceState), as the document's first drawings of a glyph at one
+    // size and the thread's at another would disagree again and again.
     std::vector<std::pair<int, TGlyphBox>> inkBefore;
+    std::vector<bool> remembered;
     bool spans = false;
 
     void Clear();

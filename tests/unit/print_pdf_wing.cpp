@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -554,21 +555,28 @@ TEST_F(PdfWing, APageWrittenAheadIsTakenOnlyWhereItTookTheGlyphsDrawnBeforeItRig
     struct TPage {
         int emPixels;
         const char* text;
-        // Written with the faces' state as it was this many pages before.
+        // Written with the faces' state as it was this many pages before, by the first or the
+        // second of two page threads' writers, each of which remembers the glyphs of its pages.
         int stalePages;
+        int writer;
         bool taken;
         const char* why;
     };
     const std::vector<TPage> pages = {
-        {40, "Page row", 0, false, "the painter has met no face yet"},
-        {40, "Page row", 0, true, "every glyph drawn before at this width"},
-        {40, "\xC5", 0, true, "a new glyph, whose ink the page adds itself"},
-        {40, "Page", 1, false, "the ring's ink came after the state it was written with"},
-        {40, "Page", 0, true, "the ring's ink known"},
-        {45, "Page", 0, false, "the painter has not met the face of this size"},
-        {45, "row", 0, false, "drawn before at another width in thousandths of the em"},
-        {45, "123", 0, true, "new glyphs at this size"},
-        {40, "123", 0, false, "first drawn at the other size"},
+        {40, "Page row", 0, 0, false, "the painter has met no face yet"},
+        {40, "Page row", 0, 0, true, "every glyph drawn before at this width"},
+        {40, "\xC5", 0, 0, true, "a new glyph, whose ink the page adds itself"},
+        {40, "Page", 1, 0, false, "the ring's ink came after the state it was written with"},
+        {40, "Page", 0, 0, true, "the ring's ink known"},
+        {45, "Page", 0, 0, false, "the painter has not met the face of this size"},
+        {45, "123", 0, 0, true, "new glyphs at this size"},
+        {40, "123", 0, 0, true, "remembered from the thread's page before at the other size, moved as drawn here"},
+        {45, "row", 0, 1, false, "drawn before at another width in thousandths of the em, by the other thread"},
+        {45, "row", 1, 1, false, "that thread remembers the widths of its page the document did not take"},
+        {40, "123", 2, 0, false, "a thread's page written before the conflict, whatever it remembers"},
+        {40, "Page", 0, 0, true, "once the conflict is known, each page's first drawings are checked again"},
+        {40, "123", 0, 0, false, "first drawn on the page at the other size than the document drew them"},
+        {40, "Page", 1, 0, true, "and conflicts after the page was written do not matter to it"},
     };
     TFixedPitchPrintFonts fonts;
     std::vector<std::string> files;
@@ -579,7 +587,7 @@ TEST_F(PdfWing, APageWrittenAheadIsTakenOnlyWhereItTookTheGlyphsDrawnBeforeItRig
         {
             TPdfDocument document(file, u"pages");
             TPdfPagePainter painter(document, [&fonts](int face) { return fonts.Face(face); });
-            TPdfPageWriter writer;
+            std::array<TPdfPageWriter, 2> writers;
             TPdfRecordedPage recorded;
             TPdfWrittenPage written;
             std::vector<std::vector<TPdfFaceState>> statesBefore;
@@ -590,8 +598,9 @@ TEST_F(PdfWing, APageWrittenAheadIsTakenOnlyWhereItTookTheGlyphsDrawnBeforeItRig
                 document.FaceStates(statesBefore.back());
                 DrawPage(recorded, fonts, pages[index].emPixels, pages[index].text);
                 if (ahead) {
-                    writer.Write(recorded, document.PageTransform(), painter.Faces(),
-                                 statesBefore[index - static_cast<std::size_t>(pages[index].stalePages)], written);
+                    writers[static_cast<std::size_t>(pages[index].writer)].Write(
+                        recorded, document.PageTransform(), painter.Faces(),
+                        statesBefore[index - static_cast<std::size_t>(pages[index].stalePages)], written);
                     const bool taken = document.TakeWrittenPage(written);
                     EXPECT_EQ(taken, pages[index].taken) << "page " << index + 1;
                     if (!taken) {
