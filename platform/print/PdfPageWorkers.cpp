@@ -16,11 +16,13 @@ namespace {
 // How much less the page threads ask of the processor than the writer.
 constexpr int kPageThreadNiceness = 5;
 
-// The pages made and not yet taken, for each thread: so many that while one page takes far
-// longer than the rest (its thread preempted, on a busy machine for milliseconds) the others
-// go on making the pages after it instead of waiting for room behind it, for the writer to
-// take at once when it comes. A page made holds its recording and content, some 50 KB.
+// The pages made and not yet taken, for each thread, once the writer has taken that many: so
+// many that while one page takes far longer than the rest (its thread preempted, on a busy
+// machine for milliseconds) the others go on making the pages after it instead of waiting
+// for room behind it, for the writer to take at once when it comes. A page made holds its
+// recording and content, some 50 KB. Until then, four pages for each thread.
 constexpr int kPagesAheadPerThread = 12;
+constexpr int kFirstPagesAheadPerThread = 4;
 
 // Whether the file opens for reading, as the document opens a face's file to map it. Not
 // mapped here: unmapping a face's file (megabytes of a Japanese face) flushes the address
@@ -99,7 +101,8 @@ TPdfPageWorkers::TPdfPageWorkers(int threads, TPrintFontsMaker makeFonts, const 
       frame_(frame),
       pixelsPerInchY_(pixelsPerInchY),
       pageTransform_(std::move(pageTransform)),
-      pagesAhead_(kPagesAheadPerThread * threads),
+      pagesAheadFirst_(kFirstPagesAheadPerThread * threads),
+      pagesAheadAtMost_(kPagesAheadPerThread * threads),
       publishedFaces_(static_cast<std::size_t>(threads))
 {
     try {
@@ -144,7 +147,7 @@ void TPdfPageWorkers::Know(int pagesKnown, bool countFinal)
             return;
         }
         // Threads that wait for room, not for pages, wait on.
-        const bool waitingForPages = nextPage_ >= pagesKnown_ && nextPage_ < pagesTaken_ + pagesAhead_;
+        const bool waitingForPages = nextPage_ >= pagesKnown_ && nextPage_ < pagesTaken_ + PagesAhead();
         pagesKnown_ = std::max(pagesKnown_, pagesKnown);
         countFinal_ = countFinal_ || countFinal;
         wakeThreads = threadsWaiting_ > 0 && (waitingForPages || countFinal_);
@@ -159,7 +162,7 @@ TPdfPageWorkers::TSlot TPdfPageWorkers::TakeMade(std::map<int, TSlot>::iterator 
     TSlot slot = std::move(found->second);
     made_.erase(found);
     pagesTaken_ = index + 1;
-    wakeThreads = threadsWaiting_ > 0 && nextPage_ - pagesTaken_ <= pagesAhead_ / 2;
+    wakeThreads = threadsWaiting_ > 0 && nextPage_ - pagesTaken_ <= PagesAhead() / 2;
     return slot;
 }
 

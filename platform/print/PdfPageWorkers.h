@@ -6,6 +6,7 @@
 // is the one the pages would have made drawn on the writer's thread.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -88,7 +89,9 @@ private:
     // Tells the threads started so far to stop and waits for them.
     void StopThreads();
     // Whether a thread has a page to make, or none ever again; under mutex_.
-    bool PageToMake() const { return nextPage_ < pagesKnown_ && nextPage_ < pagesTaken_ + pagesAhead_; }
+    bool PageToMake() const { return nextPage_ < pagesKnown_ && nextPage_ < pagesTaken_ + PagesAhead(); }
+    // How many pages may be made and not yet taken; under mutex_.
+    int PagesAhead() const { return pagesTaken_ < pagesAheadAtMost_ ? pagesAheadFirst_ : pagesAheadAtMost_; }
     bool NoPageLeft() const { return stopping_ || (countFinal_ && nextPage_ >= pagesKnown_); }
     TSlot TakeMade(std::map<int, TSlot>::iterator found, int index, bool& wakeThreads);
     TMadePage MakePage(int worker, int index, TPrintFonts& fonts, TPdfCanvas& canvas, TPdfPageWriter& writer,
@@ -99,8 +102,12 @@ private:
     const TRecordingFrame frame_;
     const int pixelsPerInchY_;
     const std::string pageTransform_;
-    // Pages made and not yet taken, at most this many ahead of the writer.
-    const int pagesAhead_;
+    // Pages made and not yet taken, at most this many ahead of the writer: the first, until
+    // the writer has taken as many as the most. A page is written ahead of the writer from
+    // what the writer had painted when the page began, and a short job's pages all begin
+    // before the writer has painted much.
+    const int pagesAheadFirst_;
+    const int pagesAheadAtMost_;
 
     std::mutex mutex_;
     std::condition_variable pageMade_;
