@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The whole print job against its floor (bench_floor: reading, one table look-up per character,
 # libdeflate level 1 of the job's own page content, writing), on the same texts as paps.sh:
-# Japanese and English at 1, 4 and 16 MB, each run once, side by side. Printed are both times
-# (the job's from its start to its end, the floor's the sum of its pieces, each shown) and
-# their ratio.
+# Japanese and English at 1, 4 and 16 MB, side by side: ROUNDS rounds (5 unless set), each
+# running the job and then the floor once, since a job of a tenth of a second swings by a
+# third from run to run on a busy machine. Printed are the median times (the job's from its
+# start to its end, the floor's the sum of its pieces, each round's shown) and their ratio.
 #
-#   bash bench/floor.sh BUILD-FOLDER [WORK-FOLDER]
+#   [ROUNDS=N] bash bench/floor.sh BUILD-FOLDER [WORK-FOLDER]
 set -euo pipefail
 build=$(cd "${1:?usage: floor.sh BUILD-FOLDER [WORK-FOLDER]}" && pwd)
 work=${2:-$(mktemp -d)}
@@ -44,19 +45,32 @@ for match in re.finditer(rb'%% Contents for page \d+\n(?:%%[^\n]*\n)*\d+ 0 obj\n
 PYTHON
 }
 
+# The middle of the values given, or the mean of the two in the middle.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
 printf '%-9s %5s %10s %10s %10s\n' text MB "job s" "floor s" "job/floor"
 for name in japanese english; do
   for megabytes in 1 4 16; do
     sized "$name" $((megabytes * 1024 * 1024)) "${megabytes}mb"
     base="$work/$name-${megabytes}mb"
-    rm -f "$work"/pdf/*.pdf
-    start=$EPOCHREALTIME
-    QT_QPA_PLATFORM=offscreen "$job" "$base.cp932.txt" "$work/pdf" >/dev/null 2>&1
-    job_s=$(awk -v a="$start" -v b="$EPOCHREALTIME" "BEGIN { printf \"%.4f\", b - a }")
-    page_content "$(ls "$work"/pdf/*.pdf | head -n 1)" "$work/content.bin"
-    floor_line=$("$floor" "$base.cp932.txt" "$work/content.bin" "$work/floor.out")
-    echo "  $floor_line" >&2
-    floor_s=$(echo "$floor_line" | sed -n 's/.*whole \([0-9.]*\) ms.*/\1/p' | awk '{ printf "%.4f", $1 / 1000 }')
+    job_times=()
+    floor_times=()
+    rm -f "$work/content.bin"
+    for ((round = 0; round < ${ROUNDS:-5}; ++round)); do
+      rm -f "$work"/pdf/*.pdf
+      start=$EPOCHREALTIME
+      QT_QPA_PLATFORM=offscreen "$job" "$base.cp932.txt" "$work/pdf" >/dev/null 2>&1
+      job_times+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" "BEGIN { printf \"%.4f\", b - a }")")
+      # Every round's job writes the same page content: the floor compresses the first's.
+      [ -f "$work/content.bin" ] || page_content "$(ls "$work"/pdf/*.pdf | head -n 1)" "$work/content.bin"
+      floor_line=$("$floor" "$base.cp932.txt" "$work/content.bin" "$work/floor.out")
+      echo "  $floor_line" >&2
+      floor_times+=("$(echo "$floor_line" | sed -n 's/.*whole \([0-9.]*\) ms.*/\1/p' | awk '{ printf "%.4f", $1 / 1000 }')")
+    done
+    job_s=$(median "${job_times[@]}")
+    floor_s=$(median "${floor_times[@]}")
     awk -v n="$name" -v m="$megabytes" -v j="$job_s" -v f="$floor_s" \
       'BEGIN { printf "%-9s %5d %10.3f %10.3f %10.2f\n", n, m, j, f, j / f }'
     rm -f "$base.cp932.txt" "$base.utf8.txt" "$work/content.bin" "$work/qdf.pdf" "$work/floor.out"
