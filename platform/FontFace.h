@@ -48,6 +48,8 @@ struct TGlyphBox {
     int yMin = 0;
     int xMax = 0;
     int yMax = 0;
+
+    friend bool operator==(const TGlyphBox&, const TGlyphBox&) = default;
 };
 
 class TFontFace {

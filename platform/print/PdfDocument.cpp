@@ -305,11 +305,6 @@ void AppendFontResourceName(std::string& out, int font, int slot)
 
 constexpr unsigned kWhite = 0xFFFFFF;
 
-bool SameBox(const TGlyphBox& one, const TGlyphBox& other)
-{
-    return one.xMin == other.xMin && one.yMin == other.yMin && one.xMax == other.xMax && one.yMax == other.yMax;
-}
-
 
 } // namespace
 
@@ -1412,7 +1407,7 @@ bool TPdfDocument::TakeWrittenPage(TPdfWrittenPage& page)
     for (std::size_t index = 0; index < page.inkBefore.size(); ++index) {
         const auto& [face, ink] = page.inkBefore[index];
         if (face < 0 || static_cast<std::size_t>(face) >= faces_.size() ||
-            !SameBox(faces_[static_cast<std::size_t>(face)]->ink, ink) ||
+            faces_[static_cast<std::size_t>(face)]->ink != ink ||
             (page.remembered[index] && faces_[static_cast<std::size_t>(face)]->conflicts != 0)) {
             return false;
         }

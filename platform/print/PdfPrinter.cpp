@@ -68,9 +68,7 @@ bool SameFaceStates(const std::vector<TPdfFaceState>& one, const std::vector<TPd
 {
     return std::equal(one.begin(), one.end(), other.begin(), other.end(),
                       [](const TPdfFaceState& a, const TPdfFaceState& b) {
-                          return a.data == b.data && a.ink.xMin == b.ink.xMin && a.ink.yMin == b.ink.yMin &&
-                                 a.ink.xMax == b.ink.xMax && a.ink.yMax == b.ink.yMax &&
-                                 a.conflicts == b.conflicts;
+                          return a.data == b.data && a.ink == b.ink && a.conflicts == b.conflicts;
                       });
 }
 
