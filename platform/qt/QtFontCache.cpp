@@ -1197,14 +1197,7 @@ bool TQtFont::PlaceUtf8Glyphs(std::string_view text, std::vector<TPlacedGlyph>& 
     std::int64_t knownWidth64 = 0;
     const auto placeKnown = [&](std::size_t codePoint) {
         const TCharacter& character = characters_[codePoint];
-        if (character.advance64 < 0 || character.glyph >= kFallbackGlyph || character.face != 0) {
-            return false;
-        }
-        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
-                                      static_cast<std::int32_t>(knownWidth64), character.advance64,
-                                      character.character});
-        knownWidth64 += character.advance64;
-        return true;
+        return character.glyph != kNoGlyph && PlaceCharacter(character, glyphs, knownWidth64);
     };
     while (known < size) {
         const unsigned lead = codes[known];
@@ -1402,7 +1395,7 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
         return PlaceUtf8Glyphs(bytes, glyphs, width64, faceSpans);
     }
     // Characters looked up before and drawn as a glyph of this face are placed from their
-    // entry at once, one look-up each, in a walk without calls; the rest of the text, from the
+    // entry at once, one look-up each, in one walk; the rest of the text, from the
     // first other character on, goes the whole way below. A row of a page drawn by a thread
     // whose fonts started from the job's measures is all of the first kind.
     const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -1417,13 +1410,9 @@ bool TQtFont::PlaceGlyphs(std::string_view bytes, std::vector<TPlacedGlyph>& gly
             break;
         }
         const TCharacter& character = entries[characterBytes == 2 ? (first << 8) | codes[known + 1] : first];
-        if (character.advance64 < 0 || character.glyph >= kFallbackGlyph || character.face != 0) {
+        if (character.glyph == kNoGlyph || !PlaceCharacter(character, glyphs, knownWidth64)) {
             break;
         }
-        glyphs.push_back(TPlacedGlyph{static_cast<std::uint16_t>(character.glyph),
-                                      static_cast<std::int32_t>(knownWidth64), character.advance64,
-                                      character.character});
-        knownWidth64 += character.advance64;
         known += characterBytes;
     }
     width64 = knownWidth64;
